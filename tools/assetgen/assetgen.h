@@ -1,0 +1,9 @@
+#pragma once
+// The asset generator's three stages. Each writes its generated sources into
+// outDir, prints its report to standard output and returns false (with the
+// reason on standard error) on any rule broken, which fails the build.
+#include <string>
+
+bool generateCharacters(const std::string& outDir);
+bool generateMotion(const std::string& outDir);
+bool generatePictures(const std::string& outDir);
