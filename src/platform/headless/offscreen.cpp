@@ -1,0 +1,104 @@
+#include "platform/headless/offscreen.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+
+#include <cstring>
+
+namespace {
+
+bool setWhy(std::string* why, const std::string& text) {
+  if (why) *why = text;
+  return false;
+}
+
+std::string eglErrorText(const char* what) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
+  return buf;
+}
+
+}  // namespace
+
+OffscreenGl::~OffscreenGl() { close(); }
+
+bool OffscreenGl::open(int width, int height, std::string* why) {
+  close();
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    return setWhy(why, "offscreen size out of range: " + std::to_string(width) + "x" + std::to_string(height));
+
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) return setWhy(why, "EGL has no eglGetPlatformDisplayEXT");
+  EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY) return setWhy(why, eglErrorText("surfaceless eglGetPlatformDisplay"));
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(display, &major, &minor)) return setWhy(why, eglErrorText("eglInitialize"));
+  if (!eglBindAPI(EGL_OPENGL_API)) {
+    eglTerminate(display);
+    return setWhy(why, eglErrorText("eglBindAPI(OpenGL)"));
+  }
+
+  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                                  EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 16,
+                                  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint found = 0;
+  if (!eglChooseConfig(display, configAttribs, &config, 1, &found) || found < 1) {
+    eglTerminate(display);
+    return setWhy(why, "no EGL config with RGBA8, 16 depth bits and desktop OpenGL");
+  }
+  const EGLint surfaceAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+  EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
+  if (surface == EGL_NO_SURFACE) {
+    eglTerminate(display);
+    return setWhy(why, eglErrorText("eglCreatePbufferSurface"));
+  }
+  const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                   EGL_NONE};
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+  if (context == EGL_NO_CONTEXT) {
+    eglDestroySurface(display, surface);
+    eglTerminate(display);
+    return setWhy(why, eglErrorText("eglCreateContext"));
+  }
+  if (!eglMakeCurrent(display, surface, surface, context)) {
+    eglDestroyContext(display, context);
+    eglDestroySurface(display, surface);
+    eglTerminate(display);
+    return setWhy(why, eglErrorText("eglMakeCurrent"));
+  }
+  display_ = display;
+  surface_ = surface;
+  context_ = context;
+  width_ = width;
+  height_ = height;
+  glViewport(0, 0, width, height);
+  return true;
+}
+
+void OffscreenGl::close() {
+  if (!display_) return;
+  EGLDisplay display = static_cast<EGLDisplay>(display_);
+  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (context_) eglDestroyContext(display, static_cast<EGLContext>(context_));
+  if (surface_) eglDestroySurface(display, static_cast<EGLSurface>(surface_));
+  eglTerminate(display);
+  display_ = surface_ = context_ = nullptr;
+  width_ = height_ = 0;
+}
+
+std::vector<unsigned char> OffscreenGl::readRgba() const {
+  std::vector<unsigned char> pixels(static_cast<size_t>(width_) * height_ * 4);
+  if (!context_) return pixels;
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL rows run bottom-up; images here are top-down.
+  const size_t row = static_cast<size_t>(width_) * 4;
+  std::vector<unsigned char> flipped(pixels.size());
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(&flipped[static_cast<size_t>(y) * row], &pixels[static_cast<size_t>(height_ - 1 - y) * row], row);
+  return flipped;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// An offscreen OpenGL context on Mesa's surfaceless EGL platform: no display
+// needed. Desktop GL, compatibility profile, so the fixed-function pipeline
+// is there; an RGBA8 colour buffer and at least 16 depth bits.
+#include <string>
+#include <vector>
+
+class OffscreenGl {
+ public:
+  OffscreenGl() = default;
+  ~OffscreenGl();
+  OffscreenGl(const OffscreenGl&) = delete;
+  OffscreenGl& operator=(const OffscreenGl&) = delete;
+
+  // Creates the context and a width x height surface and makes them current.
+  bool open(int width, int height, std::string* why);
+  void close();
+  bool isOpen() const { return context_ != nullptr; }
+
+  // The colour buffer as top-down RGBA rows (glFinish first).
+  std::vector<unsigned char> readRgba() const;
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  void* display_ = nullptr;
+  void* surface_ = nullptr;
+  void* context_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
