@@ -16,7 +16,8 @@ echo "== release tests"
 ctest --preset release -j "$jobs"
 
 echo "== sanitizer build"
-cmake --preset asan >/dev/null
+# The data is the same whoever generates it; reuse the release generator.
+cmake --preset asan -DORVAE_HOST_ASSETGEN="$PWD/build/release/tools/assetgen/assetgen" >/dev/null
 cmake --build --preset asan -j "$jobs"
 echo "== sanitizer unit tests"
 ctest --preset asan -j "$jobs"
