@@ -36,6 +36,8 @@ void pushQuaternion();
 void popQuaternion();
 // Depth of the quaternion stack, for tests.
 int quaternionStackDepth();
+// Back to the program-start state (depth -1, not initialised), for tests.
+void clearQuaternionStack();
 
 // Writes one world matrix per bone into out (BoneMatrices).
 void evaluateSkeleton(Mat4* out, const BoneRecord* table, const PoseEntry* pose, const Vec4& position);
