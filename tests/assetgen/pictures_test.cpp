@@ -1,0 +1,314 @@
+#include "pictures/pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "picture_data.h"
+#include "platform/posix/bmp_reader.h"
+
+namespace {
+
+const EmbeddedResource* findBitmap(int id) {
+  for (int i = 0; i < pictureResourceCount; ++i)
+    if (pictureResources[i].id == id && std::strcmp(pictureResources[i].type, "Bitmap") == 0) return &pictureResources[i];
+  return nullptr;
+}
+
+uint32_t u32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+DecodedBitmap decode(int id) {
+  DecodedBitmap d;
+  const EmbeddedResource* r = findBitmap(id);
+  if (!r) return d;
+  std::string why;
+  EXPECT_TRUE(readBmp(r->data, r->size, &d, &why)) << id << ": " << why;
+  return d;
+}
+
+double luminance(const unsigned char* p) {
+  return 0.2126 * srgbToLinear(p[0] / 255.0f) + 0.7152 * srgbToLinear(p[1] / 255.0f) + 0.0722 * srgbToLinear(p[2] / 255.0f);
+}
+
+struct BitmapCase {
+  int id, width, height;
+  uint32_t compression;
+  uint32_t minColours, maxColours;
+};
+
+class EmbeddedBitmap : public ::testing::TestWithParam<BitmapCase> {};
+
+TEST_P(EmbeddedBitmap, SizeFormatAndPalette) {
+  const BitmapCase c = GetParam();
+  const EmbeddedResource* r = findBitmap(c.id);
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(r->size, 54u);
+  EXPECT_EQ(u32(r->data + 2), r->size);  // the whole file, header included
+  EXPECT_EQ(u16(r->data + 28), 8);       // bits per pixel
+  EXPECT_EQ(u32(r->data + 30), c.compression);
+  EXPECT_GT(static_cast<int32_t>(u32(r->data + 22)), 0);  // bottom-up
+  const uint32_t colours = u32(r->data + 46);
+  EXPECT_GE(colours, c.minColours);
+  EXPECT_LE(colours, c.maxColours);
+  const DecodedBitmap d = decode(c.id);
+  EXPECT_EQ(d.width, c.width);
+  EXPECT_EQ(d.height, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, EmbeddedBitmap,
+                         ::testing::Values(BitmapCase{120, 512, 512, 1, 128, 256}, BitmapCase{121, 512, 512, 1, 128, 256},
+                                           BitmapCase{122, 512, 512, 1, 128, 256}, BitmapCase{123, 512, 512, 1, 128, 256},
+                                           BitmapCase{129, 256, 256, 1, 78, 78}, BitmapCase{110, 120, 80, 0, 2, 256}),
+                         [](const auto& info) { return "bitmap" + std::to_string(info.param.id); });
+
+TEST(EmbeddedPictures, TableHoldsExactlyTheSixBitmaps) {
+  EXPECT_EQ(pictureResourceCount, 6);
+  for (int id : {120, 121, 122, 123, 129, 110}) EXPECT_NE(findBitmap(id), nullptr) << id;
+}
+
+TEST(Backgrounds, CharacterBandIsLightAndPicturesDiffer) {
+  std::vector<double> bandMeans;
+  for (int id = 120; id <= 123; ++id) {
+    const DecodedBitmap d = decode(id);
+    ASSERT_EQ(d.width, 512);
+    double sum = 0;
+    long dark = 0, n = 0;
+    for (int y = static_cast<int>(512 * 0.3); y < static_cast<int>(512 * 0.9); ++y)
+      for (int x = 0; x < 512; ++x) {
+        const double l = luminance(&d.rgb[(static_cast<size_t>(y) * 512 + x) * 3]);
+        sum += l;
+        dark += l < 0.03;
+        ++n;
+      }
+    EXPECT_GE(sum / n, 0.35) << id;
+    EXPECT_LT(static_cast<double>(dark) / n, 0.01) << id;
+    bandMeans.push_back(sum / n);
+  }
+  // Clearly different pictures: compare each pair's mean absolute difference.
+  for (int a = 120; a <= 123; ++a)
+    for (int b = a + 1; b <= 123; ++b) {
+      const DecodedBitmap da = decode(a), db = decode(b);
+      double diff = 0;
+      for (size_t i = 0; i < da.rgb.size(); ++i) diff += std::abs(da.rgb[i] - db.rgb[i]);
+      EXPECT_GT(diff / da.rgb.size(), 20.0) << a << " vs " << b;
+    }
+}
+
+bool inOverlayArea(int y) {
+  return y < OVERLAY_LOGO_ROWS || (y >= OVERLAY_STRIP_TOP && y < OVERLAY_STRIP_TOP + OVERLAY_STRIP_ROWS);
+}
+
+TEST(Overlay, WhiteOnBlackInsideItsAreasAndBlackElsewhere) {
+  const DecodedBitmap d = decode(129);
+  ASSERT_EQ(d.width, 256);
+  long logoLit = 0, stripLit = 0, logoWhite = 0, stripWhite = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const unsigned char* p = &d.rgb[(static_cast<size_t>(y) * 256 + x) * 3];
+      ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << "colour at " << x << "," << y;
+      if (!inOverlayArea(y)) {
+        ASSERT_EQ(p[0], 0) << "lit at " << x << "," << y;
+        continue;
+      }
+      const bool logo = y < OVERLAY_LOGO_ROWS;
+      (logo ? logoLit : stripLit) += p[0] > 0;
+      (logo ? logoWhite : stripWhite) += p[0] == 255;
+    }
+  // Solid white strokes with anti-aliased grey edges, on mostly black.
+  EXPECT_GT(logoWhite, 1500);
+  EXPECT_GT(logoLit, logoWhite);
+  EXPECT_LT(logoLit, 256 * OVERLAY_LOGO_ROWS / 2);
+  EXPECT_GT(stripWhite, 80);
+  EXPECT_GT(stripLit, stripWhite);
+  EXPECT_LT(stripLit, 256 * OVERLAY_STRIP_ROWS / 2);
+}
+
+TEST(Overlay, AddressStripIsLetteredFromTheConfiguredAddress) {
+  const DecodedBitmap d = decode(129);
+  ASSERT_EQ(d.width, 256);
+  Coverage strip;
+  std::string why;
+  ASSERT_TRUE(renderAddressStrip(ORVAE_WEB_ADDRESS, 256, OVERLAY_STRIP_ROWS, &strip, &why)) << why;
+  for (int y = 0; y < OVERLAY_STRIP_ROWS; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const int level = static_cast<int>(std::lround(strip.a[static_cast<size_t>(y) * 256 + x] * (OVERLAY_GREY_LEVELS - 1)));
+      const int grey = static_cast<int>(std::lround(level * 255.0 / (OVERLAY_GREY_LEVELS - 1)));
+      ASSERT_EQ(d.rgb[(static_cast<size_t>(OVERLAY_STRIP_TOP + y) * 256 + x) * 3], grey) << x << "," << y;
+    }
+  // Another address letters differently; the logo rows stay the same.
+  IndexedPicture mine, other;
+  ASSERT_TRUE(buildOverlay(ORVAE_WEB_ADDRESS, &mine, &why)) << why;
+  ASSERT_TRUE(buildOverlay("https://example.org/x/", &other, &why)) << why;
+  const size_t stripStart = static_cast<size_t>(OVERLAY_STRIP_TOP) * 256;
+  EXPECT_TRUE(std::equal(mine.index.begin(), mine.index.begin() + stripStart, other.index.begin()));
+  EXPECT_FALSE(std::equal(mine.index.begin() + stripStart, mine.index.end(), other.index.begin() + stripStart));
+}
+
+TEST(Overlay, AddressThatCannotBeLetteredIsRefused) {
+  Coverage strip;
+  std::string why;
+  EXPECT_FALSE(renderAddressStrip(std::string(200, 'w'), 256, OVERLAY_STRIP_ROWS, &strip, &why));
+  EXPECT_NE(why.find("too long"), std::string::npos) << why;
+  EXPECT_FALSE(renderAddressStrip("", 256, OVERLAY_STRIP_ROWS, &strip, &why));
+  // The largest type fits a short address; a long one still fits, smaller.
+  EXPECT_TRUE(renderAddressStrip("https://a.example/", 256, OVERLAY_STRIP_ROWS, &strip, &why)) << why;
+  EXPECT_TRUE(renderAddressStrip("https://www.a-rather-long-name.example/orvae/", 256, OVERLAY_STRIP_ROWS, &strip, &why))
+      << why;
+}
+
+IndexedPicture fixture(int w, int h, int colours) {
+  IndexedPicture p;
+  p.width = w;
+  p.height = h;
+  for (int c = 0; c < colours; ++c)
+    p.palette.push_back({static_cast<uint8_t>(c * 37), static_cast<uint8_t>(255 - c * 11), static_cast<uint8_t>(c * 5)});
+  // Long runs, single pixels, literal stretches of odd and even length.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int band = x / 7;
+      const int v = (band % 3 == 0) ? (x * 13 + y) % colours : (band % 3 == 1) ? y % colours : (x / 300) % colours;
+      p.index.push_back(static_cast<uint8_t>(v));
+    }
+  return p;
+}
+
+struct EncodeCase {
+  int w, h, colours;
+  bool rle;
+};
+
+class BmpEncoding : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(BmpEncoding, ReadsBackExactly) {
+  const EncodeCase c = GetParam();
+  const IndexedPicture p = fixture(c.w, c.h, c.colours);
+  ValidationMessage m;
+  ASSERT_TRUE(validatePicture(p, &m)) << m.text;
+  const std::vector<uint8_t> file = encodeBmp8(p, c.rle);
+  DecodedBitmap d;
+  std::string why;
+  ASSERT_TRUE(readBmp(file.data(), file.size(), &d, &why)) << why;
+  ASSERT_EQ(d.width, c.w);
+  ASSERT_EQ(d.height, c.h);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      const Rgb8 e = p.colour(x, y);
+      const unsigned char* q = &d.rgb[(static_cast<size_t>(y) * c.w + x) * 3];
+      ASSERT_TRUE(q[0] == e.r && q[1] == e.g && q[2] == e.b) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BmpEncoding,
+                         ::testing::Values(EncodeCase{1, 1, 1, true}, EncodeCase{3, 2, 5, true}, EncodeCase{600, 5, 256, true},
+                                           EncodeCase{257, 3, 7, true}, EncodeCase{13, 9, 200, false},
+                                           EncodeCase{600, 4, 3, false}));
+
+TEST(BmpEncoding, FlatPictureCompressesToRuns) {
+  IndexedPicture p;
+  p.width = p.height = 512;
+  p.palette = {{10, 20, 30}};
+  p.index.assign(512 * 512, 0);
+  // Three runs of 255/255/2 per row and an end of line.
+  EXPECT_LT(encodeBmp8(p, true).size(), 14u + 40 + 4 + 512 * 8 + 2);
+}
+
+TEST(PictureValidation, NamesTheRuleBroken) {
+  struct Case {
+    const char* name;
+    IndexedPicture picture;
+    const char* needle;
+  };
+  IndexedPicture good = fixture(4, 4, 3);
+  IndexedPicture outside = good;
+  outside.index[5] = 3;
+  IndexedPicture shortData = good;
+  shortData.index.pop_back();
+  IndexedPicture noPalette = good;
+  noPalette.palette.clear();
+  IndexedPicture zero = good;
+  zero.width = 0;
+  const Case cases[] = {{"index outside", outside, "past the 3-colour palette"},
+                        {"short", shortData, "15 indices for 4 x 4"},
+                        {"no palette", noPalette, "palette of 0"},
+                        {"zero width", zero, "picture size 0 x 4"}};
+  for (const Case& c : cases) {
+    ValidationMessage m;
+    EXPECT_FALSE(validatePicture(c.picture, &m)) << c.name;
+    EXPECT_NE(std::string(m.text).find(c.needle), std::string::npos) << c.name << ": " << m.text;
+  }
+}
+
+TEST(Quantize, DithersGradientsOnlyWhereTheyWouldBand) {
+  // A smooth grey ramp and a hard two-colour edge, quantised to 16 colours.
+  LinearImage img;
+  img.width = 256;
+  img.height = 16;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const float g = y < 8 ? srgbToLinear(0.3f + 0.2f * x / 255.0f) : (x < 128 ? 0.02f : 0.9f);
+      img.px.push_back({g, g, g});
+    }
+  QuantizeOptions q;
+  q.colours = 16;
+  const IndexedPicture p = quantize(img, q);
+  ValidationMessage m;
+  ASSERT_TRUE(validatePicture(p, &m)) << m.text;
+  // The ramp's mean over any 16 columns follows the source closely.
+  for (int x0 = 0; x0 < 256; x0 += 16) {
+    double got = 0, want = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = x0; x < x0 + 16; ++x) {
+        got += p.colour(x, y).r / 255.0;
+        want += linearToSrgb(img.at(x, y).r);
+      }
+    EXPECT_NEAR(got / 128, want / 128, 0.006) << x0;
+  }
+  // The hard edge is not dithered: each half is one colour.
+  for (int y = 8; y < 16; ++y) {
+    for (int x = 1; x < 128; ++x) EXPECT_EQ(p.index[y * 256 + x], p.index[y * 256]);
+    for (int x = 129; x < 256; ++x) EXPECT_EQ(p.index[y * 256 + x], p.index[y * 256 + 128]);
+  }
+}
+
+TEST(IconAndCursor, FileStructure) {
+  IconImages icon;
+  std::string why;
+  ASSERT_TRUE(buildIcon(&icon, &why)) << why;
+  EXPECT_LE(icon.colours16.palette.size(), 16u);
+  EXPECT_GT(icon.colours256.palette.size(), 16u);
+  const std::vector<uint8_t> ico = encodeIcon({&icon.colours16, &icon.colours256}, icon.transparent);
+  ASSERT_GE(ico.size(), 6u + 32);
+  EXPECT_EQ(u16(&ico[2]), 1);  // icon
+  EXPECT_EQ(u16(&ico[4]), 2);
+  EXPECT_EQ(ico[6], 32);
+  EXPECT_EQ(ico[7], 32);
+  EXPECT_EQ(u16(&ico[6 + 6]), 4);
+  EXPECT_EQ(u16(&ico[22 + 6]), 8);
+  for (int e = 0; e < 2; ++e) {
+    const uint32_t size = u32(&ico[6 + e * 16 + 8]), offset = u32(&ico[6 + e * 16 + 12]);
+    ASSERT_LE(offset + size, ico.size());
+    EXPECT_EQ(u32(&ico[offset + 8]), 64u);  // colour picture and mask
+  }
+  // Corners transparent, centre opaque.
+  EXPECT_TRUE(icon.transparent[0]);
+  EXPECT_FALSE(icon.transparent[16 * 32 + 16]);
+  EXPECT_EQ(icon.rgba[3], 0);
+  EXPECT_EQ(icon.rgba[(16 * 32 + 16) * 4 + 3], 255);
+
+  const std::vector<uint8_t> px = handCursorPixels();
+  const std::vector<uint8_t> cur = encodeCursor(px, CURSOR_HOT_X, CURSOR_HOT_Y);
+  ASSERT_EQ(cur.size(), 22u + 40 + 8 + 128 * 2);
+  EXPECT_EQ(u16(&cur[2]), 2);  // cursor
+  EXPECT_EQ(u16(&cur[10]), 14);
+  EXPECT_EQ(u16(&cur[12]), 5);
+  EXPECT_EQ(u16(&cur[22 + 14]), 1);  // monochrome
+  // The hot spot lies on the hand, at the top of its pointing finger.
+  EXPECT_NE(px[5 * 32 + 14], 2);
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(px[y * 32 + 14], 2);
+}
+
+}  // namespace

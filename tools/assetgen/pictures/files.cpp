@@ -1,0 +1,226 @@
+// File formats the pictures are delivered in: BMP (8 bits, RLE8 or plain),
+// ICO, CUR and PNG.
+#include <png.h>
+
+#include <cstdio>
+
+#include "pictures/pictures.h"
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(v & 0xff);
+  b.push_back((v >> 8) & 0xff);
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xff);
+}
+void set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xff;
+}
+
+void infoHeader(std::vector<uint8_t>& b, int width, int height, int bits, uint32_t compression, uint32_t imageSize,
+                uint32_t colours) {
+  put32(b, 40);
+  put32(b, static_cast<uint32_t>(width));
+  put32(b, static_cast<uint32_t>(height));
+  put16(b, 1);
+  put16(b, static_cast<uint32_t>(bits));
+  put32(b, compression);
+  put32(b, imageSize);
+  put32(b, 2835);  // 72 dpi
+  put32(b, 2835);
+  put32(b, colours);
+  put32(b, 0);
+}
+
+void paletteEntries(std::vector<uint8_t>& b, const std::vector<Rgb8>& palette, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const Rgb8 c = i < palette.size() ? palette[i] : Rgb8{};
+    b.push_back(c.b);
+    b.push_back(c.g);
+    b.push_back(c.r);
+    b.push_back(0);
+  }
+}
+
+// One row in RLE8: runs of two or more as encoded runs, the rest in absolute
+// mode (three or more) or as runs of one.
+void rleRow(std::vector<uint8_t>& out, const uint8_t* row, int width) {
+  int i = 0;
+  auto runAt = [&](int at) {
+    int n = 1;
+    while (at + n < width && n < 255 && row[at + n] == row[at]) ++n;
+    return n;
+  };
+  while (i < width) {
+    const int run = runAt(i);
+    if (run >= 2) {
+      out.push_back(static_cast<uint8_t>(run));
+      out.push_back(row[i]);
+      i += run;
+      continue;
+    }
+    int j = i;
+    while (j < width && j - i < 255 && (runAt(j) < 3)) ++j;
+    const int literal = j - i;
+    if (literal >= 3) {
+      out.push_back(0);
+      out.push_back(static_cast<uint8_t>(literal));
+      out.insert(out.end(), row + i, row + j);
+      if (literal & 1) out.push_back(0);
+    } else {
+      for (int k = i; k < j; ++k) {
+        out.push_back(1);
+        out.push_back(row[k]);
+      }
+    }
+    i = j;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeBmp8(const IndexedPicture& p, bool rle) {
+  std::vector<uint8_t> pixels;
+  const int stride = (p.width + 3) & ~3;
+  for (int r = 0; r < p.height; ++r) {
+    const uint8_t* row = p.index.data() + static_cast<size_t>(p.height - 1 - r) * p.width;
+    if (rle) {
+      rleRow(pixels, row, p.width);
+      if (r + 1 < p.height) {
+        pixels.push_back(0);
+        pixels.push_back(0);
+      }
+    } else {
+      pixels.insert(pixels.end(), row, row + p.width);
+      pixels.resize(pixels.size() + (stride - p.width), 0);
+    }
+  }
+  if (rle) {
+    pixels.push_back(0);
+    pixels.push_back(1);
+  }
+  std::vector<uint8_t> b{'B', 'M'};
+  put32(b, 0);  // file size, set below
+  put32(b, 0);
+  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(p.palette.size()) * 4;
+  put32(b, offset);
+  infoHeader(b, p.width, p.height, 8, rle ? 1 : 0, static_cast<uint32_t>(pixels.size()),
+             static_cast<uint32_t>(p.palette.size()));
+  paletteEntries(b, p.palette, p.palette.size());
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  set32(b, 2, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images, const std::vector<uint8_t>& transparent) {
+  std::vector<std::vector<uint8_t>> bodies;
+  std::vector<int> bitsOf;
+  for (const IndexedPicture* p : images) {
+    const int bits = p->palette.size() <= 16 ? 4 : 8;
+    const int colours = 1 << bits;
+    const int xorStride = ((p->width * bits + 31) / 32) * 4;
+    const int andStride = ((p->width + 31) / 32) * 4;
+    std::vector<uint8_t> b;
+    infoHeader(b, p->width, p->height * 2, bits, 0,
+               static_cast<uint32_t>((xorStride + andStride) * p->height), 0);
+    paletteEntries(b, p->palette, colours);
+    for (int r = p->height - 1; r >= 0; --r) {
+      std::vector<uint8_t> row(xorStride, 0);
+      for (int x = 0; x < p->width; ++x) {
+        const size_t i = static_cast<size_t>(r) * p->width + x;
+        const uint8_t v = transparent[i] ? 0 : p->index[i];
+        if (bits == 8)
+          row[x] = v;
+        else
+          row[x / 2] |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
+      }
+      b.insert(b.end(), row.begin(), row.end());
+    }
+    for (int r = p->height - 1; r >= 0; --r) {
+      std::vector<uint8_t> row(andStride, 0);
+      for (int x = 0; x < p->width; ++x)
+        if (transparent[static_cast<size_t>(r) * p->width + x]) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      b.insert(b.end(), row.begin(), row.end());
+    }
+    bodies.push_back(std::move(b));
+    bitsOf.push_back(bits);
+  }
+  std::vector<uint8_t> out;
+  put16(out, 0);
+  put16(out, 1);
+  put16(out, static_cast<uint32_t>(images.size()));
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    out.push_back(static_cast<uint8_t>(images[i]->width));
+    out.push_back(static_cast<uint8_t>(images[i]->height));
+    out.push_back(bitsOf[i] == 4 ? 16 : 0);
+    out.push_back(0);
+    put16(out, 1);
+    put16(out, static_cast<uint32_t>(bitsOf[i]));
+    put32(out, static_cast<uint32_t>(bodies[i].size()));
+    put32(out, offset);
+    offset += static_cast<uint32_t>(bodies[i].size());
+  }
+  for (const auto& b : bodies) out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+std::vector<uint8_t> encodeCursor(const std::vector<uint8_t>& pixels, int hotX, int hotY) {
+  const int size = ICON_SIZE;
+  std::vector<uint8_t> body;
+  infoHeader(body, size, size * 2, 1, 0, static_cast<uint32_t>(size * 4 * 2), 0);
+  paletteEntries(body, {{0, 0, 0}, {255, 255, 255}}, 2);
+  for (int pass = 0; pass < 2; ++pass)  // the XOR picture, then the AND mask
+    for (int r = size - 1; r >= 0; --r) {
+      uint8_t row[4] = {};
+      for (int x = 0; x < size; ++x) {
+        const uint8_t v = pixels[static_cast<size_t>(r) * size + x];
+        const bool bit = pass == 0 ? v == 1 : v == 2;
+        if (bit) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      }
+      body.insert(body.end(), row, row + 4);
+    }
+  std::vector<uint8_t> out;
+  put16(out, 0);
+  put16(out, 2);
+  put16(out, 1);
+  out.push_back(static_cast<uint8_t>(size));
+  out.push_back(static_cast<uint8_t>(size));
+  out.push_back(2);
+  out.push_back(0);
+  put16(out, static_cast<uint32_t>(hotX));
+  put16(out, static_cast<uint32_t>(hotY));
+  put32(out, static_cast<uint32_t>(body.size()));
+  put32(out, 22);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+bool writePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* why) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    *why = "cannot write " + path;
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    *why = "libpng failed writing " + path;
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(y) * width * 4));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  const bool ok = std::fclose(f) == 0;
+  if (!ok) *why = "cannot finish " + path;
+  return ok;
+}

@@ -1,0 +1,473 @@
+// The lettered and drawn pictures: the overlay (logo and address strip),
+// the dialog logo, the icon and the hand cursor.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "pictures/pictures.h"
+#include "pictures/scene_kit.h"
+
+using namespace scene;
+
+namespace {
+
+const std::string kFontDir = ORVAE_FONT_DIR;
+
+// UTF-8 to code points; a malformed byte becomes U+FFFD.
+std::vector<uint32_t> decodeUtf8(const std::string& s) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (n < 0 || (n > 0 && i + n >= s.size())) {
+      out.push_back(0xfffd);
+      ++i;
+      continue;
+    }
+    uint32_t cp = n == 0 ? c : c & (0x3f >> n);
+    bool ok = true;
+    for (int k = 1; k <= n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d >> 6) != 2) ok = false;
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    out.push_back(ok ? cp : 0xfffd);
+    i += ok ? n + 1 : 1;
+  }
+  return out;
+}
+
+struct Font {
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  ~Font() {
+    if (face) FT_Done_Face(face);
+    if (lib) FT_Done_FreeType(lib);
+  }
+  bool open(const std::string& file, std::string* why) {
+    if (FT_Init_FreeType(&lib) != 0) {
+      *why = "FreeType would not start";
+      return false;
+    }
+    const std::string path = kFontDir + "/" + file;
+    if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) {
+      *why = "cannot open the font " + path;
+      return false;
+    }
+    return true;
+  }
+};
+
+// Lettering on one line at a pixel size: coverage as wide as the text and
+// as tall as the font's line, with the baseline at *baseline.
+bool letter(Font& font, const std::string& text, int pixelSize, float tracking, Coverage* out, int* baseline,
+            std::string* why) {
+  if (FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+    *why = "font size refused";
+    return false;
+  }
+  const std::vector<uint32_t> cps = decodeUtf8(text);
+  const int ascent = static_cast<int>(font.face->size->metrics.ascender >> 6);
+  const int descent = static_cast<int>(-(font.face->size->metrics.descender >> 6));
+  // First pass for the width, second to draw.
+  for (int pass = 0; pass < 2; ++pass) {
+    float pen = 1;
+    FT_UInt previous = 0;
+    for (uint32_t cp : cps) {
+      const FT_UInt g = FT_Get_Char_Index(font.face, cp);
+      if (g == 0) {
+        *why = "the font has no glyph for U+" + std::to_string(cp);
+        return false;
+      }
+      if (previous && FT_HAS_KERNING(font.face)) {
+        FT_Vector k;
+        FT_Get_Kerning(font.face, previous, g, FT_KERNING_DEFAULT, &k);
+        pen += k.x / 64.0f;
+      }
+      if (FT_Load_Glyph(font.face, g, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) {
+        *why = "glyph would not render";
+        return false;
+      }
+      const FT_GlyphSlot slot = font.face->glyph;
+      if (pass == 1) {
+        const FT_Bitmap& bm = slot->bitmap;
+        const int x0 = static_cast<int>(std::lround(pen)) + slot->bitmap_left;
+        const int y0 = ascent - slot->bitmap_top;
+        for (unsigned r = 0; r < bm.rows; ++r)
+          for (unsigned c = 0; c < bm.width; ++c) {
+            const int x = x0 + static_cast<int>(c), y = y0 + static_cast<int>(r);
+            if (x < 0 || y < 0 || x >= out->width || y >= out->height) continue;
+            float& a = out->a[static_cast<size_t>(y) * out->width + x];
+            a = std::min(1.0f, a + bm.buffer[r * bm.pitch + c] / 255.0f);
+          }
+      }
+      pen += slot->advance.x / 64.0f + tracking;
+      previous = g;
+    }
+    if (pass == 0) {
+      out->width = static_cast<int>(std::ceil(pen)) + 2;
+      out->height = ascent + descent;
+      out->a.assign(static_cast<size_t>(out->width) * out->height, 0.0f);
+    }
+  }
+  *baseline = ascent;
+  return true;
+}
+
+// Trims to the lit pixels.
+Coverage trim(const Coverage& c) {
+  int x0 = c.width, y0 = c.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      if (c.a[static_cast<size_t>(y) * c.width + x] > 0) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  Coverage t;
+  if (x1 < 0) return t;
+  t.width = x1 - x0 + 1;
+  t.height = y1 - y0 + 1;
+  t.a.resize(static_cast<size_t>(t.width) * t.height);
+  for (int y = 0; y < t.height; ++y)
+    for (int x = 0; x < t.width; ++x) t.a[static_cast<size_t>(y) * t.width + x] = c.a[static_cast<size_t>(y + y0) * c.width + x + x0];
+  return t;
+}
+
+// Box-averages a supersampled coverage down by an integer factor.
+Coverage shrink(const Coverage& c, int f) {
+  Coverage s;
+  s.width = c.width / f;
+  s.height = c.height / f;
+  s.a.assign(static_cast<size_t>(s.width) * s.height, 0.0f);
+  for (int y = 0; y < s.height * f; ++y)
+    for (int x = 0; x < s.width * f; ++x) s.a[static_cast<size_t>(y / f) * s.width + x / f] += c.a[static_cast<size_t>(y) * c.width + x];
+  for (float& v : s.a) v /= static_cast<float>(f * f);
+  return s;
+}
+
+// Square dilation by r pixels (separable maximum).
+Coverage dilate(const Coverage& c, int r) {
+  Coverage h = c, v = c;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      float m = 0;
+      for (int k = std::max(0, x - r); k <= std::min(c.width - 1, x + r); ++k) m = std::max(m, c.a[static_cast<size_t>(y) * c.width + k]);
+      h.a[static_cast<size_t>(y) * c.width + x] = m;
+    }
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      float m = 0;
+      for (int k = std::max(0, y - r); k <= std::min(c.height - 1, y + r); ++k) m = std::max(m, h.a[static_cast<size_t>(k) * c.width + x]);
+      v.a[static_cast<size_t>(y) * c.width + x] = m;
+    }
+  return v;
+}
+
+// The wordmark with its orbit, white on black, at f times the final size,
+// inside width x height final pixels.
+bool logoArt(int width, int height, int f, Coverage* out, std::string* why) {
+  Font font;
+  if (!font.open("DejaVuSans-Bold.ttf", why)) return false;
+  Coverage text;
+  int baseline = 0;
+  if (!letter(font, "Orvae", 58 * f, -1.5f * f, &text, &baseline, why)) return false;
+  text = trim(text);
+  Coverage art;
+  art.width = width * f;
+  art.height = height * f;
+  art.a.assign(static_cast<size_t>(art.width) * art.height, 0.0f);
+  const float cx = art.width * 0.5f, cy = art.height * 0.5f + 2.0f * f;
+  const int tx = static_cast<int>(cx - text.width * 0.5f), ty = static_cast<int>(cy - text.height * 0.5f);
+  Coverage placed = art;
+  for (int y = 0; y < text.height; ++y)
+    for (int x = 0; x < text.width; ++x) {
+      const int X = tx + x, Y = ty + y;
+      if (X >= 0 && Y >= 0 && X < art.width && Y < art.height)
+        placed.a[static_cast<size_t>(Y) * art.width + X] = text.a[static_cast<size_t>(y) * text.width + x];
+    }
+  const Coverage nearText = dilate(placed, 3 * f);
+  // A tilted ellipse round the word: its far half passes behind the
+  // letters, its near half in front with a dark gap cut round it.
+  const float rx = 118.0f * f, ry = 34.0f * f, tilt = -0.2f;
+  const float ct = std::cos(tilt), st = std::sin(tilt);
+  const float stroke = 2.4f * f, gap = 2.6f * f;
+  auto ringAt = [&](float x, float y, float* dist, bool* front) {
+    const float px = (x - cx) * ct + (y - cy) * st, py = -(x - cx) * st + (y - cy) * ct;
+    const float fval = px * px / (rx * rx) + py * py / (ry * ry) - 1.0f;
+    const float gx = 2 * px / (rx * rx), gy = 2 * py / (ry * ry);
+    *dist = std::fabs(fval) / std::max(1e-6f, std::sqrt(gx * gx + gy * gy));
+    *front = py > 0;
+    // The stroke thins towards its ends at the left, like a swept trail.
+    const float angle = std::atan2(py / ry, px / rx);
+    return angle;
+  };
+  // A four-pointed sparkle where the ring comes round in front.
+  const float sx = cx + 104.0f * f, sy = cy - 26.0f * f;
+  for (int y = 0; y < art.height; ++y)
+    for (int x = 0; x < art.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * art.width + x;
+      float d;
+      bool front;
+      const float angle = ringAt(x + 0.5f, y + 0.5f, &d, &front);
+      // Taper: full width on the right, fading to nothing at the far left.
+      const float taper = 0.25f + 0.75f * (0.5f + 0.5f * std::cos(angle));
+      const float w = stroke * taper;
+      const float ring = clamp01(w - d + 0.5f);
+      float t = placed.a[i];
+      if (front) {
+        t *= clamp01(d - (w + gap) + 0.5f);
+        t = std::max(t, ring);
+      } else {
+        t = std::max(t, ring * (1.0f - nearText.a[i]));
+      }
+      const float dx = std::fabs(x + 0.5f - sx), dy = std::fabs(y + 0.5f - sy);
+      const float arm = 9.0f * f;
+      const float star = clamp01(1.0f - (std::pow(dx / arm, 0.5f) + std::pow(dy / arm, 0.5f))) * 3.0f;
+      art.a[i] = std::max(t, clamp01(star));
+    }
+  *out = art;
+  return true;
+}
+
+// The walking figure of the icon and the logo, in units where it stands
+// from y = -1 (head top) to y = 0.5 (feet); negative inside.
+float figureDistance(float x, float y) {
+  auto capsule = [](float px, float py, float ax, float ay, float bx, float by, float r) {
+    const float pax = px - ax, pay = py - ay, bax = bx - ax, bay = by - ay;
+    const float h = clamp01((pax * bax + pay * bay) / (bax * bax + bay * bay));
+    const float dx = pax - bax * h, dy = pay - bay * h;
+    return std::sqrt(dx * dx + dy * dy) - r;
+  };
+  float d = std::sqrt((x - 0.02f) * (x - 0.02f) + (y + 0.84f) * (y + 0.84f)) - 0.15f;
+  d = std::min(d, capsule(x, y, 0.0f, -0.62f, -0.02f, -0.22f, 0.12f));
+  d = std::min(d, capsule(x, y, -0.02f, -0.2f, -0.17f, 0.12f, 0.075f));
+  d = std::min(d, capsule(x, y, -0.17f, 0.12f, -0.3f, 0.44f, 0.065f));
+  d = std::min(d, capsule(x, y, 0.0f, -0.2f, 0.16f, 0.1f, 0.075f));
+  d = std::min(d, capsule(x, y, 0.16f, 0.1f, 0.24f, 0.46f, 0.065f));
+  d = std::min(d, capsule(x, y, 0.24f, 0.46f, 0.34f, 0.46f, 0.05f));
+  d = std::min(d, capsule(x, y, -0.3f, 0.44f, -0.2f, 0.47f, 0.05f));
+  d = std::min(d, capsule(x, y, 0.0f, -0.56f, -0.2f, -0.32f, 0.06f));
+  d = std::min(d, capsule(x, y, -0.2f, -0.32f, -0.24f, -0.08f, 0.055f));
+  d = std::min(d, capsule(x, y, 0.02f, -0.56f, 0.2f, -0.36f, 0.06f));
+  d = std::min(d, capsule(x, y, 0.2f, -0.36f, 0.32f, -0.2f, 0.055f));
+  return d;
+}
+
+// A small dawn landscape behind the figure, for the icon and the logo; u, v
+// in 0..1 over the picture.
+ColourF emblemScene(float u, float v) {
+  const Stop sky[] = {{0.0f, hex(0x5f86c8)}, {0.45f, hex(0xb3bfe0)}, {0.62f, hex(0xffd2a8)}, {0.7f, hex(0xffe2b8)}};
+  ColourF c = ramp(sky, v);
+  const float du = u - 0.7f, dv = v - 0.6f;
+  const float d = std::sqrt(du * du + dv * dv);
+  c = c + hex(0xffc07a) * (0.7f * std::exp(-d / 0.12f));
+  c = mix(c, hex(0xfff6e4), smooth(0.075f, 0.065f, d));
+  const float far = 0.64f - 0.06f * std::sin(u * 4.0f + 0.5f) - 0.03f * std::sin(u * 9.0f);
+  c = mix(c, hex(0x9aa2c4), smooth(far - 0.004f, far + 0.004f, v));
+  const float near = 0.74f - 0.08f * std::sin(u * 2.6f + 2.2f);
+  c = mix(c, mix(hex(0x8fb55e), hex(0x6f9a48), clamp01((v - near) * 3.0f)), smooth(near - 0.004f, near + 0.004f, v));
+  return c;
+}
+
+}  // namespace
+
+bool renderAddressStrip(const std::string& address, int width, int height, Coverage* out, std::string* why) {
+  if (address.empty()) {
+    *why = "the web address is empty";
+    return false;
+  }
+  // Bold, so the thin strokes of small type still reach full white.
+  Font font;
+  if (!font.open("DejaVuSans-Bold.ttf", why)) return false;
+  // The largest type, up to 16 px, that fits with a margin each side.
+  for (int size = 16; size >= 8; --size) {
+    Coverage line;
+    int baseline = 0;
+    if (!letter(font, address, size, 0.0f, &line, &baseline, why)) return false;
+    const Coverage lit = trim(line);
+    if (lit.width > width - 8 || lit.height > height - 4) continue;
+    out->width = width;
+    out->height = height;
+    out->a.assign(static_cast<size_t>(width) * height, 0.0f);
+    // Centre the line's baseline box, not the lit pixels, so descenders do
+    // not push the text up and down as the address changes.
+    const int x0 = (width - line.width) / 2;
+    const int y0 = (height - line.height) / 2;
+    for (int y = 0; y < line.height; ++y)
+      for (int x = 0; x < line.width; ++x) {
+        const int X = x0 + x, Y = y0 + y;
+        if (X >= 0 && Y >= 0 && X < width && Y < height)
+          out->a[static_cast<size_t>(Y) * width + X] = line.a[static_cast<size_t>(y) * line.width + x];
+      }
+    return true;
+  }
+  *why = "the web address \"" + address + "\" is too long to letter legibly in a " + std::to_string(width) +
+         "-pixel strip";
+  return false;
+}
+
+bool buildOverlay(const std::string& address, IndexedPicture* out, std::string* why) {
+  constexpr int F = 4;
+  Coverage art;
+  if (!logoArt(OVERLAY_SIZE, OVERLAY_LOGO_ROWS - 4, F, &art, why)) return false;
+  art = shrink(art, F);
+  Coverage strip;
+  if (!renderAddressStrip(address, OVERLAY_SIZE, OVERLAY_STRIP_ROWS, &strip, why)) return false;
+
+  out->width = out->height = OVERLAY_SIZE;
+  out->index.assign(static_cast<size_t>(OVERLAY_SIZE) * OVERLAY_SIZE, 0);
+  out->palette.clear();
+  for (int k = 0; k < OVERLAY_GREY_LEVELS; ++k) {
+    const uint8_t g = static_cast<uint8_t>(std::lround(k * 255.0 / (OVERLAY_GREY_LEVELS - 1)));
+    out->palette.push_back({g, g, g});
+  }
+  auto put = [&](int x, int y, float a) {
+    out->index[static_cast<size_t>(y) * OVERLAY_SIZE + x] =
+        static_cast<uint8_t>(std::lround(clamp01(a) * (OVERLAY_GREY_LEVELS - 1)));
+  };
+  for (int y = 0; y < art.height; ++y)
+    for (int x = 0; x < art.width; ++x) put(x, y + 2, art.a[static_cast<size_t>(y) * art.width + x]);
+  for (int y = 0; y < strip.height; ++y)
+    for (int x = 0; x < strip.width; ++x) put(x, OVERLAY_STRIP_TOP + y, strip.a[static_cast<size_t>(y) * strip.width + x]);
+  return true;
+}
+
+bool buildDialogLogo(IndexedPicture* out, std::string* why) {
+  constexpr int F = 4;
+  const int W = LOGO_WIDTH * F, H = LOGO_HEIGHT * F;
+  Font font;
+  if (!font.open("DejaVuSans-Bold.ttf", why)) return false;
+  Coverage word;
+  int baseline = 0;
+  if (!letter(font, "Orvae", 26 * F, -0.5f * F, &word, &baseline, why)) return false;
+  word = trim(word);
+  const Coverage shadow = dilate(word, F);
+  const int wx = W - word.width - 7 * F, wy = 9 * F;
+  LinearImage big;
+  big.width = W;
+  big.height = H;
+  big.px.resize(static_cast<size_t>(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const float u = (x + 0.5f) / W, v = (y + 0.5f) / H;
+      ColourF c = emblemScene(u, v * 0.9f + 0.05f);
+      // The figure on the near hill.
+      const float s = 0.36f * H;
+      const float fd = figureDistance((x - 0.28f * W) / s, (y - 0.72f * H) / s) * s;
+      c = mix(c, hex(0x1d2333), clamp01(0.5f - fd));
+      const int X = x - wx, Y = y - wy;
+      if (X >= 0 && Y >= 0 && X < word.width && Y < word.height) {
+        const size_t i = static_cast<size_t>(Y) * word.width + X;
+        c = mix(c, hex(0x2a3350), shadow.a[i] * 0.35f);
+        c = mix(c, hex(0xffffff), word.a[i]);
+      }
+      // A fine frame.
+      const int edge = std::min(std::min(x, W - 1 - x), std::min(y, H - 1 - y));
+      if (edge < F) c = mix(c, hex(0x3a4a6a), 0.8f);
+      big.px[static_cast<size_t>(y) * W + x] = c;
+    }
+  LinearImage small;
+  small.width = LOGO_WIDTH;
+  small.height = LOGO_HEIGHT;
+  small.px.assign(static_cast<size_t>(LOGO_WIDTH) * LOGO_HEIGHT, ColourF{});
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      ColourF& d = small.px[static_cast<size_t>(y / F) * LOGO_WIDTH + x / F];
+      d = d + big.px[static_cast<size_t>(y) * W + x] * (1.0f / (F * F));
+    }
+  QuantizeOptions q;
+  q.colours = 256;
+  q.ditherSpan = 0.02f;
+  *out = quantize(small, q);
+  return true;
+}
+
+bool buildIcon(IconImages* out, std::string* why) {
+  (void)why;
+  constexpr int F = 8;
+  const int S = ICON_SIZE * F;
+  std::vector<float> acc(static_cast<size_t>(ICON_SIZE) * ICON_SIZE * 4, 0.0f);
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      const float px = (x + 0.5f) / F, py = (y + 0.5f) / F;  // icon pixels
+      const float dx = px - 16.0f, dy = py - 16.0f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float inside = clamp01((15.5f - r) * F);
+      if (inside <= 0) continue;
+      ColourF c = emblemScene(px / 32.0f, py / 32.0f * 0.95f);
+      const float s = 12.5f;
+      const float fd = figureDistance((px - 13.0f) / s, (py - 21.5f) / s) * s;
+      c = mix(c, hex(0x1d2333), clamp01((0.55f - fd) * 1.5f));
+      c = mix(c, hex(0x34476e), clamp01((r - 14.2f) * 1.2f));  // rim
+      float* a = &acc[(static_cast<size_t>(y / F) * ICON_SIZE + x / F) * 4];
+      a[0] += c.r * inside;
+      a[1] += c.g * inside;
+      a[2] += c.b * inside;
+      a[3] += inside;
+    }
+  out->rgba.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE * 4);
+  out->transparent.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE);
+  LinearImage opaque;
+  opaque.width = opaque.height = ICON_SIZE;
+  opaque.px.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE);
+  for (size_t i = 0; i < opaque.px.size(); ++i) {
+    const float* a = &acc[i * 4];
+    const float alpha = a[3] / (F * F);
+    const ColourF c = a[3] > 0 ? ColourF{a[0] / a[3], a[1] / a[3], a[2] / a[3]} : ColourF{};
+    out->rgba[i * 4 + 0] = linearToByte(c.r);
+    out->rgba[i * 4 + 1] = linearToByte(c.g);
+    out->rgba[i * 4 + 2] = linearToByte(c.b);
+    out->rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(alpha * 255.0f));
+    out->transparent[i] = alpha < 0.5f;
+    opaque.px[i] = out->transparent[i] ? hex(0x34476e) : c;
+  }
+  QuantizeOptions q;
+  q.reserveBlack = true;
+  q.colours = 256;
+  q.ditherSpan = 0;
+  out->colours256 = quantize(opaque, q);
+  q.colours = 16;
+  q.ditherSpan = 0.06f;
+  out->colours16 = quantize(opaque, q);
+  return true;
+}
+
+std::vector<uint8_t> handCursorPixels() {
+  // B outline, W fill, anything else transparent; the hot spot is the
+  // fingertip at (14, 5).
+  static const char* rows[ICON_SIZE] = {
+      "", "", "", "",
+      ".............BBBB",
+      "............BWWWWB",
+      "............BWWWWB",
+      "............BWWWWB",
+      "............BWWWWB",
+      "............BWWWWB",
+      "............BWWWWBBB",
+      "............BWWWWBWWBBB",
+      "............BWWWWBWWBWWBB",
+      "............BWWWWBWWBWWBWB",
+      "........BBB.BWWWWBWWBWWBWWB",
+      ".......BWWWBBWWWWBWWBWWBWWB",
+      ".......BWWWWBWWWWWWWWWWWWWB",
+      "........BWWWWWWWWWWWWWWWWWB",
+      ".........BWWWWWWWWWWWWWWWWB",
+      "..........BWWWWWWWWWWWWWWWB",
+      "..........BWWWWWWWWWWWWWWB",
+      "...........BWWWWWWWWWWWWWB",
+      "...........BWWWWWWWWWWWWB",
+      "............BWWWWWWWWWWWB",
+      "............BWWWWWWWWWWWB",
+      "............BBBBBBBBBBBBB",
+      "", "", "", "", "", ""};
+  std::vector<uint8_t> px(static_cast<size_t>(ICON_SIZE) * ICON_SIZE, 2);
+  for (int y = 0; y < ICON_SIZE; ++y)
+    for (int x = 0; x < ICON_SIZE && rows[y][x]; ++x)
+      px[static_cast<size_t>(y) * ICON_SIZE + x] = rows[y][x] == 'B' ? 0 : rows[y][x] == 'W' ? 1 : 2;
+  return px;
+}

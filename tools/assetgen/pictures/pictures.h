@@ -1,0 +1,122 @@
+#pragma once
+// The pictures stage: four backgrounds, the overlay picture, the dialog
+// logo, the icon and the cursor, drawn by code, quantised to palettes and
+// written as BMP, ICO, CUR and PNG files and as embedded resources.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/validation.h"
+
+struct Rgb8 {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+// Linear-light colour, 0..1 per channel.
+struct ColourF {
+  float r = 0, g = 0, b = 0;
+};
+
+struct LinearImage {
+  int width = 0, height = 0;
+  std::vector<ColourF> px;  // top row first
+  ColourF& at(int x, int y) { return px[static_cast<size_t>(y) * width + x]; }
+  const ColourF& at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+
+// A palette picture, top row first.
+struct IndexedPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> index;
+  std::vector<Rgb8> palette;
+  Rgb8 colour(int x, int y) const { return palette[index[static_cast<size_t>(y) * width + x]]; }
+};
+
+// Sizes add up, 1 to 256 palette colours, every index inside the palette.
+bool validatePicture(const IndexedPicture& picture, ValidationMessage* why);
+
+// --- colour -----------------------------------------------------------------
+float srgbToLinear(float v);
+float linearToSrgb(float v);
+uint8_t linearToByte(float v);
+double relativeLuminance(Rgb8 c);
+
+// --- quantisation -----------------------------------------------------------
+struct QuantizeOptions {
+  int colours = 256;
+  bool reserveBlack = false;  // palette entry 0 is exactly black
+  // Ordered dithering between the two nearest palette colours, only where
+  // they are this close in Oklab (a smooth gradient); 0 turns it off.
+  float ditherSpan = 0.035f;
+};
+IndexedPicture quantize(const LinearImage& image, const QuantizeOptions& options);
+
+// --- files ------------------------------------------------------------------
+// A whole BMP file: 8 bits per pixel, BI_RLE8 or BI_RGB, bottom-up, with
+// exactly the palette's colours.
+std::vector<uint8_t> encodeBmp8(const IndexedPicture& picture, bool rle);
+// An icon file of 32 x 32 images; transparent[i] set where pixel i is
+// transparent; each image's palette entry 0 must be black.
+std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images, const std::vector<uint8_t>& transparent);
+// A 32 x 32 monochrome cursor: 0 black, 1 white, 2 transparent per pixel.
+std::vector<uint8_t> encodeCursor(const std::vector<uint8_t>& pixels, int hotX, int hotY);
+// RGBA, top row first.
+bool writePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* why);
+
+// --- the pictures -----------------------------------------------------------
+constexpr int BACKGROUND_COUNT = 4;
+constexpr int BACKGROUND_SIZE = 512;
+constexpr int OVERLAY_SIZE = 256;
+constexpr int OVERLAY_LOGO_ROWS = 122;   // rows 0..121
+constexpr int OVERLAY_STRIP_TOP = 128;   // rows 128..157
+constexpr int OVERLAY_STRIP_ROWS = 30;
+constexpr int OVERLAY_GREY_LEVELS = 78;
+constexpr int LOGO_WIDTH = 120, LOGO_HEIGHT = 80;
+constexpr int ICON_SIZE = 32;
+constexpr int CURSOR_HOT_X = 14, CURSOR_HOT_Y = 5;
+
+// Band of rows the character walks across, as fractions of the height.
+constexpr double CHARACTER_BAND_TOP = 0.30, CHARACTER_BAND_BOTTOM = 0.90;
+
+const char* backgroundName(int which);
+LinearImage renderBackground(int which);
+
+// Grey coverage 0..1 per pixel.
+struct Coverage {
+  int width = 0, height = 0;
+  std::vector<float> a;
+};
+
+// Lettering of a UTF-8 string, fitted into width x height (shrinking the
+// type as needed), centred. False when it cannot be made legible there.
+bool renderAddressStrip(const std::string& address, int width, int height, Coverage* out, std::string* why);
+bool buildOverlay(const std::string& address, IndexedPicture* out, std::string* why);
+bool buildDialogLogo(IndexedPicture* out, std::string* why);
+
+struct IconImages {
+  std::vector<uint8_t> rgba;  // 32 x 32, the source of every version
+  IndexedPicture colours16, colours256;
+  std::vector<uint8_t> transparent;
+};
+bool buildIcon(IconImages* out, std::string* why);
+// The pointing hand: 0 black, 1 white, 2 transparent, 32 x 32.
+std::vector<uint8_t> handCursorPixels();
+
+// --- measurements -----------------------------------------------------------
+struct BandMeasure {
+  double meanLuminance = 0;
+  double nearBlackFraction = 0;  // pixels of relative luminance below 0.03
+  double blackContrast = 0;      // (L + 0.05) / 0.05 for a black silhouette
+  double whiteContrast = 0;      // 1.05 / (L + 0.05) for a white one
+};
+BandMeasure measureCharacterBand(const IndexedPicture& picture);
+// Distinct palette entries the pixels use.
+int paletteColoursUsed(const IndexedPicture& picture);
+
+// Everything the stage writes, by file name relative to the output folder.
+struct PictureFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+bool buildPictureFiles(const std::string& address, std::vector<PictureFile>* files, std::string* report,
+                       std::string* why);

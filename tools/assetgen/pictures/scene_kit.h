@@ -1,0 +1,196 @@
+#pragma once
+// Small painting kit for the backgrounds: noise, colour helpers and the
+// recurring elements (sky, clouds, ridges, water, flowers).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "pictures/pictures.h"
+
+namespace scene {
+
+inline uint32_t hash3(int x, int y, uint32_t seed) {
+  uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343u ^ static_cast<uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return h;
+}
+// 0..1 from a hash.
+inline float unit(uint32_t h) { return (h & 0xffffff) / 16777216.0f; }
+
+inline float fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+
+// Gradient noise, about -1..1.
+inline float noise(float x, float y, uint32_t seed) {
+  const float fx = std::floor(x), fy = std::floor(y);
+  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+  const float dx = x - fx, dy = y - fy;
+  auto grad = [&](int cx, int cy, float px, float py) {
+    const float a = unit(hash3(cx, cy, seed)) * 6.2831853f;
+    return std::cos(a) * px + std::sin(a) * py;
+  };
+  const float n00 = grad(ix, iy, dx, dy), n10 = grad(ix + 1, iy, dx - 1, dy);
+  const float n01 = grad(ix, iy + 1, dx, dy - 1), n11 = grad(ix + 1, iy + 1, dx - 1, dy - 1);
+  const float u = fade(dx), v = fade(dy);
+  return 1.4f * ((n00 + (n10 - n00) * u) + ((n01 + (n11 - n01) * u) - (n00 + (n10 - n00) * u)) * v);
+}
+
+inline float fbm(float x, float y, int octaves, uint32_t seed, float gain = 0.5f) {
+  float sum = 0, amp = 1, norm = 0;
+  for (int o = 0; o < octaves; ++o) {
+    // Each octave turned a little so the lattice never lines up.
+    const float rx = x * 0.8f - y * 0.6f, ry = x * 0.6f + y * 0.8f;
+    sum += amp * noise(rx, ry, seed + o * 101);
+    norm += amp;
+    amp *= gain;
+    x = rx * 2.03f + 17.1f;
+    y = ry * 2.03f - 9.7f;
+  }
+  return sum / norm;
+}
+
+inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+inline float smooth(float e0, float e1, float x) {
+  const float t = clamp01((x - e0) / (e1 - e0));
+  return t * t * (3 - 2 * t);
+}
+
+// sRGB hex to linear light.
+inline ColourF hex(uint32_t rgb) {
+  return {srgbToLinear(((rgb >> 16) & 0xff) / 255.0f), srgbToLinear(((rgb >> 8) & 0xff) / 255.0f),
+          srgbToLinear((rgb & 0xff) / 255.0f)};
+}
+inline ColourF mix(ColourF a, ColourF b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+inline ColourF operator*(ColourF a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+inline ColourF operator*(ColourF a, ColourF b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
+inline ColourF operator+(ColourF a, ColourF b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+
+// Gradient through stops at positions 0..1 (increasing), smooth between.
+struct Stop {
+  float at;
+  ColourF colour;
+};
+template <size_t N>
+ColourF ramp(const Stop (&stops)[N], float t) {
+  if (t <= stops[0].at) return stops[0].colour;
+  for (size_t i = 1; i < N; ++i)
+    if (t <= stops[i].at) {
+      const float f = (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at);
+      return mix(stops[i - 1].colour, stops[i].colour, f * f * (3 - 2 * f));
+    }
+  return stops[N - 1].colour;
+}
+
+// One pixel, in picture units (0..1 across), and its size.
+constexpr float PX = 1.0f / BACKGROUND_SIZE;
+
+// A ridge line: the v of its crest at u.
+struct Ridge {
+  float base, amplitude, frequency;
+  uint32_t seed;
+  float crest(float u) const {
+    return base - amplitude * clamp01(0.5f + 1.1f * fbm(u * frequency, 0.37f * seed, 5, seed, 0.5f));
+  }
+};
+
+// A soft-edged cumulus: puffs over a flat base, shaded from the light.
+struct Puff {
+  float u, v, r;
+};
+struct Cumulus {
+  Puff puffs[14];
+  int count;
+  float base;  // v of the flat underside
+  uint32_t seed;
+};
+
+inline Cumulus makeCumulus(float cu, float base, float width, float height, int count, uint32_t seed) {
+  Cumulus c{};
+  c.count = std::min(count, 14);
+  c.base = base;
+  c.seed = seed;
+  for (int i = 0; i < c.count; ++i) {
+    const float t = c.count == 1 ? 0.5f : static_cast<float>(i) / (c.count - 1);
+    const float across = (t - 0.5f) * width * (0.85f + 0.2f * unit(hash3(i, 1, seed)));
+    // Taller towers in the middle, a domed outline.
+    const float dome = std::sqrt(std::max(0.0f, 1.0f - 4.0f * (t - 0.5f) * (t - 0.5f)));
+    const float r = height * (0.28f + 0.32f * dome) * (0.75f + 0.5f * unit(hash3(i, 2, seed)));
+    const float lift = height * dome * (0.35f + 0.45f * unit(hash3(i, 3, seed)));
+    c.puffs[i] = {cu + across, base - lift - r * 0.25f, r};
+  }
+  return c;
+}
+
+// Soft union of the puffs: a blob field that is about 1 on a puff's rim.
+inline float cumulusField(const Cumulus& c, float u, float v) {
+  float f = 0;
+  for (int i = 0; i < c.count; ++i) {
+    const Puff& p = c.puffs[i];
+    const float dx = (u - p.u) / p.r, dy = (v - p.v) / (p.r * 0.85f);
+    f += std::exp(-(dx * dx + dy * dy) * 2.4f);
+  }
+  return f;
+}
+
+// Coverage 0..1 and light 0..1 of a cumulus at (u, v); (lightU, lightV)
+// points towards the light.
+inline void cumulusAt(const Cumulus& c, float u, float v, float lightU, float lightV, float* alpha, float* light) {
+  const float detail = fbm(u * 38.0f, v * 38.0f, 4, c.seed) * 0.22f + fbm(u * 11.0f, v * 11.0f, 3, c.seed + 7) * 0.14f;
+  const float f = cumulusField(c, u, v) + detail;
+  float a = smooth(0.3f, 0.5f, f);
+  // A flat underside, softly frayed.
+  a *= smooth(c.base + 0.006f, c.base - 0.016f, v + fbm(u * 25.0f, 3.0f, 3, c.seed + 3) * 0.006f);
+  *alpha = a;
+  if (a <= 0) {
+    *light = 0;
+    return;
+  }
+  // Thinner towards the light means lit: compare with a step that way.
+  const float step = 0.018f;
+  const float towards = cumulusField(c, u + lightU * step, v + lightV * step) +
+                        fbm((u + lightU * step) * 38.0f, (v + lightV * step) * 38.0f, 4, c.seed) * 0.22f;
+  const float lit = clamp01(0.55f + 1.1f * (f - towards));
+  const float height = clamp01((c.base - v) * 14.0f);
+  *light = clamp01(0.3f * lit + 0.45f * lit * height + 0.3f * height + 0.1f);
+}
+
+// Density of soft cloud streaks on a receding plane above the horizon.
+inline float planeClouds(float u, float v, float horizon, float cover, float stretch, uint32_t seed) {
+  const float h = horizon - v;
+  if (h <= 0.002f) return 0;
+  const float z = 0.08f / h;
+  const float x = (u - 0.5f) * z * 3.0f, y = z;
+  const float d = fbm(x * 1.2f / stretch, y * 2.2f, 6, seed, 0.55f) * 0.5f + 0.5f;
+  const float fadeNear = smooth(0.0f, 0.08f, h);  // thin out into the haze
+  return smooth(cover, cover + 0.22f, d) * fadeNear;
+}
+
+// A flower field: a speck per cell of a grid that grows towards the viewer.
+// Returns coverage and writes the flower's colour.
+inline float flowerAt(float u, float v, float top, uint32_t seed, const ColourF* colours, int colourCount,
+                      float density, ColourF* colour) {
+  const float depth = clamp01((v - top) / (1.0f - top));
+  const float cell = (2.5f + 11.0f * depth * depth) * PX;
+  const float sizePx = 0.45f + 1.9f * depth * depth;
+  const int cx = static_cast<int>(std::floor(u / cell)), cy = static_cast<int>(std::floor(v / cell));
+  float best = 0;
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const uint32_t h = hash3(cx + ox, cy + oy, seed);
+      if (unit(h) > density) continue;
+      const float fu = (cx + ox + unit(h * 7u + 1)) * cell, fv = (cy + oy + unit(h * 13u + 5)) * cell;
+      const float d = std::sqrt((u - fu) * (u - fu) + (v - fv) * (v - fv)) / PX;
+      const float r = sizePx * (0.7f + 0.6f * unit(h * 3u + 9));
+      const float a = clamp01(r + 0.5f - d);
+      if (a > best) {
+        best = a;
+        *colour = colours[(h >> 24) % colourCount];
+      }
+    }
+  return best;
+}
+
+}  // namespace scene
