@@ -29,26 +29,32 @@ struct Proportions {
   double clothFront[4];   // lengths of the front cloth chain
   double clothBack[4];    // lengths of the back cloth chain
   double waistFront, waistBack;  // cloth chain roots, forward/back of the hips
+  double clothTop;               // height of the cloth chain roots above the hips
+  double clothFrontSlope, clothBackSlope;  // forward lean of the hanging chains
+  V3 hairBackDir[3];             // directions of the back hair chain, crown down
 };
 
 const Proportions BOY = {
     70,                // hipHeight
     8,  14,            // spine, chest
-    11, 6,             // neck, head
-    25,                // headTop (big-headed, youthful)
+    9,  6,             // neck, head
+    24.5,              // headTop (big-headed, youthful)
     3,  8,             // clavicle
     11,                // shoulderOut
     19, 16, 7, 5,      // upperArm, foreArm, hand, fingers
-    0.10,              // armSpread
+    0.13,              // armSpread
     7,  5,             // hipOut, hipDown
     30, 29,            // thigh, shin
     6,                 // ankle
     10,                // footForward
-    {5, 4, 3, 2},      // hairBack: short, tousled
+    {4, 5, 5, 4},      // hairBack: short, tousled, following the skull
     {4, 3},            // hairSide
-    {8, 7, 6, 5},      // clothFront: jacket front hem
-    {9, 8, 7, 6},      // clothBack: jacket tails
+    {3, 3, 3, 3},      // clothFront: jacket front hem
+    {4.5, 4.5, 4.5, 4.5},  // clothBack: jacket tails, longer
     9,  9,             // waist
+    3,                 // clothTop
+    0.15, -0.22,       // cloth slopes
+    {{0, -0.6, -0.35}, {0, -1, 0.05}, {0, -1, 0.35}},
 };
 
 const Proportions GIRL = {
@@ -59,16 +65,19 @@ const Proportions GIRL = {
     3,  10,            // clavicle
     12,                // shoulderOut
     27, 23, 9, 7,      // upperArm, foreArm, hand, fingers
-    0.10,              // armSpread
+    0.11,              // armSpread
     9,  7,             // hipOut, hipDown
     42, 41,            // thigh, shin
     7,                 // ankle
     13,                // footForward
-    {10, 12, 13, 12},  // hairBack: long hair down the back
+    {9, 12, 13, 12},   // hairBack: long hair down the back
     {12, 11},          // hairSide
-    {11, 11, 10, 9},   // clothFront: skirt front panel
-    {11, 11, 10, 9},   // clothBack: skirt back panel
-    11, 11,            // waist
+    {12, 12, 12, 12},  // clothFront: skirt front panel
+    {12.2, 12.2, 12.2, 12.2},  // clothBack: skirt back panel
+    7.5, 7.5,          // waist
+    10,                // clothTop
+    0.22, -0.2,        // cloth slopes: the skirt flares
+    {{0, -0.8, -0.45}, {0, -1, 0.1}, {0, -1, 0.04}},
 };
 
 struct Builder {
@@ -135,9 +144,8 @@ RawSkeleton makeSkeleton(Character c) {
   const V3 crownBack = k.at(HEAD) + V3{0, p.headTop * 0.55, -p.headTop * 0.36};
   k.set(HAIR_BACK_1, "hairBack1", HEAD, crownBack, NO_TURN);
   V3 at = crownBack;
-  const V3 backDirs[3] = {{0, -0.8, -0.6}, {0, -0.95, -0.3}, {0, -1, -0.1}};
   for (int i = 0; i < 3; ++i) {
-    at = at + normalized(backDirs[i]) * p.hairBack[i];
+    at = at + normalized(p.hairBackDir[i]) * p.hairBack[i];
     k.set(HAIR_BACK_2 + i, ("hairBack" + std::to_string(i + 2)).c_str(), HAIR_BACK_1 + i, at, NO_TURN);
   }
   // Side locks over the temples.
@@ -156,15 +164,15 @@ RawSkeleton makeSkeleton(Character c) {
   // Cloth: the second top-level bone sits at the hips and carries a front
   // and a back chain hanging from the waist.
   k.set(CLOTH_ROOT, "clothRoot", -1, {0, 0, 0}, NO_TURN);
-  V3 front{0, 2, p.waistFront};
-  V3 back{0, 2, -p.waistBack};
+  V3 front{0, p.clothTop, p.waistFront};
+  V3 back{0, p.clothTop, -p.waistBack};
   for (int i = 0; i < 4; ++i) {
     k.set(CLOTH_FRONT_1 + i, ("clothFront" + std::to_string(i + 1)).c_str(), i == 0 ? CLOTH_ROOT : CLOTH_FRONT_1 + i - 1,
           front, NO_TURN);
     k.set(CLOTH_BACK_1 + i, ("clothBack" + std::to_string(i + 1)).c_str(), i == 0 ? CLOTH_ROOT : CLOTH_BACK_1 + i - 1,
           back, NO_TURN);
-    front = front + normalized(V3{0, -1, 0.12}) * p.clothFront[i];
-    back = back + normalized(V3{0, -1, -0.18}) * p.clothBack[i];
+    front = front + normalized(V3{0, -1, p.clothFrontSlope}) * p.clothFront[i];
+    back = back + normalized(V3{0, -1, p.clothBackSlope}) * p.clothBack[i];
   }
   return k.s;
 }

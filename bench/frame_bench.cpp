@@ -1,0 +1,142 @@
+// One whole saver frame at 1920 x 1080 on whatever Mesa renders with
+// (llvmpipe without a GPU), and how it splits between the background, the
+// character and the overlay; plus scene start-up. Every step ends with
+// glFinish so that the rasterisation is inside the time, which is wall time
+// because llvmpipe rasterises on threads of its own.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "character/behaviour.h"
+#include "character/character_buffers.h"
+#include "platform/headless/offscreen.h"
+#include "platform/posix/resources.h"
+#include "scenery/camera.h"
+#include "scenery/overlay.h"
+#include "scenery/slideshow.h"
+#include "base/trace.h"
+#include "shell/memory_store.h"
+#include "shell/scene.h"
+#include "shell/scene_state.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr int WIDTH = 1920, HEIGHT = 1080;
+
+// One context and one scene with the default settings for every benchmark.
+struct Scene {
+  OffscreenGl gl;
+  MemorySettingsStore store;
+  bool ready = false;
+
+  Scene() {
+    std::string why;
+    if (!gl.open(WIDTH, HEIGHT, &why)) {
+      std::fprintf(stderr, "frame_bench: %s\n", why.c_str());
+      return;
+    }
+    setTraceSink(nullptr, nullptr);
+    installPosixPlatformServices();
+    setSettingsStore(&store);
+    forceSceneSeed(1);
+    sceneCreate(WIDTH, HEIGHT);
+    ready = true;
+  }
+};
+
+Scene& scene() {
+  static Scene s;
+  return s;
+}
+
+bool ready(benchmark::State& state) {
+  if (scene().ready) return true;
+  state.SkipWithError("no offscreen GL context");
+  return false;
+}
+
+void BM_WholeFrame(benchmark::State& state) {
+  if (!ready(state)) return;
+  for (auto _ : state) {
+    sceneTick();
+    glFinish();
+  }
+}
+
+void BM_ClearOnly(benchmark::State& state) {
+  if (!ready(state)) return;
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
+  }
+}
+
+void BM_Background(benchmark::State& state) {
+  if (!ready(state)) return;
+  sceneState.crossFade = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    glDisable(GL_DEPTH_TEST);
+    setPixelView();
+    glEnable(GL_TEXTURE_2D);
+    // Keep the fade going so that every iteration draws two quads.
+    if (sceneState.crossFade) slideshowState.fade = 10.0f;
+    drawBackground();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glFinish();
+  }
+  sceneState.crossFade = 0;
+}
+
+void BM_Character(benchmark::State& state) {
+  if (!ready(state)) return;
+  for (auto _ : state) {
+    glLoadIdentity();
+    updateCamera(characterPosition);
+    const Vec4& e = cameraState.eye;
+    const Vec4& t = cameraState.target;
+    gluLookAt(e.x, -e.y, e.z, t.x, -t.y, t.z, 0, 1, 0);
+    drawCharacter();
+    glFinish();
+  }
+}
+
+void BM_Overlay(benchmark::State& state) {
+  if (!ready(state)) return;
+  for (auto _ : state) {
+    glDisable(GL_DEPTH_TEST);
+    setPixelView();
+    glEnable(GL_TEXTURE_2D);
+    drawLogoOverlay();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glFinish();
+  }
+}
+
+void BM_SceneStartUp(benchmark::State& state) {
+  if (!ready(state)) return;
+  for (auto _ : state) {
+    sceneDestroy();
+    sceneCreate(WIDTH, HEIGHT);
+    glFinish();
+    state.PauseTiming();
+    // Each start-up builds its textures anew; drop the last ones.
+    glDeleteTextures(5, sceneState.sceneryTextures);
+    glDeleteTextures(1, &sceneState.characterTexture);
+    state.ResumeTiming();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Background)->Arg(0)->Arg(1)->ArgName("crossfade")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Character)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Overlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

@@ -1,0 +1,136 @@
+// character-sheet: one character in its bind pose, skinned and drawn by the
+// runtime's own code, from the front, three-quarter, side and back, white
+// on black and black on mid-grey, as one contact sheet.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "character/catalogue.h"
+#include "character/skinning.h"
+#include "character_data.h"
+#include "motion/pose.h"
+#include "motion/skeleton.h"
+#include "platform/headless/command.h"
+#include "platform/headless/image_io.h"
+#include "platform/headless/offscreen.h"
+#include "scenery/textures.h"
+
+namespace {
+
+constexpr int CELL_W = 256, CELL_H = 384, SUPERSAMPLE = 3;
+
+// Bind pose: the stored bind rotations, the half turn into engine space on
+// the top-level bones, feet on the ground (engine y = 0).
+void bindPoseVertices(const CharacterEntry& entry, std::vector<Vec4>& vertices) {
+  std::vector<PoseEntry> pose(entry.boneCount);
+  for (int b = 0; b < entry.boneCount; ++b) pose[b] = {0, entry.boneTable[b].bindRotation};
+  for (int b = 0; b != -1; b = entry.boneTable[b].nextSibling) quatMul(pose[b].rotation, rootFlip, pose[b].rotation);
+  std::vector<Mat4> matrices(entry.boneCount);
+  vertices.assign(entry.vertexCount, Vec4{0, 0, 0, 1});
+  Vec4 position{0, 0, 0, 1};
+  for (int pass = 0; pass < 2; ++pass) {
+    resetMatrixStack();
+    resetQuaternionStack();
+    evaluateSkeleton(matrices.data(), entry.boneTable, pose.data(), position);
+    skinVertices(vertices.data(), matrices.data(), entry);
+    float lowest = -1e9f;  // engine y grows downward
+    for (const Vec4& v : vertices) lowest = std::max(lowest, v.y);
+    position.y -= lowest;
+  }
+}
+
+unsigned uploadTexture(int resource) {
+  for (int i = 0; i < characterTextureResourceCount; ++i) {
+    const EmbeddedResource& r = characterTextureResources[i];
+    if (r.id != resource || std::strcmp(r.type, "Texture") != 0) continue;
+    int w = 0, h = 0;
+    unsigned char* rgba = decodeIndexedTexture(r.data, r.size, &w, &h);
+    if (!rgba) return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    std::free(rgba);
+    return name;
+  }
+  return 0;
+}
+
+int runCharacterSheet(int argc, char** argv) {
+  std::string who, out;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--character") == 0) who = argv[i + 1];
+    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+  }
+  if ((who != "boy" && who != "girl") || out.empty() || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: character-sheet --character boy|girl --out FILE.png\n");
+    return 2;
+  }
+  const CharacterEntry& entry = characterCatalogue[who == "boy" ? 1 : 2];
+  OffscreenGl gl;
+  std::string why;
+  if (!gl.open(CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE, &why)) {
+    std::fprintf(stderr, "character-sheet: %s\n", why.c_str());
+    return 1;
+  }
+  std::vector<Vec4> vertices;
+  bindPoseVertices(entry, vertices);
+  float top = 0;
+  for (const Vec4& v : vertices) top = std::max(top, -v.y);
+  const unsigned texture = uploadTexture(entry.textureResource);
+
+  const double headings[4] = {0, 45, 90, 180};  // front, three-quarter, side, back
+  Image sheet = makeImage(CELL_W * 4, CELL_H * 2, 0, 0, 0);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 4; ++col) {
+      const bool white = row == 0;
+      glViewport(0, 0, CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE);
+      if (white) glClearColor(0, 0, 0, 1);
+      else glClearColor(0.5f, 0.5f, 0.5f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glShadeModel(GL_SMOOTH);
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      gluPerspective(30.0, static_cast<double>(CELL_W) / CELL_H, 0.1, 100.0);
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      // The camera circles the character: it faces +z, so the front view
+      // looks from +z.
+      const double a = headings[col] * M_PI / 180, distance = 1.9 * 2.6;
+      gluLookAt(distance * std::sin(a), top * 0.5, distance * std::cos(a), 0, top * 0.5, 0, 0, 1, 0);
+      drawCharacterMesh(vertices.data(), entry, white ? 1.0f : 0.0f, texture);
+      Image cell;
+      cell.width = CELL_W * SUPERSAMPLE;
+      cell.height = CELL_H * SUPERSAMPLE;
+      cell.rgba = gl.readRgba();
+      // The screen shows colour only; the opaque pass leaves the texture's
+      // alpha at the current coordinate in the buffer.
+      for (size_t i = 3; i < cell.rgba.size(); i += 4) cell.rgba[i] = 255;
+      blit(sheet, shrink(cell, SUPERSAMPLE), col * CELL_W, row * CELL_H);
+    }
+  if (!writePng(out, sheet, &why)) {
+    std::fprintf(stderr, "character-sheet: %s\n", why.c_str());
+    return 1;
+  }
+  std::printf("character-sheet: %s, %d vertices, height %.3f, written to %s\n", who.c_str(), entry.vertexCount, top,
+              out.c_str());
+  return 0;
+}
+
+const CommandRegistrar reg{{"character-sheet",
+                            "render a character in bind pose from four sides, white on black and black on grey",
+                            runCharacterSheet}};
+
+}  // namespace

@@ -1,0 +1,295 @@
+// run: the saver scene offscreen for a number of ticks, as fast as it goes,
+// written out as a last-frame PNG, an animated GIF and/or a contact sheet.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/trace.h"
+#include "platform/headless/command.h"
+#include "platform/headless/image_io.h"
+#include "platform/headless/offscreen.h"
+#include "platform/posix/file_store.h"
+#include "platform/posix/resources.h"
+#include "shell/memory_store.h"
+#include "shell/scene.h"
+#include "shell/settings.h"
+#include "shell/settings_store.h"
+
+namespace {
+
+constexpr int TICK_CENTISECONDS = 2;  // the saver ticks every 20 ms
+
+struct RunOptions {
+  int ticks = 500;
+  int width = 640, height = 480;
+  bool seedGiven = false;
+  uint32_t seed = 0;
+  bool useStore = true;
+  bool trace = false;
+  int every = 1;
+  int sheetFrames = 12;
+  int columns = 4;
+  int thumbWidth = 320;
+  std::string png, gif, sheet;
+  std::vector<std::string> overrides;
+};
+
+void usage(FILE* to) {
+  std::fprintf(to,
+               "usage: orvae-headless run [options]\n"
+               "  --ticks N          ticks to run (default 500, 10 s of saver time)\n"
+               "  --size WxH         window size in pixels (default 640x480)\n"
+               "  --seed S           seed the random generator with S instead of the time\n"
+               "  --set NAME=VALUE   a setting over the store, e.g. character=2 speed=80 white=1\n"
+               "                     background=0 fit=1 logo=0 crossfade=1 interval=10 (repeatable)\n"
+               "  --no-store         start from the defaults, not the per-user settings file\n"
+               "  --png FILE         write the last frame as PNG\n"
+               "  --gif FILE         write every K-th frame as an animated GIF\n"
+               "  --every K          frames between recorded ones (default 1)\n"
+               "  --sheet FILE       write a contact sheet of frames spread over the run (PNG)\n"
+               "  --sheet-frames N   frames on the sheet (default 12, the last frame included)\n"
+               "  --columns C        sheet columns (default 4)\n"
+               "  --thumb-width W    largest sheet thumbnail width (default 320)\n"
+               "  --trace            write the trace lines to standard output\n");
+}
+
+bool parseInt(const char* text, long long low, long long high, long long* out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno || *end != '\0' || v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+bool parseSize(const char* text, int* width, int* height) {
+  if (!text) return false;
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  std::string w(text, x);
+  long long a, b;
+  if (!parseInt(w.c_str(), 1, 16384, &a) || !parseInt(x + 1, 1, 16384, &b)) return false;
+  *width = static_cast<int>(a);
+  *height = static_cast<int>(b);
+  return true;
+}
+
+// Returns 0 to go on, else the exit status.
+int parseOptions(int argc, char** argv, RunOptions* o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    long long n = 0;
+    auto bad = [&](const char* what) {
+      std::fprintf(stderr, "run: %s %s\n", a.c_str(), what);
+      return 2;
+    };
+    if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return -1;
+    } else if (a == "--ticks") {
+      if (!parseInt(value, 1, 100000000, &n)) return bad("needs a tick count of at least 1");
+      o->ticks = static_cast<int>(n);
+      ++i;
+    } else if (a == "--size") {
+      if (!parseSize(value, &o->width, &o->height)) return bad("needs WxH, each 1 to 16384");
+      ++i;
+    } else if (a == "--seed") {
+      if (!parseInt(value, 0, 0xffffffffLL, &n)) return bad("needs a number from 0 to 4294967295");
+      o->seedGiven = true;
+      o->seed = static_cast<uint32_t>(n);
+      ++i;
+    } else if (a == "--set") {
+      if (!value) return bad("needs NAME=VALUE");
+      o->overrides.push_back(value);
+      ++i;
+    } else if (a == "--no-store") {
+      o->useStore = false;
+    } else if (a == "--trace") {
+      o->trace = true;
+    } else if (a == "--png" || a == "--gif" || a == "--sheet") {
+      if (!value) return bad("needs a file name");
+      (a == "--png" ? o->png : a == "--gif" ? o->gif : o->sheet) = value;
+      ++i;
+    } else if (a == "--every") {
+      if (!parseInt(value, 1, 100000, &n)) return bad("needs a number of at least 1");
+      o->every = static_cast<int>(n);
+      ++i;
+    } else if (a == "--sheet-frames") {
+      if (!parseInt(value, 1, 1000, &n)) return bad("needs 1 to 1000");
+      o->sheetFrames = static_cast<int>(n);
+      ++i;
+    } else if (a == "--columns") {
+      if (!parseInt(value, 1, 100, &n)) return bad("needs 1 to 100");
+      o->columns = static_cast<int>(n);
+      ++i;
+    } else if (a == "--thumb-width") {
+      if (!parseInt(value, 8, 16384, &n)) return bad("needs 8 to 16384");
+      o->thumbWidth = static_cast<int>(n);
+      ++i;
+    } else {
+      std::fprintf(stderr, "run: unknown option '%s'\n", a.c_str());
+      usage(stderr);
+      return 2;
+    }
+  }
+  return 0;
+}
+
+// The contact sheet: tiles of the chosen frames, row by row, on black.
+class ContactSheet {
+ public:
+  ContactSheet(int frames, int columns, int factor) : frames_(frames), columns_(columns), factor_(factor) {}
+
+  // Tick (0-based) of sheet frame i: spread evenly, the last one last.
+  static int tickOf(int i, int frames, int ticks) {
+    return static_cast<int>((static_cast<long long>(i + 1) * ticks) / frames) - 1;
+  }
+
+  void add(const Image& frame) {
+    Image tile = shrink(frame, factor_);
+    if (sheet_.width == 0) {
+      int cols = frames_ < columns_ ? frames_ : columns_;
+      int rows = (frames_ + columns_ - 1) / columns_;
+      sheet_ = makeImage(cols * (tile.width + GAP) + GAP, rows * (tile.height + GAP) + GAP, 24, 24, 24);
+    }
+    int col = count_ % columns_, row = count_ / columns_;
+    blit(sheet_, tile, GAP + col * (tile.width + GAP), GAP + row * (tile.height + GAP));
+    ++count_;
+  }
+  const Image& image() const { return sheet_; }
+
+ private:
+  static constexpr int GAP = 4;
+  int frames_, columns_, factor_;
+  int count_ = 0;
+  Image sheet_;
+};
+
+// The saver's window has no alpha channel, so what it shows is the colour
+// alone; the offscreen buffer keeps an alpha that would make viewers see
+// through the picture.
+Image grab(const OffscreenGl& gl) {
+  Image image;
+  image.width = gl.width();
+  image.height = gl.height();
+  image.rgba = gl.readRgba();
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return image;
+}
+
+int runScene(int argc, char** argv) {
+  RunOptions o;
+  int status = parseOptions(argc, argv, &o);
+  if (status != 0) return status < 0 ? 0 : status;
+
+  clearSettingOverrides();
+  for (const std::string& text : o.overrides) {
+    ValidationMessage why;
+    if (!parseSettingOverride(text.c_str(), &why)) {
+      std::fprintf(stderr, "run: --set %s: %s\n", text.c_str(), why.text);
+      return 2;
+    }
+  }
+  // The file store is large (it keeps the file's text); keep it off the stack.
+  std::unique_ptr<SettingsStore> store;
+  if (o.useStore) {
+    auto file = std::make_unique<FileSettingsStore>();
+    if (!file->hasPath()) std::fprintf(stderr, "run: no home folder, so no settings file: using the defaults\n");
+    store = std::move(file);
+  } else {
+    store = std::make_unique<MemorySettingsStore>();
+  }
+  setSettingsStore(store.get());
+
+  OffscreenGl gl;
+  std::string why;
+  if (!gl.open(o.width, o.height, &why)) {
+    std::fprintf(stderr, "run: no offscreen GL context: %s\n", why.c_str());
+    setSettingsStore(nullptr);
+    return 1;
+  }
+  if (o.trace) {
+    resetTraceSink();
+  } else {
+    setTraceSink(nullptr, nullptr);
+  }
+  installPosixPlatformServices();
+  if (o.seedGiven) forceSceneSeed(o.seed);
+
+  GifWriter gif;
+  if (!o.gif.empty() && !gif.open(o.gif, o.width, o.height, TICK_CENTISECONDS * o.every, &why)) {
+    std::fprintf(stderr, "run: %s: %s\n", o.gif.c_str(), why.c_str());
+    setSettingsStore(nullptr);
+    return 1;
+  }
+  int sheetFrames = o.sheetFrames < o.ticks ? o.sheetFrames : o.ticks;
+  int factor = (o.width + o.thumbWidth - 1) / o.thumbWidth;
+  ContactSheet sheet(sheetFrames, o.columns, factor);
+  int nextSheet = 0;
+  int gifFrames = 0;
+  Image last;
+
+  sceneCreate(o.width, o.height);
+  for (int t = 0; t < o.ticks; ++t) {
+    sceneTick();
+    bool toGif = !o.gif.empty() && t % o.every == 0;
+    bool toSheet = !o.sheet.empty() && nextSheet < sheetFrames && t == ContactSheet::tickOf(nextSheet, sheetFrames, o.ticks);
+    bool isLast = t == o.ticks - 1 && !o.png.empty();
+    if (!toGif && !toSheet && !isLast) continue;
+    Image frame = grab(gl);
+    if (toGif) {
+      if (!gif.addFrame(frame)) {
+        std::fprintf(stderr, "run: %s: could not add frame %d\n", o.gif.c_str(), t);
+        status = 1;
+      }
+      ++gifFrames;
+    }
+    if (toSheet) {
+      sheet.add(frame);
+      ++nextSheet;
+    }
+    if (isLast) last = std::move(frame);
+  }
+  sceneDestroy();
+  resetTraceSink();
+  setSettingsStore(nullptr);
+
+  if (!o.gif.empty()) {
+    if (!gif.close()) {
+      std::fprintf(stderr, "run: %s: could not be written\n", o.gif.c_str());
+      status = 1;
+    } else {
+      std::fprintf(stderr, "run: wrote %s (%d frames, every %d ticks)\n", o.gif.c_str(), gifFrames, o.every);
+    }
+  }
+  if (!o.sheet.empty()) {
+    if (!writePng(o.sheet, sheet.image(), &why)) {
+      std::fprintf(stderr, "run: %s: %s\n", o.sheet.c_str(), why.c_str());
+      status = 1;
+    } else {
+      std::fprintf(stderr, "run: wrote %s (%d frames, ticks", o.sheet.c_str(), sheetFrames);
+      for (int i = 0; i < sheetFrames; ++i) std::fprintf(stderr, " %d", ContactSheet::tickOf(i, sheetFrames, o.ticks) + 1);
+      std::fprintf(stderr, ")\n");
+    }
+  }
+  if (!o.png.empty()) {
+    if (!writePng(o.png, last, &why)) {
+      std::fprintf(stderr, "run: %s: %s\n", o.png.c_str(), why.c_str());
+      status = 1;
+    } else {
+      std::fprintf(stderr, "run: wrote %s (tick %d)\n", o.png.c_str(), o.ticks);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+static const CommandRegistrar reg{{"run", "run the saver scene for N ticks; write a PNG, a GIF and/or a contact sheet",
+                                   runScene}};

@@ -1,0 +1,91 @@
+#pragma once
+// The per-user settings file: the settings key in the text form of a
+// registry export, at $XDG_CONFIG_HOME/Kestavo/Orvae SS OpenGL Type.reg
+// (~/.config when XDG_CONFIG_HOME is unset, empty or relative).
+//
+//   Windows Registry Editor Version 5.00
+//
+//   [HKEY_CURRENT_USER\Software\Kestavo\Orvae SS OpenGL Type]
+//   "Character Type"=dword:00000001
+//   "Animation Speed"=hex:32,00,00,00
+#include <cstddef>
+#include <cstdint>
+
+#include "base/validation.h"
+#include "shell/settings.h"
+#include "shell/settings_store.h"
+
+constexpr const char* SETTINGS_FILE_HEADER = "Windows Registry Editor Version 5.00";
+constexpr const char* SETTINGS_FILE_KEY = "HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type";
+// Under the configuration folder.
+constexpr const char* SETTINGS_FILE_NAME = "Kestavo/Orvae SS OpenGL Type.reg";
+// Larger files are not read: ours is a few hundred bytes.
+constexpr size_t SETTINGS_FILE_MAX_SIZE = 64 * 1024;
+
+struct SettingsFileValue {
+  bool present;
+  uint32_t length;   // bytes of data, whatever the type (saturates at UINT32_MAX)
+  uint8_t bytes[4];  // the first four of them
+};
+
+struct SettingsFileContents {
+  bool keyPresent;
+  SettingsFileValue values[SETTING_COUNT];  // in settingDefinitions order
+};
+
+// Reads the text of a settings file of `length` bytes (not terminated).
+// Values of the settings key whose names are those of the settings table
+// (case-insensitive, as registry names are) land in out; other keys,
+// other values, comments and unknown lines are ignored. Returns false with
+// the reason when the text is not a registry export or a line is
+// malformed; everything that could be read is still in out, and a value
+// whose line is malformed counts as missing.
+bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* out, ValidationMessage* why);
+
+// The text of a settings file holding these values, each as a dword.
+// Returns its length, or 0 when it does not fit in size bytes.
+size_t formatSettingsFile(char* out, size_t size, const StoredValue* values, int count);
+
+// The path of the settings file from the environment (HOME, else the
+// password database). False when no home folder is known or the path is
+// too long.
+bool settingsFilePath(char* out, size_t size);
+
+class FileSettingsStore : public SettingsStore {
+ public:
+  // The file of settingsFilePath, resolved now.
+  FileSettingsStore();
+  explicit FileSettingsStore(const char* path);
+
+  // Parses the file again only when its identity, size or times changed.
+  bool openKey() override;
+  bool readValue(const char* name, int32_t* value, uint32_t* length) override;
+  void closeKey() override {}
+  // Replaces the file atomically, creating missing folders with mode 0700.
+  bool writeValues(const StoredValue* values, int count) override;
+
+  const char* path() const { return path_; }
+  bool hasPath() const { return path_[0] != '\0'; }
+  // How often the file was read and parsed.
+  int parseCount() const { return parseCount_; }
+  // Why the last parse failed; empty when it did not.
+  const char* problem() const { return problem_.text; }
+
+ private:
+  struct Identity {
+    uint64_t device, inode;
+    int64_t size;
+    int64_t modifiedSeconds, modifiedNanoseconds;
+    int64_t changedSeconds, changedNanoseconds;
+    bool operator==(const Identity&) const = default;
+  };
+  void reload();
+
+  char path_[4096] = {};
+  bool cached_ = false;
+  Identity identity_ = {};
+  SettingsFileContents contents_ = {};
+  ValidationMessage problem_;
+  int parseCount_ = 0;
+  char buffer_[SETTINGS_FILE_MAX_SIZE + 1];
+};

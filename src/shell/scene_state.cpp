@@ -1,0 +1,3 @@
+#include "shell/scene_state.h"
+
+SceneState sceneState;

@@ -1,0 +1,471 @@
+#include "platform/posix/file_store.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "shell/settings.h"
+#include "shell/settings_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The parser
+
+const char* const HEADER = "Windows Registry Editor Version 5.00\n\n";
+const char* const KEY = "[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n";
+
+std::string file(const std::string& body) { return std::string(HEADER) + KEY + body; }
+
+// What one setting should come out as: missing, or its length and (for 4
+// bytes) its value.
+struct Expect {
+  const char* name;
+  uint32_t length;  // 0 with present false: missing
+  int32_t value;
+  bool present = true;
+};
+
+int32_t valueOf(const SettingsFileValue& v) {
+  return static_cast<int32_t>(uint32_t(v.bytes[0]) | uint32_t(v.bytes[1]) << 8 | uint32_t(v.bytes[2]) << 16 |
+                              uint32_t(v.bytes[3]) << 24);
+}
+
+int indexOf(const char* name) {
+  const SettingDefinition* d = findSetting(name);
+  return d ? static_cast<int>(d - settingDefinitions) : -1;
+}
+
+struct ParseCase {
+  const char* title;
+  std::string text;
+  bool ok;
+  const char* reason;  // part of the reason when not ok
+  bool keyPresent;
+  std::vector<Expect> values;  // every other setting is missing
+};
+
+TEST(SettingsFileParser, Cases) {
+  const ParseCase cases[] = {
+      {"all eight as dwords",
+       file("\"Character Type\"=dword:00000002\n\"Animation Speed\"=dword:00000050\n"
+            "\"Character Color\"=dword:00000001\n\"Display BG\"=dword:00000000\n\"Adjust BG\"=dword:00000001\n"
+            "\"Display Logo\"=dword:00000000\n\"Cross Fade\"=dword:00000001\n\"BG Speed\"=dword:ffffffff\n"),
+       true, "", true,
+       {{"Character Type", 4, 2}, {"Animation Speed", 4, 0x50}, {"Character Color", 4, 1}, {"Display BG", 4, 0},
+        {"Adjust BG", 4, 1}, {"Display Logo", 4, 0}, {"Cross Fade", 4, 1}, {"BG Speed", 4, -1}}},
+      {"partial", file("\"Animation Speed\"=dword:0000000a\n"), true, "", true, {{"Animation Speed", 4, 10}}},
+      {"key without values", file(""), true, "", true, {}},
+      {"header only", HEADER, true, "", false, {}},
+      {"foreign type of 4 bytes", file("\"Animation Speed\"=hex:32,00,00,00\n\"BG Speed\"=hex(b):07,00,00,00\n"),
+       true, "", true, {{"Animation Speed", 4, 50}, {"BG Speed", 4, 7}}},
+      {"3 and 5 hex bytes", file("\"Animation Speed\"=hex:32,00,00\n\"BG Speed\"=hex:07,00,00,00,00\n"), true, "",
+       true, {{"Animation Speed", 3, 0}, {"BG Speed", 5, 0}}},
+      {"no bytes", file("\"Animation Speed\"=hex:\n"), true, "", true, {{"Animation Speed", 0, 0}}},
+      {"string data counts its terminator",
+       file("\"Animation Speed\"=\"abc\"\n\"BG Speed\"=\"x\"\n"), true, "", true,
+       {{"Animation Speed", 4, 0x00636261}, {"BG Speed", 2, 0}}},
+      {"short dword", file("\"Display BG\"=dword:0\n"), true, "", true, {{"Display BG", 4, 0}}},
+      {"names ignore case", file("\"character type\"=dword:00000002\n"), true, "", true, {{"Character Type", 4, 2}}},
+      {"key name ignores case",
+       std::string(HEADER) + "[hkey_current_user\\SOFTWARE\\kestavo\\Orvae SS OpenGL Type]\n\"BG Speed\"=dword:9\n",
+       true, "", true, {{"BG Speed", 4, 9}}},
+      {"windows line ends and a byte-order mark",
+       "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+       "[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\r\n\"BG Speed\"=dword:00000003\r\n",
+       true, "", true, {{"BG Speed", 4, 3}}},
+      {"continued hex list", file("\"Animation Speed\"=hex:32,\\\n  00,00,\\\r\n  00\n\"BG Speed\"=dword:4\n"), true,
+       "", true, {{"Animation Speed", 4, 50}, {"BG Speed", 4, 4}}},
+      {"the last line about a value wins",
+       file("\"BG Speed\"=dword:00000001\n\"BG Speed\"=dword:00000002\n"), true, "", true, {{"BG Speed", 4, 2}}},
+      {"a deleted value is missing", file("\"BG Speed\"=dword:00000001\n\"BG Speed\"=-\n"), true, "", true, {}},
+      {"a deleted key drops its values",
+       file("\"BG Speed\"=dword:00000001\n") + "[-HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n", true,
+       "", false, {}},
+      {"values of other keys are not ours",
+       std::string(HEADER) + "[HKEY_CURRENT_USER\\Software\\Other]\n\"BG Speed\"=dword:00000001\n" + KEY +
+           "\"Display BG\"=dword:0\n[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type\\Sub]\n"
+           "\"Adjust BG\"=dword:1\n",
+       true, "", true, {{"Display BG", 4, 0}}},
+      {"comments, defaults and unknown lines are ignored",
+       file("; a comment\n@=\"default\"\nsomething else\n\"Unknown\"=dword:5\n\"BG Speed\"=dword:6\n"), true, "", true,
+       {{"BG Speed", 4, 6}}},
+      {"blanks around the value", file("  \"BG Speed\" = dword:00000006  \n"), true, "", true, {{"BG Speed", 4, 6}}},
+      {"malformed dword loses only that value",
+       file("\"BG Speed\"=dword:00000001\n\"BG Speed\"=dword:zz\n\"Display BG\"=dword:0\n"), false, "line 5: a dword",
+       true, {{"Display BG", 4, 0}}},
+      {"dword of 9 digits", file("\"BG Speed\"=dword:000000001\n"), false, "1 to 8 hex digits", true, {}},
+      {"bad hex byte", file("\"BG Speed\"=hex:32,zz,00,00\n"), false, "hex byte", true, {}},
+      {"trailing comma", file("\"BG Speed\"=hex:32,\n"), false, "hex byte", true, {}},
+      {"text after the value", file("\"BG Speed\"=dword:00000001 x\n\"Display BG\"=dword:0\n"), false,
+       "after the value", true, {{"Display BG", 4, 0}}},
+      {"unknown type", file("\"BG Speed\"=qword:1\n"), false, "unknown value type", true, {}},
+      {"bad hex type", file("\"BG Speed\"=hex(zz):01\n"), false, "hex(n)", true, {}},
+      {"unterminated name", file("\"BG Speed=dword:1\n\"Display BG\"=dword:0\n"), false, "closing quote", true,
+       {{"Display BG", 4, 0}}},
+      {"unterminated string", file("\"BG Speed\"=\"abc\n"), false, "closing quote", true, {}},
+      {"missing =", file("\"BG Speed\" dword:1\n"), false, "expected =", true, {}},
+      {"unterminated key", std::string(HEADER) + "[HKEY_CURRENT_USER\n\"BG Speed\"=dword:1\n", false,
+       "closing bracket", false, {}},
+      {"value before any key", std::string(HEADER) + "\"BG Speed\"=dword:1\n", false, "outside any key", false, {}},
+      {"not a registry export", "hello\nworld\n", false, "not a registry export", false, {}},
+      {"empty", "", false, "empty file", false, {}},
+      {"UTF-16", std::string("\xFF\xFEW\0i\0", 6), false, "UTF-16", false, {}},
+      {"binary garbage", std::string("\0\x01\x02\xff\n[\n\"", 8), false, "not a registry export", false, {}},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    SettingsFileContents out;
+    ValidationMessage why;
+    EXPECT_EQ(parseSettingsFile(c.text.data(), c.text.size(), &out, &why), c.ok) << why.text;
+    if (!c.ok) {
+      EXPECT_NE(std::string(why.text).find(c.reason), std::string::npos) << why.text;
+    }
+    EXPECT_EQ(out.keyPresent, c.keyPresent);
+    bool expected[SETTING_COUNT] = {};
+    for (const Expect& e : c.values) {
+      int i = indexOf(e.name);
+      ASSERT_GE(i, 0) << e.name;
+      expected[i] = true;
+      EXPECT_TRUE(out.values[i].present) << e.name;
+      EXPECT_EQ(out.values[i].length, e.length) << e.name;
+      if (e.length == 4) {
+        EXPECT_EQ(valueOf(out.values[i]), e.value) << e.name;
+      }
+    }
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+      if (!expected[i]) {
+        EXPECT_FALSE(out.values[i].present) << settingDefinitions[i].storeName;
+      }
+    }
+  }
+}
+
+TEST(SettingsFileParser, NeverReadsPastTheLength) {
+  // Every prefix of a valid file, copied so that the sanitizers see a read
+  // past its end.
+  const std::string text = file("\"Animation Speed\"=hex:32,\\\n  00,00,00\n\"BG Speed\"=\"abc\\\"\"\n");
+  for (size_t n = 0; n <= text.size(); ++n) {
+    std::unique_ptr<char[]> copy(new char[n ? n : 1]);
+    std::memcpy(copy.get(), text.data(), n);
+    SettingsFileContents out;
+    parseSettingsFile(copy.get(), n, &out, nullptr);
+  }
+  SettingsFileContents out;
+  EXPECT_FALSE(parseSettingsFile(nullptr, 10, &out, nullptr));
+}
+
+TEST(SettingsFileParser, FormattedFileReadsBack) {
+  const StoredValue values[3] = {{"Character Type", 2}, {"BG Speed", -1}, {"Animation Speed", 0x7fffffff}};
+  char text[1024];
+  size_t n = formatSettingsFile(text, sizeof text, values, 3);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(std::string(text, n), file("\"Character Type\"=dword:00000002\n\"BG Speed\"=dword:ffffffff\n"
+                                       "\"Animation Speed\"=dword:7fffffff\n") +
+                                      "\n");
+  SettingsFileContents out;
+  ValidationMessage why;
+  ASSERT_TRUE(parseSettingsFile(text, n, &out, &why)) << why.text;
+  for (const StoredValue& v : values) {
+    const SettingsFileValue& got = out.values[indexOf(v.name)];
+    EXPECT_TRUE(got.present);
+    EXPECT_EQ(valueOf(got), v.value);
+  }
+  EXPECT_EQ(formatSettingsFile(text, 40, values, 3), 0u);  // too small
+}
+
+// ---------------------------------------------------------------------------
+// The store, over a private configuration folder
+
+class Environment {
+ public:
+  explicit Environment(const char* name) : name_(name) {
+    const char* v = std::getenv(name);
+    if (v) saved_ = v;
+  }
+  ~Environment() {
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  void set(const char* value) {
+    if (value)
+      setenv(name_, value, 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+class FileStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvae-file-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    config = root / "config";
+    xdg.set(config.c_str());
+    home.set(root.c_str());
+    path = config / "Kestavo" / "Orvae SS OpenGL Type.reg";
+    clearSettingOverrides();
+  }
+  void TearDown() override {
+    setSettingsStore(nullptr);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  void writeFile(const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::string readFile() {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  Environment xdg{"XDG_CONFIG_HOME"};
+  Environment home{"HOME"};
+  fs::path root, config, path;
+};
+
+TEST_F(FileStoreTest, PathFollowsTheEnvironment) {
+  struct Case {
+    const char* xdg;
+    std::string expected;
+  };
+  const std::string viaHome = (root / ".config/Kestavo/Orvae SS OpenGL Type.reg").string();
+  const Case cases[] = {
+      {"/somewhere/cfg", "/somewhere/cfg/Kestavo/Orvae SS OpenGL Type.reg"},
+      {nullptr, viaHome},
+      {"", viaHome},
+      {"relative/cfg", viaHome},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+    xdg.set(c.xdg);
+    char out[4096];
+    ASSERT_TRUE(settingsFilePath(out, sizeof out));
+    EXPECT_EQ(std::string(out), c.expected);
+    EXPECT_EQ(std::string(FileSettingsStore().path()), c.expected);
+  }
+  // Without HOME the password database names the home folder.
+  xdg.set(nullptr);
+  home.set("");
+  char out[4096];
+  if (settingsFilePath(out, sizeof out)) {
+    EXPECT_EQ(out[0], '/');
+    EXPECT_NE(std::string(out).find("/.config/Kestavo/Orvae SS OpenGL Type.reg"), std::string::npos);
+  }
+  char tiny[8];
+  xdg.set("/somewhere");
+  EXPECT_FALSE(settingsFilePath(tiny, sizeof tiny));
+}
+
+TEST_F(FileStoreTest, NoFileGivesDefaults) {
+  FileSettingsStore store;
+  EXPECT_FALSE(store.openKey());
+  setSettingsStore(&store);
+  loadSettings();
+  const SaverSettings defaults = {1, 50, 0, 1, 0, 1, 0, 25};
+  EXPECT_EQ(std::memcmp(&saverSettings, &defaults, sizeof defaults), 0);
+  EXPECT_FALSE(fs::exists(path));  // reading creates nothing
+}
+
+TEST_F(FileStoreTest, SaveCreatesPrivateFoldersAndLoadReadsItBack) {
+  FileSettingsStore store;
+  setSettingsStore(&store);
+  saverSettings = {2, 64, 1, 0, 1, 0, 1, 99};
+  saveSettings();
+  ASSERT_TRUE(fs::exists(path));
+  for (const fs::path& folder : {config, config / "Kestavo"}) {
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  EXPECT_EQ(readFile(), file("\"Character Type\"=dword:00000002\n\"Animation Speed\"=dword:00000040\n"
+                             "\"Character Color\"=dword:00000001\n\"Display BG\"=dword:00000000\n"
+                             "\"Adjust BG\"=dword:00000001\n\"Display Logo\"=dword:00000000\n"
+                             "\"Cross Fade\"=dword:00000001\n\"BG Speed\"=dword:00000063\n") +
+                            "\n");
+  // No temporary file is left behind.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(config / "Kestavo")) entries += e.exists();
+  EXPECT_EQ(entries, 1);
+
+  const SaverSettings saved = saverSettings;
+  saverSettings = SaverSettings{};
+  FileSettingsStore other;
+  setSettingsStore(&other);
+  loadSettings();
+  EXPECT_EQ(std::memcmp(&saverSettings, &saved, sizeof saved), 0);
+}
+
+TEST_F(FileStoreTest, ExistingFoldersKeepTheirMode) {
+  fs::create_directories(config);
+  chmod(config.c_str(), 0755);
+  FileSettingsStore store;
+  const StoredValue v = {"BG Speed", 3};
+  ASSERT_TRUE(store.writeValues(&v, 1));
+  struct stat st;
+  ASSERT_EQ(stat(config.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+TEST_F(FileStoreTest, SaveFailsCleanlyWhereNoFolderCanBeMade) {
+  fs::create_directories(root);
+  std::ofstream(root / "blocker") << "a file";
+  FileSettingsStore store((root / "blocker" / "Kestavo" / "x.reg").c_str());
+  const StoredValue v = {"BG Speed", 3};
+  EXPECT_FALSE(store.writeValues(&v, 1));
+  EXPECT_FALSE(store.openKey());
+  FileSettingsStore nowhere("");
+  EXPECT_FALSE(nowhere.writeValues(&v, 1));
+  EXPECT_FALSE(nowhere.openKey());
+}
+
+TEST_F(FileStoreTest, ForeignAndOddValues) {
+  writeFile(file("\"Character Type\"=hex:02,00,00,00\n\"Animation Speed\"=hex:32,00,00\n"
+                 "\"BG Speed\"=hex:07,00,00,00,00\n\"Display Logo\"=dword:00000000\n"));
+  FileSettingsStore store;
+  setSettingsStore(&store);
+  loadSettings();
+  EXPECT_EQ(saverSettings.characterType, 2);
+  EXPECT_EQ(saverSettings.animationSpeed, 50);  // 3 bytes: default
+  EXPECT_EQ(saverSettings.bgSpeed, 25);         // 5 bytes: default
+  EXPECT_EQ(saverSettings.displayLogo, 0);
+  EXPECT_EQ(saverSettings.displayBG, 1);  // missing: default
+  EXPECT_STREQ(store.problem(), "");
+}
+
+TEST_F(FileStoreTest, GarbageGivesDefaultsAndIsNotOverwritten) {
+  const std::string garbage = "\x01\x02 not a settings file \xff\n\"Character Type\"=dword:2\n";
+  writeFile(garbage);
+  FileSettingsStore store;
+  setSettingsStore(&store);
+  loadSettings();
+  EXPECT_EQ(saverSettings.characterType, 1);
+  EXPECT_NE(std::string(store.problem()).find("not a registry export"), std::string::npos) << store.problem();
+  loadSettings();
+  applySettings();
+  EXPECT_EQ(readFile(), garbage);
+}
+
+TEST_F(FileStoreTest, OversizedFileIsNotRead) {
+  writeFile(file("\"Character Type\"=dword:2\n") + std::string(SETTINGS_FILE_MAX_SIZE, ';'));
+  FileSettingsStore store;
+  EXPECT_FALSE(store.openKey());
+  EXPECT_NE(std::string(store.problem()).find("larger than"), std::string::npos) << store.problem();
+}
+
+TEST_F(FileStoreTest, UnchangedFileIsNotParsedAgain) {
+  writeFile(file("\"BG Speed\"=dword:00000005\n"));
+  FileSettingsStore store;
+  setSettingsStore(&store);
+  for (int i = 0; i < 20; ++i) loadSettings();
+  EXPECT_EQ(saverSettings.bgSpeed, 5);
+  EXPECT_EQ(store.parseCount(), 1);
+}
+
+TEST_F(FileStoreTest, SavedChangeShowsAtTheNextRead) {
+  FileSettingsStore reader, writer;
+  setSettingsStore(&reader);
+  for (int32_t speed : {10, 11, 12, 13}) {
+    const StoredValue v = {"Animation Speed", speed};
+    ASSERT_TRUE(writer.writeValues(&v, 1));
+    loadSettings();
+    EXPECT_EQ(saverSettings.animationSpeed, speed);
+  }
+  EXPECT_EQ(reader.parseCount(), 4);
+  // Removing the file brings the defaults back.
+  fs::remove(path);
+  loadSettings();
+  EXPECT_EQ(saverSettings.animationSpeed, 50);
+}
+
+TEST_F(FileStoreTest, InPlaceEditOfTheSameSizeIsSeen) {
+  writeFile(file("\"BG Speed\"=dword:00000005\n"));
+  FileSettingsStore store;
+  setSettingsStore(&store);
+  loadSettings();
+  EXPECT_EQ(saverSettings.bgSpeed, 5);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string text = file("\"BG Speed\"=dword:00000006\n");
+    f.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  // A coarse file system clock could give the same time: set one apart.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  loadSettings();
+  EXPECT_EQ(saverSettings.bgSpeed, 6);
+}
+
+TEST_F(FileStoreTest, ConcurrentSavesNeverShowHalfAFile) {
+  // Two whole records; any mixture or a missing value would be a torn read.
+  const StoredValue a[SETTING_COUNT] = {{"Character Type", 1}, {"Animation Speed", 11}, {"Character Color", 1},
+                                        {"Display BG", 1},     {"Adjust BG", 1},        {"Display Logo", 1},
+                                        {"Cross Fade", 1},     {"BG Speed", 11}};
+  const StoredValue b[SETTING_COUNT] = {{"Character Type", 2}, {"Animation Speed", 22}, {"Character Color", 0},
+                                        {"Display BG", 0},     {"Adjust BG", 0},        {"Display Logo", 0},
+                                        {"Cross Fade", 0},     {"BG Speed", 22}};
+  FileSettingsStore first;
+  ASSERT_TRUE(first.writeValues(a, SETTING_COUNT));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> saves{0};
+  std::thread writer([&] {
+    FileSettingsStore w;
+    for (int i = 0; i < 300; ++i) {
+      if (!w.writeValues(i % 2 ? a : b, SETTING_COUNT)) break;
+      saves.fetch_add(1);
+    }
+    done = true;
+  });
+  FileSettingsStore reader;
+  int reads = 0, torn = 0, sawA = 0, sawB = 0;
+  while (!done || reads < 50) {
+    ++reads;
+    bool open = reader.openKey();
+    int matchA = 0, matchB = 0;
+    for (int i = 0; open && i < SETTING_COUNT; ++i) {
+      int32_t v = 0;
+      uint32_t length = 0;
+      if (!reader.readValue(a[i].name, &v, &length) || length != 4) continue;
+      matchA += v == a[i].value;
+      matchB += v == b[i].value;
+    }
+    if (matchA == SETTING_COUNT)
+      ++sawA;
+    else if (matchB == SETTING_COUNT)
+      ++sawB;
+    else
+      ++torn;
+    reader.closeKey();
+  }
+  writer.join();
+  EXPECT_EQ(saves.load(), 300);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_GT(sawA + sawB, 0);
+}
+
+}  // namespace

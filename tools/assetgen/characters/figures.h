@@ -1,0 +1,19 @@
+#pragma once
+// The boy and the girl as implicit shapes on their skeletons.
+#include "characters/shape.h"
+#include "skeleton/skeleton.h"
+
+// What a primitive is part of; the cards on the hair take their skinning
+// from the primitives they grow from.
+enum PrimitiveTag { TAG_BODY = 0, TAG_HAIR, TAG_FRINGE, TAG_SIDE_L, TAG_SIDE_R, TAG_LONG_HAIR };
+
+struct Figure {
+  Shape body;   // one closed surface: body, head, hair
+  Shape cloth;  // the jacket hem or the skirt, on bone 34's chains
+  V3 headCentre;  // centre of the hair cap, for placing cards
+};
+
+Figure makeFigure(const RawSkeleton& s);
+
+// End of a chain's last bone, continuing its direction by its length.
+V3 chainTip(const RawSkeleton& s, int last);

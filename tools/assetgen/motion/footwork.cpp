@@ -1,0 +1,137 @@
+#include "motion/footwork.h"
+
+#include <algorithm>
+#include <cmath>
+
+double wrapAngle(double a) {
+  while (a > M_PI) a -= 2 * M_PI;
+  while (a <= -M_PI) a += 2 * M_PI;
+  return a;
+}
+
+namespace {
+
+// Pitch of a planted foot at share u of its stance: toes up after the
+// strike, flat, then the heel rising toward toe-off.
+double stancePitch(const Stance& s, double u) {
+  if (u < s.flatAt && s.strike > 0) return -s.strike * (1 - smoothstep(u / s.flatAt));
+  if (u > s.heelOffAt && s.toeOff > 0) {
+    const double x = (u - s.heelOffAt) / (1 - s.heelOffAt);
+    return s.toeOff * x * x;
+  }
+  return 0;
+}
+
+FootState planted(const Rig& rig, const Stance& s, double t) {
+  const double span = s.lift - s.plant;
+  const double u = span > 0 ? clamp01((t - s.plant) / span) : 0;
+  FootState f;
+  f.pitch = stancePitch(s, u);
+  f.yaw = s.yaw;
+  const QD turn = rotY(s.yaw);
+  const V3 flatAnkle = s.ground + V3{0, rig.ankleHeight, 0};
+  if (f.pitch < 0) {
+    // Rolling onto the sole about the heel.
+    const V3 heel = flatAnkle + rotate(turn, rig.heelFromAnkle);
+    f.ankle = heel - rotate(turn * rotX(f.pitch), rig.heelFromAnkle);
+    f.contact = CONTACT_HEEL;
+  } else if (f.pitch > 0) {
+    // Heel up, turning about the ball; the toes stay flat.
+    const V3 ball = flatAnkle + rotate(turn, rig.ballFromAnkle);
+    f.ankle = ball - rotate(turn * rotX(f.pitch), rig.ballFromAnkle);
+    f.toe = -f.pitch;
+    f.contact = CONTACT_BALL;
+  } else {
+    f.ankle = flatAnkle;
+    f.contact = CONTACT_HEEL | CONTACT_BALL;
+  }
+  f.rotation = turn * rotX(f.pitch) * rig.bindWorld[FOOT_R];
+  return f;
+}
+
+}  // namespace
+
+FootState footAt(const Rig& rig, const FootTrack& track, double t) {
+  const std::vector<Stance>& st = track.stances;
+  if (st.empty()) return {};
+  if (t <= st.front().plant) return planted(rig, st.front(), st.front().plant);
+  for (size_t i = 0; i < st.size(); ++i) {
+    if (t <= st[i].lift) return planted(rig, st[i], t);
+    if (i + 1 < st.size() && t < st[i + 1].plant) {
+      // Swing from the lift-off of stance i to the strike of stance i+1.
+      const Stance& a = st[i];
+      const Stance& b = st[i + 1];
+      const double span = b.plant - a.lift;
+      const double s = (t - a.lift) / span;
+      const double eps = 1e-3;
+      const FootState f0 = planted(rig, a, a.lift);
+      const FootState fm = planted(rig, a, a.lift - eps);
+      const FootState f1 = planted(rig, b, b.plant);
+      const V3 v0 = (f0.ankle - fm.ankle) / eps * span;
+      // The swing leaves at the roll's speed, eased so a fast toe-off does
+      // not fling the foot up, and lands softly.
+      V3 ankle = hermite(f0.ankle, v0 * 0.6, f1.ankle, V3{0, 0, 0}, s);
+      const double bump = s * s * (1 - s) * (1 - s) * (1 - s) / 0.03456;
+      ankle.y += a.swingHeight * bump;
+      FootState f;
+      f.ankle = ankle;
+      const double pitchRate = (f0.pitch - fm.pitch) / eps * span;
+      f.pitch = hermite(f0.pitch, pitchRate * 0.25, f1.pitch, 0, s);
+      const double dyaw = wrapAngle(b.yaw - a.yaw);
+      f.yaw = a.yaw + dyaw * smoothstep(s * 1.25);
+      f.toe = f0.toe * (1 - smoothstep(s / 0.35));
+      f.rotation = rotY(f.yaw) * rotX(f.pitch) * rig.bindWorld[FOOT_R];
+      f.contact = 0;
+      return f;
+    }
+  }
+  return planted(rig, st.back(), std::min(t, st.back().lift));
+}
+
+std::vector<double> clampRootHeight(const Rig& rig, const ReachInput& in) {
+  const int n = static_cast<int>(in.desired.size());
+  const double reach = rig.legReach * in.reachShare;
+  std::vector<double> deficit(n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    double limit = 1e9;
+    for (int side = 0; side < 2; ++side) {
+      const V3 h = in.hipAtZero[side][i];
+      const V3 a = in.ankle[side][i];
+      const double dx = h.x - a.x, dz = h.z - a.z;
+      const double flat = dx * dx + dz * dz;
+      const double up = flat < reach * reach ? std::sqrt(reach * reach - flat) : 0.0;
+      limit = std::min(limit, a.y + up - h.y);
+    }
+    deficit[i] = std::max(0.0, in.desired[i] - limit);
+  }
+  auto at = [&](const std::vector<double>& v, int i) {
+    if (in.periodic) {
+      // The last frame repeats the first: the period is n - 1.
+      const int p = n - 1;
+      return v[((i % p) + p) % p];
+    }
+    return v[std::clamp(i, 0, n - 1)];
+  };
+  const int r = in.smoothRadius;
+  std::vector<double> widened(n), smoothed(n);
+  for (int i = 0; i < n; ++i) {
+    double m = 0;
+    for (int k = -r; k <= r; ++k) m = std::max(m, at(deficit, i + k));
+    widened[i] = m;
+  }
+  // A triangle filter of radius r over a max filter of radius r never falls
+  // below the deficit it covers.
+  for (int i = 0; i < n; ++i) {
+    double sum = 0, weight = 0;
+    for (int k = -r; k <= r; ++k) {
+      const double w = r + 1 - std::abs(k);
+      sum += w * at(widened, i + k);
+      weight += w;
+    }
+    smoothed[i] = std::max(sum / weight, deficit[i]);
+  }
+  std::vector<double> out(n);
+  for (int i = 0; i < n; ++i) out[i] = in.desired[i] - smoothed[i];
+  if (in.periodic) out[n - 1] = out[0];
+  return out;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Quality figures of clips as the runtime plays them: decoded with
+// sampleFrame (decodeChannel and rootFlip), evaluated with evaluateSkeleton,
+// in metres and degrees. The generator prints them; tests assert them.
+#include <string>
+#include <vector>
+
+#include "motion/rig.h"
+#include "motion/skeleton.h"
+
+struct ClipMetrics {
+  int frames = 0;
+  double travel[3] = {0, 0, 0};   // engine units, last frame minus first
+  double rootHeightStart = 0, rootHeightEnd = 0;  // engine y (down)
+  double skateMeanMm = 0, skateMaxMm = 0;
+  int plantedPairs = 0;
+  double plantedHeightMm = 0;     // largest |height| of a planted sole point
+  double encodeMaxMm = -1, encodeP99Mm = -1;  // against the source, when given
+  double seamDeg = 0;             // loops: largest per-bone rotation gap
+  double seamVelocityDeg = 0;     // loops: change of per-frame rotation at the seam beyond the clip's own largest
+  double seamRootVelocity = 0;    // loops: change of the root's per-frame step, metres
+  double kneeMinDeg = 0, kneeMaxDeg = 0, elbowMinDeg = 0, elbowMaxDeg = 0;
+  double hingeOffAxisDeg = 0;     // hinge bones: largest rotation about any axis but z
+  double rangeExcessDeg = 0;      // largest excess over the human range table
+  std::string rangeWorst;         // the joint that has it
+};
+
+// Whole-frame pose in data space through the runtime: world rotations
+// (Hamilton, data axes) and joint positions (data units) with the root at the
+// clip's root translation.
+struct PlayedFrame {
+  std::vector<QD> local;   // decoded local rotations (data axes for bones 0 and 34)
+  std::vector<QD> world;
+  std::vector<V3> joint;
+  std::vector<int> aux;
+  V3 root;
+};
+PlayedFrame playFrame(const MotionClip& clip, const BoneRecord* table, int frame);
+
+ClipMetrics measureClip(const MotionClip& clip, const BoneRecord* table, const Rig& rig, bool loop,
+                        const RawClip* source);
+
+struct JoinMetrics {
+  double maxGapDeg = 0;        // every bone
+  double majorGapDeg = 0;      // trunk and limbs, not hands, hair or cloth
+  std::string worstMajor;
+  double heightGapMm = 0;
+};
+// The last frame of a against the first of b; afterTurn when a is played with
+// a half-turn word (b then starts turned by half a turn).
+JoinMetrics measureJoin(const MotionClip& a, const MotionClip& b, const BoneRecord* table, bool afterTurn);
+
+bool isMajorBone(int bone);
