@@ -9,12 +9,11 @@
 #include "base/validation.h"
 #include "character/behaviour.h"
 #include "character/catalogue.h"
-#include "character/skinning.h"
 #include "character/character_buffers.h"
+#include "character/skinning.h"
 #include "motion/player.h"
 #include "motion/skeleton.h"
 #include "shell/scene_state.h"
-
 
 namespace {
 

@@ -13,7 +13,7 @@ cmake --build --preset release -j "$(nproc)" --target orvae-headless
 
 out=build/preview
 mkdir -p "$out"
-build/release/orvae-headless run --no-store --ticks 500 --size 640x480 \
+build/release/src/orvae-headless run --no-store --ticks 500 --size 640x480 \
   --gif "$out/preview.gif" --every 2 --sheet "$out/sheet.png" --png "$out/last.png" "$@"
 
 echo "preview: $(pwd)/$out/preview.gif (10 s), $(pwd)/$out/sheet.png, $(pwd)/$out/last.png"

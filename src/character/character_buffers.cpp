@@ -12,7 +12,6 @@
 
 CharacterBuffers characterBuffers;
 
-
 namespace {
 
 void* allocateWithMalloc(size_t bytes) { return std::malloc(bytes); }

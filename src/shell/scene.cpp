@@ -45,6 +45,7 @@ void rebuildCharacter() {
   releaseCharacterBuffers();
   resetPlayer(motionPlayer);
   buildCharacter();
+  cameraState.goalEye = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
   resetCamera();
   if (sceneState.characterTexture != 0) {
     GLuint old = sceneState.characterTexture;
@@ -106,7 +107,8 @@ void initScene(int width, int height) {
   for (uint32_t& name : sceneState.sceneryTextures) name = 0;
   sceneState.characterTexture = 0;
   sceneryTexturesBuilt = false;
-  const int32_t* ids = sceneryBitmapIds[sceneState.selchara];
+  int32_t row = sceneState.selchara >= 0 && sceneState.selchara < 3 ? sceneState.selchara : 0;
+  const int32_t* ids = sceneryBitmapIds[row];
   for (int i = 0; i < SCENERY_TEXTURE_COUNT; ++i) {
     if (!loadBitmapTexture(ids[i], &sceneState.sceneryTextures[i])) return;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character/behaviour.h"
 #include "character/catalogue.h"
 #include "character/character_buffers.h"
 #include "platform/headless/offscreen.h"
@@ -261,6 +262,24 @@ TEST_F(SceneRun, ChangedCharacterIsRebuiltBeforeItIsDrawn) {
     previous = sceneState.characterTexture;
     run(3);
   }
+}
+
+TEST_F(SceneRun, ChangedCharacterStartsWhereAFreshSaverStartsIt) {
+  store.setValue("Character Type", 2);
+  sceneCreate(W, H);
+  run(1);
+  const Vec4 freshPosition = characterPosition;
+  const CameraState freshCamera = cameraState;
+  sceneDestroy();
+
+  resetSceneRecords();
+  store.setValue("Character Type", 1);
+  sceneCreate(W, H);
+  run(120);  // the boy walks off and the camera follows
+  store.setValue("Character Type", 2);
+  run(1);
+  EXPECT_EQ(std::memcmp(&characterPosition, &freshPosition, sizeof freshPosition), 0);
+  EXPECT_EQ(std::memcmp(&cameraState, &freshCamera, sizeof freshCamera), 0);
 }
 
 TEST_F(SceneRun, FrameLeavesTheStateTheNextOneNeeds) {
