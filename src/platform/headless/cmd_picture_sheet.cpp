@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "character/catalogue.h"
+#include "character/skinning.h"
+#include "character_data.h"
 #include "motion/pose.h"
 #include "motion/skeleton.h"
 #include "picture_data.h"
@@ -18,11 +21,12 @@
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/bmp_reader.h"
+#include "scenery/textures.h"
 
 namespace {
 
 constexpr int TILE = 384;           // one background on the sheet
-constexpr int FIGURE_W = 80, FIGURE_H = 192;
+constexpr int FIGURE_W = 80, FIGURE_H = 168;
 constexpr int SUPERSAMPLE = 3;
 
 bool decodeBitmap(int id, DecodedBitmap* out, std::string* why) {
@@ -40,12 +44,18 @@ Image toImage(const DecodedBitmap& d) {
   return img;
 }
 
-// Bind pose skinned on the processor: every influence's offset through its
-// bone's world matrix, weighted. Returns false when the row has no mesh.
+// Bind pose skinned by the runtime's own skinning. False when the row has
+// no mesh.
 bool bindPoseVertices(const CharacterEntry& c, std::vector<Vec4>* out) {
   if (!c.boneTable || !c.skinTable || c.vertexCount <= 0) return false;
   const int bones = countBones(c.boneTable);
   if (bones <= 0 || bones > MAX_BONES) return false;
+  for (int e = 0; e < c.boneCount; ++e) {
+    const SkinTableEntry& entry = c.skinTable[e];
+    if (entry.bone < 0 || entry.bone >= bones || !entry.influences) return false;
+    for (const SkinInfluence* s = entry.influences; s->vertex >= 0; ++s)
+      if (s->vertex >= c.vertexCount) return false;
+  }
   std::vector<PoseEntry> pose(bones);
   for (int b = 0; b < bones; ++b) {
     pose[b].aux = 0;
@@ -56,40 +66,64 @@ bool bindPoseVertices(const CharacterEntry& c, std::vector<Vec4>* out) {
   resetQuaternionStack();
   evaluateSkeleton(world.data(), c.boneTable, pose.data(), Vec4{0, 0, 0, 1});
   out->assign(c.vertexCount, Vec4{0, 0, 0, 1});
-  for (int e = 0; e < c.boneCount; ++e) {
-    const SkinTableEntry& entry = c.skinTable[e];
-    if (entry.bone < 0 || entry.bone >= bones || !entry.influences) continue;
-    const Mat4& m = world[entry.bone];
-    for (const SkinInfluence* s = entry.influences; s->vertex >= 0; ++s) {
-      if (s->vertex >= c.vertexCount) continue;
-      const float x = s->offset.x * 0.01f, y = s->offset.y * 0.01f, z = s->offset.z * 0.01f;
-      Vec4& v = (*out)[s->vertex];
-      v.x += s->weight * (x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0]);
-      v.y += s->weight * (x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1]);
-      v.z += s->weight * (x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
-    }
-  }
+  skinVertices(out->data(), world.data(), c);
   return true;
+}
+
+// The character's texture with its colour made white: only its alpha matters
+// to a silhouette, and the blended cards (hair, lashes) take their outline
+// from it. 0 when the resource is missing.
+unsigned coverageTexture(const CharacterEntry& c) {
+  for (int i = 0; i < characterTextureResourceCount; ++i) {
+    const EmbeddedResource& r = characterTextureResources[i];
+    if (r.id != c.textureResource || std::strcmp(r.type, "Texture") != 0) continue;
+    int w = 0, h = 0;
+    unsigned char* rgba = decodeIndexedTexture(r.data, r.size, &w, &h);
+    if (!rgba) return 0;
+    for (size_t p = 0, n = static_cast<size_t>(w) * h; p < n; ++p) std::memset(rgba + p * 4, 255, 3);
+    unsigned name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    std::free(rgba);
+    return name;
+  }
+  return 0;
 }
 
 // The character's coverage, fitted into FIGURE_W x FIGURE_H with its feet on
 // the bottom edge; 0..255 per pixel.
-bool renderSilhouette(OffscreenGl& gl, const CharacterEntry& c, std::vector<unsigned char>* mask, std::string* why) {
+// Standing height of a character's bind pose; 0 without a mesh.
+float standingHeight(const CharacterEntry& c) {
+  std::vector<Vec4> v;
+  if (!bindPoseVertices(c, &v) || v.empty()) return 0;
+  float y0 = 1e30f, y1 = -1e30f;
+  for (const Vec4& p : v) {
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return y1 - y0;
+}
+
+// Both characters are drawn at one scale, the tallest filling the figure, so
+// their heights compare as they do on screen.
+bool renderSilhouette(OffscreenGl& gl, const CharacterEntry& c, float tallest, std::vector<unsigned char>* mask,
+                      std::string* why) {
   std::vector<Vec4> v;
   if (!bindPoseVertices(c, &v)) {
     *why = "the catalogue row has no mesh";
     return false;
   }
-  // Engine y points down; OpenGL gets it negated.
-  float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+  // The skinned bind pose already stands upright in OpenGL's axes.
+  float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f;
   for (const Vec4& p : v) {
     x0 = std::min(x0, p.x);
     x1 = std::max(x1, p.x);
-    y0 = std::min(y0, -p.y);
-    y1 = std::max(y1, -p.y);
+    y0 = std::min(y0, p.y);
   }
-  const float h = std::max(y1 - y0, 1e-6f);
-  const float scale = std::min((FIGURE_H - 4) / h, (FIGURE_W - 4) / std::max(x1 - x0, 1e-6f));
+  const float scale = std::min((FIGURE_H - 4) / std::max(tallest, 1e-6f), (FIGURE_W - 4) / std::max(x1 - x0, 1e-6f));
   const float cx = 0.5f * (x0 + x1);
   const int W = FIGURE_W * SUPERSAMPLE, H = FIGURE_H * SUPERSAMPLE;
   glViewport(0, 0, W, H);
@@ -107,19 +141,11 @@ bool renderSilhouette(OffscreenGl& gl, const CharacterEntry& c, std::vector<unsi
   glTranslatef(FIGURE_W * 0.5f, 1.0f, 0);
   glScalef(scale, scale, scale);
   glTranslatef(-cx, -y0, 0);
-  glColor3f(1, 1, 1);
-  for (int l = 0; l < c.stripListCount; ++l) {
-    const StripEntry* e = c.stripLists[l];
-    while (e && stripCount(*e) > 0) {
-      const int n = stripCount(*e++);
-      glBegin(GL_TRIANGLE_STRIP);
-      for (int k = 0; k < n; ++k, ++e) {
-        const int i = stripVertex(*e);
-        if (i >= 0 && i < c.vertexCount) glVertex3f(v[i].x, -v[i].y, v[i].z);
-      }
-      glEnd();
-    }
-  }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  const unsigned texture = coverageTexture(c);
+  drawCharacterMesh(v.data(), c, 1.0f, texture);
+  glDisable(GL_TEXTURE_2D);
+  if (texture) glDeleteTextures(1, &texture);
   glFinish();
   const std::vector<unsigned char> rgba = gl.readRgba();
   // readRgba covers the whole framebuffer; the figure is its top-left W x H
@@ -205,9 +231,11 @@ int runPictureSheet(int argc, char** argv) {
     return 1;
   }
   std::vector<std::vector<unsigned char>> figures;  // boy, girl
+  float tallest = 0;
+  for (int who = 1; who < CHARACTER_COUNT; ++who) tallest = std::max(tallest, standingHeight(characterCatalogue[who]));
   for (int who = 1; who < CHARACTER_COUNT; ++who) {
     std::vector<unsigned char> mask;
-    if (!renderSilhouette(gl, characterCatalogue[who], &mask, &why)) {
+    if (!renderSilhouette(gl, characterCatalogue[who], tallest, &mask, &why)) {
       std::fprintf(stderr, "picture-sheet: character %d: %s (shown without it)\n", who, why.c_str());
       mask.assign(static_cast<size_t>(FIGURE_W) * FIGURE_H, 0);
     }
@@ -224,8 +252,8 @@ int runPictureSheet(int argc, char** argv) {
       return 1;
     }
     Image tile = toImage(scaled);
-    // Feet at 88 % of the height, inside the band the character walks in.
-    const int feet = static_cast<int>(TILE * 0.88f);
+    // Feet at 86 % of the height, inside the band the character walks in.
+    const int feet = static_cast<int>(TILE * 0.86f);
     const int slots[4] = {TILE / 8, TILE * 3 / 8, TILE * 5 / 8, TILE * 7 / 8};
     for (int k = 0; k < 4; ++k)
       stamp(tile, figures[k % 2], slots[k] - FIGURE_W / 2, feet - FIGURE_H, k < 2 ? 0 : 255);

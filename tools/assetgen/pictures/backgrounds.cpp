@@ -1,6 +1,7 @@
 // The four backgrounds, painted back to front per pixel in linear light.
 // All share a horizon near 56 % of the height so cross-fades sit well, and
 // all keep the band the character walks across light.
+#include <algorithm>
 #include <vector>
 
 #include "pictures/pictures.h"
@@ -12,99 +13,284 @@ namespace {
 
 constexpr float HORIZON = 0.56f;
 
-// Layered hills with haze by distance and mist gathering at their feet.
-struct HillLayer {
-  Ridge ridge;
-  ColourF colour;
-  float haze;  // 0 near, 1 lost in the haze
-  float mist;  // how much mist lies at its foot
-};
+constexpr int N = BACKGROUND_SIZE;
+inline int column(float u) { return std::clamp(static_cast<int>(u * N), 0, N - 1); }
 
-ColourF hillColour(const HillLayer& l, float u, float v, ColourF haze, ColourF mistColour, uint32_t seed) {
-  const float crest = l.ridge.crest(u);
-  const float below = v - crest;
-  // Texture: fields, woods, folds; weaker with distance.
-  const float tex = fbm(u * 60.0f, v * 140.0f, 4, seed) * 0.5f + fbm(u * 9.0f, v * 22.0f, 3, seed + 5) * 0.5f;
-  ColourF c = l.colour * (1.0f + tex * 0.22f * (1.0f - l.haze));
-  // Lighter near the crest where the low sun catches it.
-  c = c * (1.0f + 0.18f * (1.0f - smooth(0.0f, 0.03f, below)));
-  c = mix(c, haze, l.haze);
-  c = mix(c, mistColour, l.mist * smooth(0.01f, 0.1f, below));
-  return c;
-}
-
-void paintHillsAt(float u, float v, const HillLayer* layers, int count, ColourF haze, ColourF mist, ColourF* c) {
-  for (int i = 0; i < count; ++i) {
-    const float crest = layers[i].ridge.crest(u);
-    const float a = smooth(crest - 0.6f * PX, crest + 0.6f * PX, v);
-    if (a > 0) *c = mix(*c, hillColour(layers[i], u, v, haze, mist, 300 + i * 17), a);
-  }
-}
-
-// Dawn over hills: a low sun in a peach sky, misty layered hills, a light
-// meadow in front with a scatter of flowers.
-ColourF dawnHills(float u, float v) {
-  const float sunU = 0.66f, sunV = 0.468f;
-  const float du = (u - sunU), dv = (v - sunV) * 1.1f;
-  const float d = std::sqrt(du * du + dv * dv);
-  const Stop sky[] = {{0.0f, hex(0x6d8cc4)}, {0.28f, hex(0xa3b5d8)}, {0.42f, hex(0xe3c9cf)}, {0.52f, hex(0xfbd9b4)},
-                      {0.58f, hex(0xffe6c2)}};
-  ColourF c = ramp(sky, v);
-  // Warm bloom round the sun, wider along the horizon.
-  const float bloom = std::exp(-d / 0.045f) * 0.9f + std::exp(-std::sqrt(du * du * 0.35f + dv * dv * 2.5f) / 0.2f) * 0.45f;
-  c = c + hex(0xffc788) * bloom;
-  c = mix(c, hex(0xfff8ea), smooth(0.021f, 0.017f, d));
-  // Thin stratus, lit pink from below.
-  const float cl = planeClouds(u, v, HORIZON - 0.02f, 0.55f, 4.0f, 11);
-  const ColourF cloudLit = mix(hex(0xf2b2a6), hex(0xfff0da), clamp01(1.0f - d * 3.0f));
-  c = mix(c, cloudLit, cl * 0.8f);
-
-  const ColourF haze = mix(hex(0xe9d2cf), hex(0xffdcb4), clamp01(1.0f - std::fabs(du) * 2.2f));
-  const ColourF mist = hex(0xf7e9e0);
-  static const HillLayer layers[] = {
-      {{0.525f, 0.06f, 3.0f, 21}, hex(0x8f8fb8), 0.6f, 0.25f},
-      {{0.56f, 0.065f, 2.2f, 22}, hex(0x7d95aa), 0.45f, 0.45f},
-      {{0.615f, 0.07f, 1.7f, 23}, hex(0x6f9470), 0.25f, 0.4f},
-      {{0.69f, 0.07f, 1.2f, 24}, hex(0x86ab5a), 0.1f, 0.25f},
+// A line of rolling hills: broad rounded bumps summed, with a little
+// roughness, so neighbouring hills overlap instead of running level.
+std::vector<float> rollingCrests(float base, float amplitude, int hills, float roughness, uint32_t seed) {
+  struct Bump {
+    float at, width, height;
   };
-  paintHillsAt(u, v, layers, 4, haze, mist, &c);
-  // A row of trees along the third ridge.
-  {
-    const Ridge& r = layers[2].ridge;
-    const float cellW = 0.012f;
-    const int k = static_cast<int>(std::floor(u / cellW));
-    for (int o = -1; o <= 1; ++o) {
-      const uint32_t h = hash3(k + o, 0, 77);
-      const float centre = (k + o + 0.5f) * cellW;
-      if (centre < 0.08f || centre > 0.5f || unit(h) < 0.35f) continue;
-      const float tr = cellW * (0.45f + 0.35f * unit(h * 5u));
-      const float base = r.crest(centre) + 0.004f;
-      const float dx = (u - centre) / tr, dy = (v - (base - tr * 1.1f)) / (tr * 1.25f);
-      const float inside = 1.0f - std::sqrt(dx * dx + dy * dy) + fbm(u * 300.0f, v * 300.0f, 2, 5) * 0.15f;
-      const float a = smooth(-0.04f, 0.04f, inside) * (v < base + 0.002f ? 1.0f : 0.0f);
-      if (a > 0) {
-        ColourF tree = mix(hex(0x5d7c5a), hex(0x8da277), clamp01(0.5f + 0.5f * dx));
-        tree = mix(tree, haze, 0.3f);
-        c = mix(c, tree, a);
+  std::vector<Bump> bumps;
+  for (int i = 0; i < hills; ++i) {
+    const float t = (i + 0.2f + 0.6f * unit(hash3(i, 1, seed))) / hills;
+    bumps.push_back({-0.15f + 1.3f * t, (0.09f + 0.14f * unit(hash3(i, 2, seed))) * 4.0f / hills,
+                     0.35f + 0.65f * unit(hash3(i, 3, seed))});
+  }
+  std::vector<float> crest(N);
+  for (int x = 0; x < N; ++x) {
+    const float u = (x + 0.5f) * PX;
+    // A soft maximum: where two hills meet the line dips into a rounded
+    // valley, never a kink.
+    float sum = 0, spread = 0;
+    for (const Bump& b : bumps) {
+      const float d = (u - b.at) / b.width;
+      const float bump = b.height * std::exp(-d * d);
+      sum += std::exp(7.0f * bump);
+      spread += bump;
+    }
+    const float h = clamp01((std::log(sum) / 7.0f + 0.15f * spread) / 1.2f);
+    crest[x] = base - amplitude * h - roughness * fbm(u * 11.0f, 0.5f, 4, seed + 9);
+  }
+  return crest;
+}
+
+// Dawn over hills: a low sun in a peach sky, overlapping rolling hills with
+// mist pooled in the valleys, copses and poplars catching the light, and a
+// meadow in front.
+class DawnHills {
+ public:
+  DawnHills() {
+    const Layer spec[LAYERS] = {
+        {0.51f, 0.035f, 9, 0.004f, hex(0x9a93bb), 0.62f, 0.0f, 0.0f, 1.0f},
+        {0.56f, 0.05f, 7, 0.003f, hex(0x8a98b2), 0.46f, 0.548f, 0.55f, 0.8f},
+        {0.615f, 0.07f, 5, 0.002f, hex(0x72906e), 0.27f, 0.602f, 0.6f, 0.6f},
+        {0.69f, 0.08f, 4, 0.002f, hex(0x7e9f58), 0.12f, 0.70f, 0.35f, 0.45f},
+        {0.785f, 0.06f, 3, 0.003f, hex(0x9dba62), 0.0f, 2.0f, 0.0f, 0.3f},
+    };
+    for (int i = 0; i < LAYERS; ++i) {
+      layer_[i] = spec[i];
+      crest_[i] = rollingCrests(spec[i].base, spec[i].amplitude, spec[i].hills, spec[i].roughness, 120 + i * 7);
+    }
+    // Copses, single trees and poplars on the two middle layers.
+    for (int l = 2; l <= 3; ++l) {
+      const float scale = l == 2 ? 1.0f : 1.7f;
+      float u = 0.01f + 0.05f * unit(hash3(l, 0, 130));
+      int n = 0;
+      while (u < 0.99f) {
+        const uint32_t h = hash3(n, l, 131);
+        const int group = 1 + static_cast<int>(unit(h) * (l == 2 ? 6 : 4));
+        const float below = (l == 2 ? 0.0f : 0.003f) + 0.02f * unit(h * 7u) * unit(h * 11u) * unit(h * 29u);
+        float gu = u;
+        for (int k = 0; k < group; ++k) {
+          const uint32_t g = hash3(n * 8 + k, l, 132);
+          Tree t;
+          t.kind = unit(g) < 0.22f ? 1 : unit(g) < 0.35f ? 2 : 0;
+          t.w = scale * (t.kind == 1 ? 0.0058f : t.kind == 2 ? 0.016f : 0.009f) * (0.75f + 0.5f * unit(g * 3u));
+          t.h = scale * (t.kind == 1 ? 0.028f : t.kind == 2 ? 0.014f : 0.017f) * (0.75f + 0.5f * unit(g * 5u));
+          t.u = gu;
+          t.base = crestAt(l, gu) + below + 0.006f * unit(g * 13u) + 0.002f;
+          t.tone = unit(g * 17u);
+          t.layer = l;
+          t.seed = g;
+          trees_.push_back(t);
+          gu += t.w * (0.55f + 0.5f * unit(g * 19u));
+        }
+        u = gu + 0.02f + (l == 2 ? 0.09f : 0.2f) * unit(h * 23u);
+        ++n;
       }
     }
+    std::sort(trees_.begin(), trees_.end(), [](const Tree& a, const Tree& b) { return a.u < b.u; });
   }
-  // The meadow in front.
-  const Ridge meadow{0.81f, 0.06f, 0.8f, 25};
-  const float mc = meadow.crest(u);
-  const float ma = smooth(mc - 0.6f * PX, mc + 0.6f * PX, v);
-  if (ma > 0) {
-    const float depth = clamp01((v - mc) / (1.0f - mc));
-    const float grass = fbm(u * (90.0f + 250.0f * depth), v * 30.0f, 4, 31) * 0.5f + fbm(u * 8.0f, v * 8.0f, 3, 32) * 0.5f;
-    ColourF m = mix(hex(0xb4c878), hex(0x98b65e), depth) * (1.0f + 0.2f * grass);
-    m = mix(m, hex(0xf3dcae), 0.18f * (1.0f - depth));  // the sun's haze over the near field
-    static const ColourF flowers[] = {hex(0xfff6e0), hex(0xf7d35a), hex(0xe7a9c4), hex(0xfff6e0)};
+
+  ColourF at(float u, float v) const {
+    const float du = u - SUN_U, dv = (v - SUN_V) * 1.1f;
+    const float d = std::sqrt(du * du + dv * dv);
+    const Stop sky[] = {{0.0f, hex(0x6d8cc4)}, {0.28f, hex(0xa3b5d8)}, {0.42f, hex(0xe3c9cf)}, {0.52f, hex(0xfbd9b4)},
+                        {0.58f, hex(0xffe6c2)}};
+    ColourF c = ramp(sky, v);
+    const float bloom =
+        std::exp(-d / 0.045f) * 0.9f + std::exp(-std::sqrt(du * du * 0.35f + dv * dv * 2.5f) / 0.2f) * 0.45f;
+    c = c + hex(0xffc788) * bloom;
+    c = mix(c, hex(0xfff8ea), smooth(0.021f, 0.017f, d));
+    const float cl = planeClouds(u, v, HORIZON - 0.02f, 0.55f, 4.0f, 11);
+    const ColourF cloudLit = mix(hex(0xf2b2a6), hex(0xfff0da), clamp01(1.0f - d * 3.0f));
+    c = mix(c, cloudLit, cl * 0.8f);
+
+    const int x = column(u);
+    const ColourF haze = mix(hex(0xe9d2cf), hex(0xffdcb4), clamp01(1.0f - std::fabs(du) * 2.2f));
+    for (int i = 0; i < LAYERS; ++i) {
+      const float crest = crest_[i][x];
+      const float a = smooth(crest - 0.6f * PX, crest + 0.6f * PX, v);
+      if (a > 0) c = mix(c, i == LAYERS - 1 ? meadow(u, v, crest) : hill(i, x, u, v, haze), a);
+      if (i == 2 || i == 3) paintTrees(i, u, v, haze, &c);
+    }
+    return c;
+  }
+
+ private:
+  static constexpr int LAYERS = 5;
+  static constexpr float SUN_U = 0.66f, SUN_V = 0.468f;
+  struct Layer {
+    float base, amplitude;
+    int hills;
+    float roughness;
+    ColourF colour;
+    float haze;     // 0 near, 1 lost in the haze
+    float mistTop;  // the level the valley mist reaches up to
+    float mist;
+    float rim;      // how strongly the crest catches the sun
+  };
+  struct Tree {
+    float u, base, w, h, tone;
+    int kind;  // 0 round, 1 poplar, 2 spreading
+    int layer;
+    uint32_t seed;
+  };
+
+  float crestAt(int l, float u) const { return crest_[l][column(u)]; }
+
+  // Warm side light on the slopes facing the sun, a bright rim on the crest
+  // where the sun shines through the grass, haze with distance and mist
+  // lying in the valleys.
+  ColourF hill(int i, int x, float u, float v, ColourF haze) const {
+    const Layer& l = layer_[i];
+    const float crest = crest_[i][x];
+    const float slope = (crest_[i][std::min(x + 2, N - 1)] - crest_[i][std::max(x - 2, 0)]) / (4 * PX);
+    const float below = v - crest;
+    const float towardsSun = std::tanh((SUN_U - u) * 12.0f);
+    const float facing = std::tanh(slope * towardsSun * 2.5f) * std::exp(-below / 0.045f);
+    const float folds = fbm(u * 34.0f, below * 70.0f + u * 6.0f, 4, 140 + i) * 0.6f + fbm(u * 7.0f, v * 16.0f, 3, 150 + i) * 0.4f;
+    ColourF c = l.colour * (0.9f + 0.22f * facing + 0.16f * folds * (1.0f - l.haze));
+    c = mix(c, hex(0xffc88c), clamp01(0.22f * facing + 0.05f) * (1.0f - l.haze));
+    // Darker lower down, where the hill turns away from the sky.
+    c = c * (1.0f - 0.12f * smooth(0.0f, 0.09f, below) * (1.0f - l.haze));
+    const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.22f);
+    const float rim = std::exp(-below / ((0.9f + 1.6f * (1.0f - l.haze)) * PX)) * l.rim * (0.35f + 0.65f * sunward);
+    c = mix(c, hex(0xfff0cc), clamp01(rim * 0.8f));
+    c = mix(c, haze, l.haze);
+    if (l.mist > 0) {
+      const float wisps = (0.75f + 0.25f * fbm(u * 5.0f, v * 45.0f, 3, 160 + i)) * (0.8f + 0.35f * fbm(u * 2.2f, 0.3f * i, 2, 165));
+      const float m = l.mist * wisps * smooth(l.mistTop, l.mistTop + 0.045f, v);
+      c = mix(c, mix(hex(0xf7e9e0), hex(0xffe3c0), sunward), clamp01(m));
+    }
+    return c;
+  }
+
+  void paintTrees(int l, float u, float v, ColourF haze, ColourF* c) const {
+    const float reach = 0.03f;
+    auto it = std::lower_bound(trees_.begin(), trees_.end(), u - reach, [](const Tree& t, float x) { return t.u < x; });
+    const Layer& layer = layer_[l];
+    for (; it != trees_.end() && it->u < u + reach; ++it) {
+      const Tree& t = *it;
+      if (t.layer != l || v > t.base + PX || v < t.base - t.h * 1.6f) continue;
+      // Crown: one to three lobes by kind, ragged by a little noise.
+      float inside, nx;
+      const float cv = t.base - t.h * (t.kind == 1 ? 0.55f : 0.62f);
+      const float dx = (u - t.u) / (t.w * 0.5f), dy = (v - cv) / (t.h * (t.kind == 1 ? 0.52f : 0.45f));
+      if (t.kind == 1) {
+        inside = 1.0f - std::sqrt(dx * dx + dy * dy * (dy < 0 ? 1.3f : 1.0f));
+      } else {
+        const float l1 = 1.0f - std::sqrt(dx * dx + dy * dy);
+        const float l2 = 1.0f - std::sqrt((dx + 0.5f) * (dx + 0.5f) * 1.6f + (dy - 0.35f) * (dy - 0.35f) * 1.6f);
+        const float l3 = 1.0f - std::sqrt((dx - 0.55f) * (dx - 0.55f) * 1.7f + (dy - 0.3f) * (dy - 0.3f) * 1.7f);
+        inside = std::max(l1, std::max(l2, l3));
+      }
+      nx = dx;
+      const float leaf = fbm(u * 420.0f, v * 420.0f, 2, t.seed & 1023);
+      inside += leaf * 0.12f;
+      const float edge = 1.4f * PX / (t.w * 0.5f);
+      float a = smooth(-edge, edge, inside);
+      // A short trunk under the spreading and round kinds.
+      const float trunk = smooth(1.2f * PX, 0.4f * PX, std::fabs(u - t.u)) * smooth(cv, cv + PX, v) *
+                          (t.kind == 1 ? 0.0f : 1.0f);
+      a = std::max(a, trunk * (v < t.base + 0.5f * PX ? 1.0f : 0.0f));
+      if (a <= 0) continue;
+      const float towardsSun = std::tanh((SUN_U - u) * 12.0f);
+      const float lit = clamp01(0.5f + 0.45f * nx * towardsSun - 0.3f * dy + 0.35f * leaf);
+      ColourF tc = mix(hex(0x3f5e45), hex(0x5f7d4c), t.tone) * (0.8f + 0.55f * lit);
+      tc = mix(tc, hex(0xffd49a), 0.35f * smooth(0.12f, 0.0f, inside) * smooth(0.0f, 0.7f, nx * towardsSun));
+      tc = mix(tc, haze, layer.haze * 0.9f);
+      const float m = layer.mist * smooth(layer.mistTop, layer.mistTop + 0.045f, v) * 0.8f;
+      tc = mix(tc, hex(0xf7e9e0), clamp01(m));
+      *c = mix(*c, tc, a);
+    }
+  }
+
+  // The near meadow: long swells lit by the low sun, grass in strokes that
+  // coarsen towards us, and flowers gathered in drifts.
+  ColourF meadow(float u, float v, float crest) const {
+    const float depth = clamp01((v - crest) / (1.0f - crest));
+    const float swell = fbm(u * 2.6f, v * 7.0f, 3, 170);
+    const float blades = fbm(u * (110.0f + 520.0f * depth), v * (18.0f + 50.0f * depth), 3, 171);
+    const float tufts = fbm(u * 22.0f, v * 40.0f, 3, 172);
+    ColourF m = mix(hex(0xb7c97c), hex(0x8fb158), smooth(0.0f, 0.8f, depth));
+    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.1f * blades * (0.3f + depth));
+    // Sun through the grass near the crest, warm haze over the far part.
+    const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.3f);
+    m = mix(m, hex(0xf6deaa), (0.22f + 0.12f * sunward) * (1.0f - smooth(0.0f, 0.45f, depth)));
+    m = mix(m, hex(0xfff0c8), 0.5f * std::exp(-(v - crest) / (1.3f * PX)) * (0.4f + 0.6f * sunward));
+    static const ColourF flowers[] = {hex(0xfff6e0), hex(0xf7d35a), hex(0xe7a9c4), hex(0xfff6e0), hex(0xf2c14e)};
+    const float drift = smooth(0.05f, 0.45f, fbm(u * 3.5f, v * 9.0f, 3, 173) * 0.5f + 0.5f - 0.25f);
     ColourF fc;
-    const float fa = flowerAt(u, v, mc, 41, flowers, 4, 0.22f, &fc);
-    m = mix(m, fc, fa * 0.9f);
-    c = mix(c, m, ma);
+    const float fa = flowerAt(u, v, crest, 41, flowers, 5, 0.05f + 0.4f * drift, &fc);
+    return mix(m, fc, fa * 0.9f);
   }
-  return c;
+
+  Layer layer_[LAYERS];
+  std::vector<float> crest_[LAYERS];
+  std::vector<Tree> trees_;
+};
+
+// The seaside's headland: high on the left, falling gently towards the sea,
+// then a steep cliff end.
+float headlandTop(float u) {
+  float top = HORIZON - 0.1f + 0.03f * smooth(0.0f, 0.34f, u) - 0.012f * std::exp(-(u - 0.1f) * (u - 0.1f) / 0.004f) -
+              0.006f * fbm(u * 9.0f, 1.0f, 4, 61);
+  const float drop = smooth(0.33f, 0.385f, u);
+  return top + (HORIZON + 0.004f - top) * drop * drop;
+}
+float shoreLine(float u) { return 0.735f + 0.018f * fbm(u * 3.0f, 2.0f, 4, 71) + 0.006f * fbm(u * 17.0f, 4.0f, 3, 72); }
+// Sea stacks: centre, half width, height.
+const float kStack0[3] = {0.392f, 0.009f, 0.016f}, kStack1[3] = {0.408f, 0.005f, 0.009f}, kStack2[3] = {0.379f, 0.006f, 0.011f};
+
+// A small white lighthouse with red bands, a dark gallery, a lit lantern
+// and a keeper's cottage beside it, rounded by light from the left.
+void paintLighthouse(float u, float v, ColourF* c) {
+  const float lu = 0.31f, base = headlandTop(lu) + 0.006f, height = 0.066f;
+  const float top = base - height;
+  const ColourF distance = hex(0xc9dbe6);
+  // The cottage.
+  {
+    const float u0 = 0.275f, u1 = 0.297f, wallTop = headlandTop(0.286f) - 0.009f, b = headlandTop(0.286f) + 0.006f;
+    const float roof = wallTop - 0.007f * (1.0f - std::fabs(u - 0.286f) / 0.012f);
+    const float inWall = smooth(u0 - 0.5f * PX, u0 + 0.5f * PX, u) * smooth(u1 + 0.5f * PX, u1 - 0.5f * PX, u) *
+                         smooth(wallTop - 0.5f * PX, wallTop + 0.5f * PX, v) * (v < b ? 1.0f : 0.0f);
+    ColourF wall = u < 0.282f ? hex(0xf4f1ea) : hex(0xd7d4cf);
+    const bool window = std::fabs(v - (wallTop + 0.0045f)) < 0.0018f && (std::fabs(u - 0.2875f) < 0.0018f || std::fabs(u - 0.2935f) < 0.0018f);
+    if (window) wall = hex(0x6f7f8e);
+    *c = mix(*c, mix(wall, distance, 0.2f), inWall);
+    const float inRoof = smooth(roof - 0.5f * PX, roof + 0.5f * PX, v) * (v < wallTop + 0.5f * PX ? 1.0f : 0.0f) *
+                         smooth(u0 - 0.0025f, u0 - 0.0015f, u) * smooth(u1 + 0.0025f, u1 + 0.0015f, u);
+    *c = mix(*c, mix(u < 0.286f ? hex(0xb85a48) : hex(0x94473d), distance, 0.2f), inRoof);
+  }
+  if (v < top - 0.02f || v > base || std::fabs(u - lu) > 0.012f) return;
+  auto shade = [&](ColourF col, float s) { return col * (1.08f - 0.38f * smooth(-0.7f, 1.0f, s)); };
+  // Tower, tapering upwards.
+  const float t = clamp01((base - v) / height);
+  const float half = 0.0085f - 0.0027f * t;
+  const float s = (u - lu) / half;
+  const float inTower = smooth(half + 0.5f * PX, half - 0.5f * PX, std::fabs(u - lu)) * smooth(top - 0.5f * PX, top + 0.5f * PX, v);
+  const float bandAt = t * 4.0f;
+  const bool red = static_cast<int>(bandAt) % 2 == 1;
+  ColourF tower = shade(red ? hex(0xc9483d) : hex(0xfbf8f2), s);
+  *c = mix(*c, mix(tower, distance, 0.15f), inTower);
+  // Gallery, lantern and roof.
+  const float galleryHalf = 0.0078f;
+  const float inGallery = smooth(galleryHalf + 0.5f * PX, galleryHalf - 0.5f * PX, std::fabs(u - lu)) *
+                          smooth(top - 0.0035f, top - 0.0025f, v) * smooth(top + 0.0008f, top - 0.0002f, v);
+  *c = mix(*c, mix(hex(0x3d4450), distance, 0.25f), inGallery);
+  const float lanternHalf = 0.0048f, lanternTop = top - 0.0115f;
+  const float inLantern = smooth(lanternHalf + 0.5f * PX, lanternHalf - 0.5f * PX, std::fabs(u - lu)) *
+                          smooth(lanternTop - 0.5f * PX, lanternTop + 0.5f * PX, v) * (v < top - 0.003f ? 1.0f : 0.0f);
+  ColourF glass = mix(hex(0xfff1b8), hex(0xffd877), smooth(-1.0f, 1.0f, (u - lu) / lanternHalf));
+  if (std::fabs(u - lu) < 0.6f * PX) glass = hex(0x4a4e58);
+  *c = mix(*c, glass, inLantern);
+  const float roofHalf = 0.0058f * clamp01((v - (lanternTop - 0.0065f)) / 0.0065f);
+  const float inRoof = smooth(roofHalf + 0.5f * PX, roofHalf - 0.5f * PX, std::fabs(u - lu)) *
+                       (v < lanternTop + 0.5f * PX && v > lanternTop - 0.0075f ? 1.0f : 0.0f);
+  *c = mix(*c, mix(shade(hex(0x8e3b35), (u - lu) / 0.0058f), distance, 0.2f), inRoof);
 }
 
 // Seaside: a clear afternoon, fair-weather clouds, a headland with a
@@ -126,44 +312,43 @@ ColourF seaside(float u, float v) {
     const ColourF cc = mix(hex(0xa7b8cf), hex(0xfdfdfb), l);
     c = mix(c, mix(cc, hex(0xdde8f0), clamp01((cl.base - 0.3f) * 2.5f)), a);
   }
-  // Headland on the left.
-  auto landTop = [](float x) {
-    const float rise = smooth(0.40f, 0.30f, x) * (0.07f + 0.035f * smooth(0.32f, 0.0f, x));
-    return HORIZON - rise - 0.008f * fbm(x * 14.0f, 1.0f, 4, 61) * smooth(0.42f, 0.3f, x);
-  };
-  const float land = landTop(u);
-  if (v > land - 0.6f * PX && v < HORIZON + 0.02f) {
+  // Headland on the left: a grassy top falling away to a cliff end, the
+  // long cliff face towards us in relief, lit from the upper left.
+  const float land = headlandTop(u);
+  if (v > land - PX && v < HORIZON + PX) {
     const float a = smooth(land - 0.6f * PX, land + 0.6f * PX, v);
-    const float face = smooth(0.006f, 0.02f, v - land);  // grassy top, then the cliff
-    const float strata = fbm(u * 30.0f, v * 260.0f, 3, 62);
-    ColourF top = hex(0x86a56a) * (1.0f + 0.15f * fbm(u * 90.0f, v * 90.0f, 3, 63));
-    ColourF cliff = mix(hex(0xd9c7a4), hex(0xb8a383), 0.5f + 0.5f * strata);
-    ColourF h = mix(top, cliff, face);
-    h = mix(h, hex(0xc9dbe6), 0.35f);
+    const float cap = 0.005f + 0.006f * (0.5f + 0.5f * fbm(u * 45.0f, 2.0f, 3, 64));
+    const float grass = smooth(land + cap + 0.8f * PX, land + cap - 0.8f * PX, v);
+    const float e = 1.5f * PX;
+    auto relief = [](float x, float y) { return fbm(x * 48.0f, y * 11.0f, 4, 65) + 0.5f * fbm(x * 14.0f, y * 5.0f, 3, 66); };
+    const float ridge = (relief(u - e, v) - relief(u + e, v)) / (2 * e);
+    const float strata = fbm(u * 4.0f, v * 150.0f, 2, 62);
+    const float endFace = smooth(0.34f, 0.37f, u);
+    const float height = clamp01((v - land) / std::max(HORIZON - land, 0.004f));
+    ColourF rock = mix(hex(0xe2d2ae), hex(0xc7b28c), 0.5f + 0.5f * strata);
+    rock = rock * clamp01(0.8f + 0.012f * ridge) * (1.0f - 0.3f * endFace);
+    rock = rock * (1.0f - 0.25f * smooth(0.0f, 0.25f, -ridge * 0.01f));  // gullies in shade
+    rock = mix(rock, hex(0x8b8a72), 0.6f * smooth(0.75f, 1.0f, height));  // wet, weedy foot
+    rock = mix(rock, rock * 0.72f, smooth(0.0f, 0.2f, height) * (1.0f - smooth(0.2f, 0.5f, height)) * 0.6f);  // under the lip
+    ColourF top = mix(hex(0x7fa35e), hex(0x9dba72), 0.5f + 0.5f * fbm(u * 90.0f, v * 90.0f, 3, 63));
+    top = top * (1.0f - 0.2f * endFace);
+    ColourF h = mix(rock, top, grass);
+    h = mix(h, hex(0xc9dbe6), 0.3f);  // distance
     c = mix(c, h, a);
-    // The lighthouse.
-    const float lu = 0.24f, lw = 0.0075f;
-    const float lt = landTop(lu) + 0.002f;
-    const float top2 = lt - 0.05f;
-    const float half = lw * (1.0f - 0.25f * (lt - v) / 0.05f);
-    if (v > top2 - 0.012f && v < lt + 0.002f) {
-      const float inTower = smooth(half + 0.5f * PX, half - 0.5f * PX, std::fabs(u - lu)) * smooth(top2 - 0.5f * PX, top2 + 0.5f * PX, v);
-      const bool band = std::fmod((v - top2) / 0.012f, 2.0f) < 1.0f && v > top2 + 0.004f;
-      ColourF t = band ? hex(0xd2584c) : hex(0xf7f4ee);
-      t = t * (0.8f + 0.3f * clamp01((lu - u) / half * 0.5f + 0.5f));
-      c = mix(c, mix(t, hex(0xc9dbe6), 0.2f), inTower);
-      // Lamp room and roof.
-      const float room = smooth(lw * 0.7f + 0.5f * PX, lw * 0.7f - 0.5f * PX, std::fabs(u - lu)) *
-                         smooth(top2 - 0.009f, top2 - 0.008f, v) * smooth(top2 + 0.0005f, top2 - 0.0005f, v);
-      c = mix(c, hex(0xfff2b0), room);
-      const float roofW = lw * 0.9f * clamp01((v - (top2 - 0.016f)) / 0.007f);
-      const float roof = smooth(roofW + 0.5f * PX, roofW - 0.5f * PX, std::fabs(u - lu)) *
-                         smooth(top2 - 0.0095f, top2 - 0.0085f, 2 * top2 - 0.0175f - v + 0.0005f);
-      c = mix(c, hex(0x8a4a44), roof * (v < top2 - 0.008f ? 1.0f : 0.0f));
-    }
   }
-  // The sea.
-  const float shore = 0.735f + 0.018f * fbm(u * 3.0f, 2.0f, 4, 71) + 0.006f * fbm(u * 17.0f, 4.0f, 3, 72);
+  paintLighthouse(u, v, &c);
+  // Rocks at the cliff's end, with foam round them.
+  for (const float* r : {kStack0, kStack1, kStack2}) {
+    const float dx = (u - r[0]) / r[1], dy = (v - HORIZON) / r[2];
+    if (dy > 0.35f || dy < -1.2f) continue;
+    const float inside = 1.0f - std::sqrt(dx * dx + dy * dy) + 0.15f * fbm(u * 200.0f, v * 200.0f, 2, 67);
+    const float a = smooth(-0.08f, 0.08f, inside) * (dy < 0.0f ? 1.0f : 0.0f);
+    ColourF rc = mix(hex(0x8d8672), hex(0xcdbd9c), clamp01(0.5f - 0.6f * dx - 0.4f * dy));
+    c = mix(c, mix(rc, hex(0xc9dbe6), 0.25f), a);
+  }
+  // The sea: deep blue out to the horizon, turquoise over the sand, swells
+  // breaking into long thin lines as they near the beach.
+  const float shore = shoreLine(u);
   if (v >= HORIZON && v < shore + 0.02f) {
     const float depth = clamp01((v - HORIZON) / (shore - HORIZON));
     const float z = 0.05f / (v - HORIZON + 0.004f);
@@ -171,14 +356,23 @@ ColourF seaside(float u, float v) {
     const Stop sea[] = {{0.0f, hex(0x7fb0c6)}, {0.35f, hex(0x3b93ad)}, {0.8f, hex(0x48abb6)}, {1.0f, hex(0x7fd0c8)}};
     ColourF s = ramp(sea, depth);
     s = s * (1.0f + 0.16f * waves);
-    // Sky reflected where the water looks flat to us.
     s = mix(s, hex(0xd8e8f2), 0.35f * (1.0f - depth) * (1.0f - depth));
-    // Sparkle on the wave crests.
     const float glint = smooth(0.55f, 0.8f, fbm(u * 420.0f, v * 90.0f * (1.0f + 2.0f * (1.0f - depth)), 2, 74)) * (1.0f - depth) * 0.7f;
     s = mix(s, hex(0xfcfcf6), glint);
-    // Foam where the waves break on the sand.
+    // Swell lines, evenly spaced over the water so closer together with distance.
+    const float swell = 1.0f / (v - HORIZON + 0.003f * fbm(u * 7.0f, 1.0f, 3, 76) + 0.0015f * fbm(u * 31.0f, 2.0f, 2, 77));
+    const float phase = swell / 1.7f;
+    const float k = std::floor(phase), f = phase - k;
+    const float crestLine = smooth(0.13f, 0.0f, std::fabs(f - 0.5f)) * smooth(0.4f, 0.85f, depth);
+    const float broken = smooth(0.0f, 0.45f, fbm(u * 5.0f + k * 3.7f, k * 1.3f, 4, 78) + 0.25f * fbm(u * 23.0f, k * 2.1f, 2, 80));
+    s = s * (1.0f - 0.1f * smooth(0.0f, 0.3f, f - 0.5f) * smooth(0.7f, 0.5f, f) * smooth(0.4f, 0.8f, depth));
+    s = mix(s, hex(0xeef7f4), crestLine * broken * 0.65f);
     const float foam = smooth(0.012f, 0.0f, shore - v) * (0.6f + 0.4f * fbm(u * 80.0f, v * 200.0f, 3, 75));
     s = mix(s, hex(0xf4f7f2), clamp01(foam));
+    // Foam where the sea meets the cliff and the rocks.
+    const float cliffFoam = smooth(0.43f, 0.36f, u) * smooth(0.006f, 0.0f, v - HORIZON) *
+                            smooth(0.1f, 0.5f, fbm(u * 160.0f, v * 300.0f, 2, 79) * 0.5f + 0.5f);
+    s = mix(s, hex(0xf4f7f2), cliffFoam);
     c = mix(c, s, v < HORIZON + 0.5f * PX ? 0.5f : 1.0f);
   }
   // A sail far out, a small white triangle with a hull.
@@ -193,23 +387,172 @@ ColourF seaside(float u, float v) {
     const float hull = smooth(0.007f, 0.006f, std::fabs(u - su + 0.0005f)) * smooth(sb - 0.0005f, sb, v) * smooth(sb + 0.003f, sb + 0.002f, v);
     c = mix(c, hex(0x6d7f90), hull);
   }
-  // The beach.
+  // The beach: a thin sheet of the last wave, wet sand that mirrors the
+  // sky, the lace of an older wave, then dry sand in soft wind ripples.
   if (v >= shore) {
     const float a = smooth(shore, shore + PX, v);
     const float depth = clamp01((v - shore) / (1.0f - shore));
-    const float wet = smooth(0.03f, 0.0f, v - shore);
-    const float ripple = fbm(u * (60.0f + 80.0f * depth), v * (260.0f - 120.0f * depth), 3, 81);
-    ColourF sand = mix(hex(0xf0dcb4), hex(0xe6cc9c), depth) * (1.0f + 0.07f * ripple + 0.05f * fbm(u * 6.0f, v * 6.0f, 3, 82));
-    sand = mix(sand, hex(0xc8b08c), wet * 0.7f);
-    sand = mix(sand, hex(0xd6e4e8), wet * 0.25f);
-    // Pebbles and shells, a few.
+    const float z = 1.0f / (v - HORIZON);
+    const float ripple = fbm(u * z * 9.0f, z * 14.0f + 0.6f * fbm(u * 5.0f, z, 2, 84), 3, 81);
+    const float dunes = fbm(u * 2.5f, v * 6.0f, 3, 82);
+    ColourF sand = mix(hex(0xf1ddb5), hex(0xe4c99a), smooth(0.0f, 1.0f, depth));
+    sand = mix(sand, hex(0xf6e6c4), 0.4f * smooth(0.0f, 0.6f, dunes));
+    sand = sand * (1.0f + 0.06f * ripple * (0.4f + depth) + 0.05f * dunes);
+    const float sheet = shore + 0.011f + 0.007f * fbm(u * 6.0f, 5.0f, 3, 85);
+    const float wetEdge = sheet + 0.02f + 0.014f * fbm(u * 3.0f, 6.0f, 3, 86);
+    const float wet = smooth(wetEdge + 0.004f, wetEdge - 0.006f, v);
+    ColourF wetSand = mix(hex(0xc4a57c), hex(0xd0b48c), smooth(shore, wetEdge, v));
+    // The sky near the horizon, streaked, seen in the film of water.
+    const float sheen = smooth(wetEdge, shore, v) * (0.55f + 0.45f * fbm(u * 3.0f, v * 240.0f, 2, 87));
+    wetSand = mix(wetSand, hex(0xcfe2ec), 0.7f * sheen);
+    sand = mix(sand, wetSand, wet);
+    const float film = smooth(sheet + 0.5f * PX, sheet - 0.5f * PX, v);
+    sand = mix(sand, mix(hex(0x9fd3cd), hex(0xe2eff0), 0.5f), film * 0.5f);
+    const float lace = smooth(1.4f * PX, 0.3f * PX, std::fabs(v - sheet)) * smooth(-0.2f, 0.3f, fbm(u * 60.0f, 3.0f, 3, 88));
+    sand = mix(sand, hex(0xf7f9f5), lace * 0.85f);
+    // A line of dry weed and shells where the tide turned.
+    const float tide = 0.8f + 0.01f * fbm(u * 4.0f, 7.0f, 3, 89);
+    const float strand = smooth(2.0f * PX, 0.0f, std::fabs(v - tide)) * smooth(0.0f, 0.4f, fbm(u * 40.0f, v * 20.0f, 3, 90));
+    sand = mix(sand, hex(0xa89478), strand * 0.45f);
     static const ColourF bits[] = {hex(0xfaf4e8), hex(0xc9b7a0), hex(0xe8d6c6)};
     ColourF pc;
-    const float pa = flowerAt(u, v, shore, 83, bits, 3, 0.05f, &pc);
+    const float pa = flowerAt(u, v, shore, 83, bits, 3, 0.02f + 0.1f * smooth(3.0f * PX, 0.0f, std::fabs(v - tide)), &pc);
     sand = mix(sand, pc, pa * 0.8f);
     c = mix(c, sand, a);
   }
   return c;
+}
+
+// Lamps along the far waterfront: u of each, with its brightness.
+const float kShoreLamps[][2] = {{0.035f, 0.8f}, {0.11f, 1.0f}, {0.19f, 0.7f}, {0.27f, 0.9f}, {0.355f, 1.0f},
+                                {0.47f, 0.8f},  {0.56f, 1.0f}, {0.64f, 0.75f}, {0.73f, 0.95f}, {0.815f, 0.85f},
+                                {0.9f, 1.0f},   {0.965f, 0.7f}};
+constexpr float LAMP_V = HORIZON - 0.0035f;
+
+// Glow of the shore lamps in the air.
+float shoreLampGlow(float u, float v) {
+  float g = 0;
+  for (const auto& l : kShoreLamps) {
+    const float du = (u - l[0]) / PX, dv = (v - LAMP_V) / PX;
+    const float d2 = du * du + dv * dv;
+    if (d2 < 400) g += l[1] * (std::exp(-d2 / 1.2f) + 0.18f * std::exp(-std::sqrt(d2) / 3.5f));
+  }
+  return g;
+}
+
+// Broken golden streaks of the shore lamps in the water.
+float shoreLampStreaks(float u, float v) {
+  float g = 0;
+  const float below = v - HORIZON;
+  for (const auto& l : kShoreLamps) {
+    const float du = (u - l[0]) / PX;
+    if (std::fabs(du) > 6) continue;
+    const float width = 0.8f + below * 30.0f;
+    const float z = 1.0f / (below + 0.004f);
+    const float broken = smooth(-0.1f, 0.35f, fbm(l[0] * 50.0f, z * 2.2f, 3, 911));
+    g += l[1] * std::exp(-du * du / (width * width)) * std::exp(-below / 0.06f) * broken;
+  }
+  return g;
+}
+
+// The promenade in front: stone slabs laid in courses on the ground plane,
+// seen in perspective, a kerb along the water, and two lamps casting warm
+// pools of light.
+constexpr float PROMENADE_LAMP_U[2] = {0.075f, 0.925f};
+ColourF promenade(float u, float v, float quay) {
+  const float h = v - HORIZON;
+  const float z = 1.0f / h, x = (u - 0.5f) * z;
+  const float zKerb = 1.0f / (quay - HORIZON);
+  const float kerbDepth = 0.16f;
+  const float pxPerZ = h * h * N, pxPerX = N / z;
+  ColourF stone;
+  float joint;
+  uint32_t slab;
+  if (z > zKerb - kerbDepth) {
+    // The kerb: long stones, their front arris catching the sky.
+    const float along = (x + 0.13f) / 0.9f;
+    const float k = std::floor(along);
+    joint = std::min((along - k) * 0.9f, (k + 1 - along) * 0.9f) * pxPerX;
+    slab = hash3(static_cast<int>(k), 0, 912);
+    stone = mix(hex(0xcdb6a8), hex(0xd8c3b3), unit(slab));
+    stone = mix(stone, hex(0xf3d9c0), 0.5f * smooth(1.6f, 0.0f, (zKerb - z) * pxPerZ));
+  } else {
+    const float course = (zKerb - kerbDepth - z) / 0.24f;
+    const int row = static_cast<int>(std::floor(course));
+    const float fr = course - row;
+    const uint32_t rh = hash3(row, 1, 913);
+    const float length = 0.42f + 0.22f * unit(rh);
+    float along = (x + unit(rh * 3u) * 3.0f) / length, piece = length;
+    int k = static_cast<int>(std::floor(along));
+    // Some slabs are split into two shorter ones.
+    const float split = 0.3f + 0.4f * unit(hash3(k, row, 917));
+    if (unit(hash3(k, row, 918)) < 0.45f) {
+      const float f = along - k;
+      along = f < split ? k + f / split : k + (f - split) / (1 - split);
+      piece = length * (f < split ? split : 1 - split);
+      k = k * 2 + (f < split ? 0 : 1);
+    }
+    const float fa = along - std::floor(along);
+    slab = hash3(k, row, 914);
+    joint = std::min(std::min(fr, 1 - fr) * 0.24f * pxPerZ, std::min(fa, 1 - fa) * piece * pxPerX);
+    const float tone = unit(slab);
+    stone = mix(mix(hex(0xd6bca9), hex(0xc9ae9c), tone), hex(0xdcc6b0), 0.4f * unit(slab * 7u));
+  }
+  // Wear and weathering inside each slab.
+  stone = stone * (1.0f + 0.05f * fbm(x * 9.0f, z * 9.0f, 3, 915) + 0.03f * fbm(x * 40.0f, z * 40.0f, 2, 916));
+  stone = stone * (1.0f - 0.22f * smooth(1.3f, 0.2f, joint));
+  // The sky's glow caught on the worn stone, stronger far off.
+  stone = mix(stone, hex(0xf4cfae), 0.22f * smooth(2.4f, zKerb, z));
+  // Lamp light.
+  float pool = 0;
+  for (float lu : PROMENADE_LAMP_U) {
+    const float lx = (lu - 0.5f) * zKerb, lz = zKerb - 0.05f;
+    const float d2 = (x - lx) * (x - lx) + (z - lz) * (z - lz) * 1.6f;
+    pool += std::exp(-d2 / 0.6f);
+  }
+  stone = stone * (1.0f + 0.3f * pool) + hex(0xffb870) * (0.22f * pool);
+  // The kerb's edge and the water just beyond it.
+  const float edge = smooth(quay - 0.5f * PX, quay + 1.5f * PX, v);
+  return mix(hex(0x8e7c9c), stone, edge);
+}
+
+// A promenade lamp: iron post with a small plinth and a glowing lantern.
+// Returns coverage and writes the colour; glow gets the halo.
+float promenadeLamp(float u, float v, float quay, ColourF* colour, float* glow) {
+  *glow = 0;
+  float cover = 0;
+  const float zKerb = 1.0f / (quay - HORIZON);
+  for (float lu : PROMENADE_LAMP_U) {
+    const float base = quay + 0.05f / zKerb * 0.08f + 0.006f;
+    const float height = 1.15f / zKerb;
+    const float top = base - height;
+    const float head = top + 0.004f;
+    const float du = std::fabs(u - lu);
+    const float dx = (u - lu) / PX, dy = (v - (head + 0.012f)) / PX;
+    *glow += std::exp(-std::sqrt(dx * dx + dy * dy * 0.8f) / 12.0f);
+    if (du > 0.012f || v < top - 0.004f || v > base + PX) continue;
+    const float postHalf = 0.0022f + 0.0018f * smooth(base - 0.03f, base, v);
+    // Lantern: a dark frame round warm panes, wider at the top.
+    const float lh = 0.024f;
+    const float lanternHalf = 0.0085f - 0.0035f * clamp01((v - head) / lh);
+    const float lantern = smooth(lanternHalf + 0.5f * PX, lanternHalf - 0.5f * PX, du) *
+                          smooth(head - 0.5f * PX, head + 0.5f * PX, v) * smooth(head + lh + 0.5f * PX, head + lh - 0.5f * PX, v);
+    const float pane = smooth(lanternHalf - 0.6f * PX, lanternHalf - 1.4f * PX, du) * smooth(head + 1.0f * PX, head + 2.0f * PX, v) *
+                       smooth(head + lh - 1.0f * PX, head + lh - 2.0f * PX, v) * smooth(0.4f * PX, 1.0f * PX, du);
+    const float cap = smooth(0.0105f + 0.5f * PX, 0.0105f - 0.5f * PX, du * (1.0f + 0.5f * clamp01((head - v) / 0.006f))) *
+                      smooth(head - 0.0065f, head - 0.0055f, v) * smooth(head + 0.0005f, head - 0.0005f, v);
+    const float finial = smooth(1.0f * PX, 0.3f * PX, du) * smooth(head - 0.011f, head - 0.01f, v) * (v < head ? 1.0f : 0.0f);
+    const float post = smooth(postHalf + 0.5f * PX, postHalf - 0.5f * PX, du) * smooth(head + lh, head + lh + PX, v) *
+                       smooth(base + 0.5f * PX, base - 0.5f * PX, v);
+    const float iron = std::max(std::max(std::max(post, cap), finial), lantern);
+    if (iron > cover) {
+      cover = iron;
+      const ColourF metal = mix(hex(0x4f4560), hex(0x7a6a86), smooth(-1.0f, 1.0f, (lu - u) / postHalf) * 0.6f);
+      const ColourF light = mix(hex(0xfff3c8), hex(0xffb450), smooth(0.0f, 1.0f, du / lanternHalf));
+      *colour = mix(metal, light, pane);
+    }
+  }
+  return cover;
 }
 
 // Town at dusk: a rose and gold sky, a skyline across still water, and a
@@ -287,7 +630,7 @@ ColourF duskSky(float u, float v) {
   return c + hex(0xfff4e0) * (s1 * 0.8f + s2 * 0.5f);
 }
 
-ColourF townDusk(float u, float v) {
+ColourF townScene(float u, float v) {
   static const std::vector<Building> city = makeSkyline();
   const ColourF glow = hex(0xffc890);
   if (v < HORIZON) {
@@ -297,9 +640,10 @@ ColourF townDusk(float u, float v) {
     c = mix(c, mix(hex(0x7c7a98), glow, 0.12f), smooth(trees - 0.5f * PX, trees + 0.5f * PX, v));
     ColourF bc;
     const float a = skylineAt(city, u, v, glow, &bc);
-    return mix(c, bc, a);
+    c = mix(c, bc, a);
+    return c + hex(0xffd08a) * shoreLampGlow(u, v);
   }
-  const float quay = 0.845f + 0.0f * u;
+  constexpr float quay = 0.845f;
   if (v < quay) {
     // Still water: the sky and the town mirrored, broken by ripples.
     const float depth = (v - HORIZON) / (quay - HORIZON);
@@ -318,18 +662,20 @@ ColourF townDusk(float u, float v) {
     // A brighter path of light beneath the glow.
     const float path = std::exp(-std::fabs(u - 0.42f) / (0.05f + 0.1f * depth)) *
                        smooth(0.45f, 0.8f, fbm(u * 10.0f * (1.0f + z * 0.5f), z * 40.0f, 2, 909) * 0.5f + 0.5f);
-    return c + hex(0xffd0a0) * (0.3f * path);
+    c = c + hex(0xffd0a0) * (0.3f * path) + hex(0xffc070) * (0.9f * shoreLampStreaks(u, v));
+    return c + hex(0xffd08a) * (0.5f * shoreLampGlow(u, 2.0f * HORIZON - v));
   }
-  // The quay: pale stone slabs, warm in the last light, and a lamp post.
-  const float depth = (v - quay) / (1.0f - quay);
-  const float edge = smooth(quay, quay + 0.008f, v);
-  const float slabU = u * (14.0f - 6.0f * depth), slabV = (v - quay) * 40.0f;
-  const float joint = std::min(std::fabs(slabU - std::round(slabU)), std::fabs(slabV - std::round(slabV)));
-  ColourF stone = mix(hex(0xd8bfae), hex(0xcbb09e), depth) * (1.0f + 0.06f * fbm(u * 80.0f, v * 80.0f, 3, 910));
-  stone = stone * (1.0f - 0.12f * smooth(0.06f, 0.0f, joint));
-  stone = mix(hex(0x9d8aa2), stone, edge);  // the kerb's face in shadow
-  ColourF c = stone;
-  return c;
+  return promenade(u, v, quay);
+}
+
+ColourF townDusk(float u, float v) {
+  constexpr float quay = 0.845f;
+  ColourF c = townScene(u, v);
+  ColourF lamp;
+  float glow;
+  const float a = promenadeLamp(u, v, quay, &lamp, &glow);
+  c = mix(c, lamp, a);
+  return c + hex(0xffb060) * (0.45f * glow * (1.0f - a));
 }
 
 // A meadow under a wide sky: big summer cumulus, a line of far trees, a lone
@@ -338,17 +684,16 @@ ColourF meadow(float u, float v) {
   const float horizon = HORIZON + 0.01f;
   const Stop sky[] = {{0.0f, hex(0x3d79cf)}, {0.25f, hex(0x6fa0dc)}, {0.45f, hex(0xa9c8e8)}, {0.57f, hex(0xdce9f3)}};
   ColourF c = ramp(sky, v);
-  static const Cumulus clouds[] = {
-      makeCumulus(0.30f, 0.30f, 0.42f, 0.2f, 12, 401), makeCumulus(0.80f, 0.22f, 0.36f, 0.15f, 11, 402),
-      makeCumulus(0.62f, 0.46f, 0.26f, 0.08f, 9, 403),  makeCumulus(0.08f, 0.50f, 0.2f, 0.05f, 8, 404),
-      makeCumulus(0.95f, 0.52f, 0.14f, 0.035f, 6, 405), makeCumulus(0.42f, 0.535f, 0.14f, 0.025f, 6, 406)};
+  static const Billow clouds[] = {makeBillow(0.28f, 0.31f, 0.42f, 0.26f, 401), makeBillow(0.80f, 0.22f, 0.32f, 0.19f, 402),
+                                  makeBillow(0.6f, 0.45f, 0.2f, 0.075f, 403),  makeBillow(0.08f, 0.49f, 0.16f, 0.05f, 404),
+                                  makeBillow(0.95f, 0.515f, 0.11f, 0.035f, 405), makeBillow(0.42f, 0.53f, 0.1f, 0.025f, 406)};
   if (v < horizon) {
-    for (const Cumulus& cl : clouds) {
-      if (v > cl.base + 0.01f) continue;
-      float a, l;
-      cumulusAt(cl, u, v, 0.55f, -0.85f, &a, &l);
+    for (const Billow& cl : clouds) {
+      float a, l, under;
+      billowAt(cl, u, v, 0.55f, -0.85f, &a, &l, &under);
       if (a <= 0) continue;
-      ColourF cc = mix(hex(0x9fb0c9), hex(0xffffff), l);
+      ColourF cc = mix(mix(hex(0xa9b6cc), hex(0x93a3bf), under), hex(0xffffff), l);
+      cc = mix(cc, hex(0xfff9ee), 0.3f * l * l);
       cc = mix(cc, hex(0xdce9f3), clamp01((cl.base - 0.28f) * 2.0f));
       c = mix(c, cc, a);
     }
@@ -358,27 +703,58 @@ ColourF meadow(float u, float v) {
     c = mix(c, mix(hex(0x86a0b4), hex(0xa8bccb), 0.3f + 0.3f * fbm(u * 80.0f, v * 80.0f, 2, 411)),
             smooth(fc - 0.5f * PX, fc + 0.5f * PX, v));
   }
-  // The rolling meadow.
+  // The rolling meadow, on a ground plane seen in perspective: gentle swells
+  // lit from the upper right, the shadows of the clouds drifting over, a
+  // farm track winding away and a hedgerow with trees across the middle.
   const Ridge rise{horizon + 0.002f, 0.03f, 1.2f, 412};
   const float gc = rise.crest(u) + 0.03f * std::exp(-(u - 0.76f) * (u - 0.76f) / 0.02f) * -1.0f;
   const float ga = smooth(gc - 0.6f * PX, gc + 0.6f * PX, v);
   if (ga > 0) {
     const float depth = clamp01((v - gc) / (1.0f - gc));
-    const float z = 1.0f / (depth + 0.05f);
-    const float grass = fbm(u * (40.0f + 260.0f * depth), v * (25.0f + 60.0f * depth), 4, 413);
-    const float field = fbm(u * 4.0f, v * 9.0f, 3, 414);
+    // Past about sixty units the ground is only haze; keep the plane finite.
+    const float h = std::max(v - horizon, 0.0f) + 0.016f;
+    const float z = 1.0f / h, x = (u - 0.5f) * z;
+    auto swellAt = [](float sx, float sz) { return fbm(sx * 0.22f, sz * 0.3f, 3, 419); };
+    const float e = 0.05f;
+    const float lightSwell = (swellAt(x + e, z - e) - swellAt(x - e, z + e)) / (2 * e);
+    const float grass = fbm(u * (50.0f + 420.0f * depth * depth), v * (25.0f + 70.0f * depth), 4, 413);
+    const float field = fbm(x * 0.35f, z * 0.5f, 3, 414);
     ColourF g = mix(hex(0xbcc97a), hex(0x9cc462), smooth(0.0f, 0.5f, depth));
-    g = mix(g, hex(0xc6c46e), 0.3f * smooth(0.0f, 0.6f, field));  // riper patches
-    g = g * (1.0f + 0.18f * grass);
-    // Cloud shadows.
-    const float shadow = smooth(0.15f, 0.35f, fbm(u * 2.2f * z * 0.3f, z * 0.6f, 3, 416));
-    g = g * (1.0f - 0.13f * shadow);
+    g = mix(g, hex(0xc9c672), 0.35f * smooth(0.0f, 0.6f, field));  // riper patches
+    g = g * (1.0f + 0.12f * grass * (0.4f + depth) + clamp01(0.5f + 1.2f * lightSwell) * 0.16f - 0.08f);
+    // The track: two worn ruts and a grassy middle, wandering off.
+    const float trackX = 0.9f * std::sin(0.2f * z + 0.4f) + 0.35f * std::sin(0.57f * z + 2.1f) - 0.55f +
+                         0.08f * fbm(z * 0.6f, 1.0f, 2, 420);
+    const float off = std::fabs(x - trackX);
+    const float edgeNoise = 0.05f * fbm(z * 3.0f, x * 3.0f, 2, 421);
+    const float rut = smooth(0.06f, 0.09f, off + edgeNoise) * smooth(0.34f, 0.3f, off + edgeNoise);
+    const float track = rut * smooth(40.0f, 14.0f, z);
+    ColourF earth = mix(hex(0xd9c7a0), hex(0xc8b189), 0.5f + 0.5f * fbm(x * 6.0f, z * 6.0f, 3, 422));
+    g = mix(g, earth, track * 0.9f);
+    // Cloud shadows, soft-edged and sparse.
+    const float shadow = smooth(0.18f, 0.32f, fbm(x * 0.06f + 0.3f, z * 0.05f, 3, 416));
+    g = g * (1.0f - 0.2f * shadow);
+    g = mix(g, g * hex(0xb8c8e8), 0.25f * shadow);
     g = mix(g, hex(0xcfdde6), 0.35f * smooth(0.15f, 0.0f, depth));  // haze on the far fields
     static const ColourF flowers[] = {hex(0xffe25a), hex(0xffffff), hex(0xbf96e0), hex(0xe8603f), hex(0xffe25a)};
+    const float drift = smooth(0.0f, 0.4f, fbm(x * 0.5f, z * 0.4f, 3, 423) * 0.5f + 0.25f);
     ColourF fc;
-    const float fa = flowerAt(u, v, gc, 417, flowers, 5, 0.16f * smooth(0.1f, 0.5f, depth), &fc);
-    g = mix(g, fc, fa);
+    const float fa = flowerAt(u, v, gc, 417, flowers, 5, (0.03f + 0.28f * drift) * smooth(0.1f, 0.5f, depth), &fc);
+    g = mix(g, fc, fa * (1.0f - track));
     c = mix(c, g, ga);
+    // The hedgerow, with trees standing out of it.
+    const float hz = 1.0f / (0.675f - horizon);
+    const float hedgeV = horizon + 1.0f / (hz + 2.0f * fbm(u * 1.5f, 3.0f, 2, 424));
+    const float trees = fbm(u * 26.0f, 5.0f, 3, 425);
+    const float hedgeTop = hedgeV - 0.007f - 0.02f * smooth(-0.1f, 0.45f, trees) - 0.003f * fbm(u * 120.0f, 6.0f, 2, 426);
+    const float inHedge = smooth(hedgeTop - 0.5f * PX, hedgeTop + 0.5f * PX, v) * smooth(hedgeV + PX, hedgeV, v) *
+                          smooth(0.12f, 0.18f, u) * smooth(0.98f, 0.9f, u) * smooth(0.3f, 0.45f, std::fabs(x - trackX));
+    if (inHedge > 0) {
+      const float leaf = fbm(u * 300.0f, v * 300.0f, 2, 427);
+      ColourF hc = mix(hex(0x4f7540), hex(0x93b360), clamp01(0.55f + 0.7f * leaf - 30.0f * (v - hedgeTop)));
+      hc = mix(hc, hex(0xcfdde6), 0.15f);
+      c = mix(c, hc, inHedge);
+    }
   }
   // The lone tree on the rise.
   const float tu = 0.76f, tb = rise.crest(tu) - 0.028f;
@@ -406,6 +782,16 @@ ColourF meadow(float u, float v) {
   return c;
 }
 
+
+template <class Painter>
+void paint(const Painter& painter, LinearImage* img) {
+  for (int y = 0; y < BACKGROUND_SIZE; ++y)
+    for (int x = 0; x < BACKGROUND_SIZE; ++x) {
+      const ColourF c = painter((x + 0.5f) * PX, (y + 0.5f) * PX);
+      img->at(x, y) = {clamp01(c.r), clamp01(c.g), clamp01(c.b)};
+    }
+}
+
 }  // namespace
 
 const char* backgroundName(int which) {
@@ -417,17 +803,15 @@ LinearImage renderBackground(int which) {
   LinearImage img;
   img.width = img.height = BACKGROUND_SIZE;
   img.px.resize(static_cast<size_t>(BACKGROUND_SIZE) * BACKGROUND_SIZE);
-  for (int y = 0; y < BACKGROUND_SIZE; ++y)
-    for (int x = 0; x < BACKGROUND_SIZE; ++x) {
-      const float u = (x + 0.5f) * PX, v = (y + 0.5f) * PX;
-      ColourF c;
-      switch (which) {
-        case 0: c = dawnHills(u, v); break;
-        case 1: c = seaside(u, v); break;
-        case 2: c = townDusk(u, v); break;
-        default: c = meadow(u, v); break;
-      }
-      img.at(x, y) = {clamp01(c.r), clamp01(c.g), clamp01(c.b)};
+  switch (which) {
+    case 0: {
+      const DawnHills dawn;
+      paint([&](float u, float v) { return dawn.at(u, v); }, &img);
+      break;
     }
+    case 1: paint(seaside, &img); break;
+    case 2: paint(townDusk, &img); break;
+    default: paint(meadow, &img); break;
+  }
   return img;
 }

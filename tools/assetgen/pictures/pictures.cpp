@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "assetgen.h"
 #include "common/emit.h"
@@ -65,9 +66,18 @@ bool buildPictureFiles(const std::string& address, std::vector<PictureFile>* fil
                        std::string* why) {
   files->clear();
   char line[256];
+  // The backgrounds are independent and each is deterministic, so they are
+  // painted and quantised side by side.
+  std::vector<IndexedPicture> painted(BACKGROUND_COUNT);
+  {
+    std::vector<std::thread> workers;
+    for (int i = 0; i < BACKGROUND_COUNT; ++i)
+      workers.emplace_back([i, &painted] { painted[i] = quantize(renderBackground(i), QuantizeOptions{}); });
+    for (std::thread& t : workers) t.join();
+  }
   for (int i = 0; i < BACKGROUND_COUNT; ++i) {
     const std::string name = "bg" + std::to_string(120 + i) + ".bmp";
-    const IndexedPicture p = quantize(renderBackground(i), QuantizeOptions{});
+    const IndexedPicture& p = painted[i];
     if (!checked(p, name.c_str(), why)) return false;
     const BandMeasure m = measureCharacterBand(p);
     if (m.meanLuminance < 0.35) {

@@ -157,6 +157,102 @@ inline void cumulusAt(const Cumulus& c, float u, float v, float lightU, float li
   *light = clamp01(0.3f * lit + 0.45f * lit * height + 0.3f * height + 0.1f);
 }
 
+// A billowing cumulus: a row of flattened puffs along a soft base with
+// towers of smaller puffs heaped on them, so the top is irregular and the
+// underside flat but not cut.
+struct Billow {
+  Puff puffs[48];
+  int count = 0;
+  float base = 0, height = 0;
+  float u0 = 0, u1 = 0, v0 = 0;  // bounds, for skipping
+  uint32_t seed = 0;
+};
+
+inline Billow makeBillow(float cu, float base, float width, float height, uint32_t seed) {
+  Billow c;
+  c.base = base;
+  c.height = height;
+  c.seed = seed;
+  auto rnd = [&](int i, int k) { return unit(hash3(i, k, seed)); };
+  auto add = [&](float u, float v, float r) {
+    if (c.count < 48) c.puffs[c.count++] = {u, v, r};
+  };
+  const int row = 5 + static_cast<int>(rnd(0, 0) * 4);
+  for (int i = 0; i < row; ++i) {
+    const float t = (i + 0.5f) / row;
+    const float taper = 1.0f - 0.55f * std::fabs(2 * t - 1);
+    const float r = height * (0.2f + 0.12f * rnd(i, 1)) * (0.6f + 0.4f * taper);
+    add(cu + (t - 0.5f) * width + (rnd(i, 2) - 0.5f) * width * 0.08f, base - r * 0.55f, r);
+  }
+  // Towers: a few stacks, the tallest not always in the middle.
+  const int towers = 2 + static_cast<int>(rnd(1, 0) * 3);
+  for (int k = 0; k < towers; ++k) {
+    const float t = 0.2f + 0.6f * rnd(k, 10);
+    const float lift = height * (0.35f + 0.65f * rnd(k, 11)) * (1.0f - 0.6f * std::fabs(2 * t - 1));
+    float u = cu + (t - 0.5f) * width, v = base - height * 0.25f;
+    float r = height * (0.24f + 0.1f * rnd(k, 12));
+    const float lean = (rnd(k, 13) - 0.5f) * 0.5f;
+    for (int j = 0; j < 6 && base - v < lift; ++j) {
+      add(u, v, r);
+      // Side puffs make the cauliflower outline.
+      const float side = (rnd(k * 8 + j, 14) < 0.5f ? -1.0f : 1.0f) * r * (0.7f + 0.3f * rnd(k * 8 + j, 15));
+      add(u + side, v + r * 0.25f, r * (0.55f + 0.25f * rnd(k * 8 + j, 16)));
+      u += r * lean;
+      v -= r * (0.6f + 0.25f * rnd(k * 8 + j, 17));
+      r *= 0.78f + 0.12f * rnd(k * 8 + j, 18);
+    }
+  }
+  c.u0 = 1e9f;
+  c.u1 = -1e9f;
+  c.v0 = 1e9f;
+  for (int i = 0; i < c.count; ++i) {
+    c.u0 = std::min(c.u0, c.puffs[i].u - c.puffs[i].r * 1.4f);
+    c.u1 = std::max(c.u1, c.puffs[i].u + c.puffs[i].r * 1.4f);
+    c.v0 = std::min(c.v0, c.puffs[i].v - c.puffs[i].r * 1.4f);
+  }
+  return c;
+}
+
+inline float billowField(const Billow& c, float u, float v) {
+  float f = 0;
+  for (int i = 0; i < c.count; ++i) {
+    const Puff& p = c.puffs[i];
+    const float dx = (u - p.u) / p.r, dy = (v - p.v) / (p.r * 0.9f);
+    const float d2 = dx * dx + dy * dy;
+    if (d2 < 6.0f) f += std::exp(-d2 * 2.2f);
+  }
+  return f;
+}
+
+// Coverage and light of a billow at (u, v): light 1 on the sunlit domes,
+// low in the self-shadowed folds and towards the grey underside.
+inline void billowAt(const Billow& c, float u, float v, float lightU, float lightV, float* alpha, float* light,
+                     float* underside) {
+  *alpha = 0;
+  *light = 0;
+  *underside = 0;
+  if (u < c.u0 || u > c.u1 || v < c.v0 || v > c.base + 0.02f) return;
+  const float up = clamp01((c.base - v) / c.height);  // 0 at the base, 1 up the towers
+  const float detail = fbm(u * 42.0f, v * 42.0f, 4, c.seed) * (0.12f + 0.16f * up) +
+                       fbm(u * 13.0f, v * 13.0f, 3, c.seed + 7) * 0.12f;
+  const float f = billowField(c, u, v) + detail;
+  float a = smooth(0.32f, 0.52f, f);
+  // A soft, slightly ragged base rather than a cut.
+  const float fray = fbm(u * 30.0f, v * 6.0f, 3, c.seed + 3) * 0.008f;
+  a *= smooth(c.base + 0.012f, c.base - 0.02f, v + fray);
+  if (a <= 0) return;
+  *alpha = a;
+  // Density met on the way towards the light.
+  float shade = 0;
+  for (int s = 1; s <= 3; ++s) {
+    const float q = 0.012f * s;
+    shade += billowField(c, u + lightU * q, v + lightV * q);
+  }
+  const float lit = std::exp(-0.45f * shade);
+  *underside = smooth(0.35f, 0.0f, up);
+  *light = clamp01(0.25f + 0.85f * lit) * (1.0f - 0.35f * *underside);
+}
+
 // Density of soft cloud streaks on a receding plane above the horizon.
 inline float planeClouds(float u, float v, float horizon, float cover, float stretch, uint32_t seed) {
   const float h = horizon - v;
