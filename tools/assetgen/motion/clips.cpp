@@ -80,17 +80,9 @@ void matchEnd(const Rig& rig, std::vector<SolvedPose>& frames, const SolvedPose&
     for (int b = 0; b < BONE_COUNT; ++b)
       frames[i].local[b] = normalized(slerp(frames[i].local[b], targetRotation(rig, target, b, turned), w));
     frames[i].root.y = lerpd(frames[i].root.y, target.root.y, w);
-  }
-  refresh(rig, frames);
-}
-
-void matchStart(const Rig& rig, std::vector<SolvedPose>& frames, const SolvedPose& target, int ramp) {
-  const int n = static_cast<int>(frames.size());
-  for (int i = 0; i <= ramp && i < n; ++i) {
-    const double w = smoothstep(1.0 - static_cast<double>(i) / ramp);
-    for (int b = 0; b < BONE_COUNT; ++b)
-      frames[i].local[b] = normalized(slerp(frames[i].local[b], target.local[b], w));
-    frames[i].root.y = lerpd(frames[i].root.y, target.root.y, w);
+    // Where the pose has become the target's, so have the feet's contacts.
+    if (w >= 0.5)
+      for (int foot : {FOOT_L, FOOT_R}) frames[i].aux[foot] = target.aux[foot];
   }
   refresh(rig, frames);
 }
@@ -289,11 +281,13 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
     p.head = p.head * rotY(3 * DEG * std::sin(2 * M_PI * t / 50.0)) * rotX(1 * DEG * std::sin(2 * M_PI * t / 50.0 + 1));
   };
   addCyclicFeet(rig, walk, -200, 150);
-  m.walk = buildLoop(rig, walk, 51);
-  // Run: one cycle of 17 frames, left touch-down at frame 0, same height at the seam.
+  // Run: one cycle of 17 frames, left touch-down at frame 0. The walk's seam
+  // is brought down to the run's height there, so that either can follow
+  // the other without a jump.
   Plan run = cyclicPlan(m.st.run, m.runCycle, m.runSpeed);
   addCyclicFeet(rig, run, -200, 150);
-  m.run = buildLoopAtHeight(rig, run, 18, m.walk[0].root.y);
+  m.run = buildLoop(rig, run, 18);
+  m.walk = buildLoopAtHeight(rig, walk, 51, m.run[0].root.y);
   clips.push_back(makeClip(BOY_SPECS[0], m.walk, 25));
   clips.push_back(makeClip(BOY_SPECS[1], m.run, 25));
 
@@ -319,7 +313,7 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
       return t / T;
     };
     Style brake = m.st.run;
-    brake.duty = 0.5; brake.lean = -2 * DEG; brake.height = m.st.run.height - 6; brake.armSwing = 16 * DEG;
+    brake.duty = 0.36; brake.lean = -2 * DEG; brake.height = m.st.run.height - 6; brake.armSwing = 16 * DEG;
     brake.stepWidth = 0.9 * rig.hipOut; brake.swingHeight = 12; brake.toeOff = 25 * DEG;
     const Style runStyle = m.st.run;
     p.style = [=](double t) { return blendStyle(runStyle, brake, bumpWindow(t, 0.5 * T, 0.5 * T)); };
@@ -331,7 +325,7 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
     };
     addCyclicFeet(rig, p, -120, 120);
     std::vector<SolvedPose> f = buildOneShot(rig, p, 17, 60);
-    matchEnd(rig, f, m.run.front(), 5, true);
+    matchEnd(rig, f, m.run.front(), 3, true);
     clips.push_back(makeClip(BOY_SPECS[2], f, fps));
   }
 
@@ -404,7 +398,7 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
       return 2 + (t - endT) / cycle;
     };
     Style landStyle = runStyle;
-    landStyle.duty = 0.55; landStyle.lean = 20 * DEG; landStyle.armSwing = 22 * DEG; landStyle.armBase = 30 * DEG;
+    landStyle.duty = 0.32; landStyle.lean = 20 * DEG; landStyle.armSwing = 22 * DEG; landStyle.armBase = 30 * DEG;
     landStyle.stepWidth = 0.8 * rig.hipOut; landStyle.swingHeight = 14; landStyle.strike = 8 * DEG;
     landStyle.height = 0; landStyle.bob = 0;
     Style runFlat = runStyle;
@@ -451,6 +445,7 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
     }
     for (Stance& s : p.feet[1].stances)
       if (s.lift > -3 && s.lift < 0) s.swingHeight = 40;  // the free knee drives up
+    p.smoothRadius = 1;
     std::vector<SolvedPose> seq = buildOneShot(rig, p, 50, 60);
     matchEnd(rig, seq, m.run.front(), 4, false);
     clips.push_back(makeClip(BOY_SPECS[3], std::vector<SolvedPose>(seq.begin(), seq.begin() + 24), 25));
@@ -525,12 +520,13 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
              rotX(1.5 * DEG * std::sin(2 * M_PI * 3 * t / period + 2.0));
     (void)rig;
   };
-  const std::vector<SolvedPose> standFrames = buildLoop(rig, standLoop, 250);
+  // Standing settles to the height at which the walk sets off.
+  const std::vector<SolvedPose> standFrames = buildLoopAtHeight(rig, standLoop, 250, walkFrames.front().root.y);
   const SolvedPose& standPose = standFrames.front();
 
   Plan run = cyclicPlan(st.run, runCycle, runSpeed);
   addCyclicFeet(rig, run, -300, 200);
-  const std::vector<SolvedPose> runFrames = buildLoopAtHeight(rig, run, 21, standPose.root.y - 8);
+  const std::vector<SolvedPose> runFrames = buildLoopAtHeight(rig, run, 21, standPose.root.y - 4);
 
   clips.push_back(makeClip(GIRL_SPECS[0], walkFrames, 25));
   clips.push_back(makeClip(GIRL_SPECS[1], runFrames, 25));
@@ -540,7 +536,7 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
   // the steps shortening after; it ends where the walk's cycle starts.
   {
     Plan p = walk;
-    const double v0 = walkSpeed, vEnd = 0.4 * walkSpeed, T = 54;
+    const double v0 = walkSpeed, vEnd = 0.62 * walkSpeed, T = 54;
     auto speed = [=](double t) {
       if (t <= 24) return v0;
       if (t >= T) return vEnd;
@@ -572,6 +568,7 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
     p.style = [=](double t) { return blendStyle(w, slow, smoothstep((t - 20) / 34)); };
     addCyclicFeet(rig, p, -300, 200);
     const double h = walkFrames.front().root.y;
+    p.smoothRadius = 2;
     std::vector<SolvedPose> f = buildPinned(rig, p, 55, 100, &h, &h, 8);
     clips.push_back(makeClip(GIRL_SPECS[3], f, 25));
   }

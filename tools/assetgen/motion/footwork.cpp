@@ -67,10 +67,20 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t) {
       const FootState f0 = planted(rig, a, a.lift);
       const FootState fm = planted(rig, a, a.lift - eps);
       const FootState f1 = planted(rig, b, b.plant);
-      const V3 v0 = (f0.ankle - fm.ankle) / eps * span;
+      V3 v0 = (f0.ankle - fm.ankle) / eps * span;
       // The swing leaves at the roll's speed, eased so a fast toe-off does
       // not fling the foot up, and lands softly.
-      V3 ankle = hermite(f0.ankle, v0 * 0.6, f1.ankle, V3{0, 0, 0}, s);
+      V3 ankle;
+      if (track.root) {
+        const V3 r0 = track.root(a.lift), r1 = track.root(b.plant), r = track.root(t);
+        const V3 rv0 = (r0 - track.root(a.lift - eps)) / eps * span;
+        const V3 rv1 = (track.root(b.plant + eps) - r1) / eps * span;
+        V3 rel = hermite(f0.ankle - r0, (v0 - rv0) * 0.6, f1.ankle - r1, V3{0, 0, 0} - rv1, s);
+        ankle = r + rel;
+        ankle.y = hermite(f0.ankle.y, v0.y * 0.6, f1.ankle.y, 0, s);
+      } else {
+        ankle = hermite(f0.ankle, v0 * 0.6, f1.ankle, V3{0, 0, 0}, s);
+      }
       const double bump = s * s * (1 - s) * (1 - s) * (1 - s) / 0.03456;
       ankle.y += a.swingHeight * bump;
       FootState f;
@@ -95,6 +105,7 @@ std::vector<double> clampRootHeight(const Rig& rig, const ReachInput& in) {
   for (int i = 0; i < n; ++i) {
     double limit = 1e9;
     for (int side = 0; side < 2; ++side) {
+      if (!in.planted[side].empty() && !in.planted[side][i]) continue;
       const V3 h = in.hipAtZero[side][i];
       const V3 a = in.ankle[side][i];
       const double dx = h.x - a.x, dz = h.z - a.z;
@@ -102,7 +113,7 @@ std::vector<double> clampRootHeight(const Rig& rig, const ReachInput& in) {
       const double up = flat < reach * reach ? std::sqrt(reach * reach - flat) : 0.0;
       limit = std::min(limit, a.y + up - h.y);
     }
-    deficit[i] = std::max(0.0, in.desired[i] - limit);
+    deficit[i] = limit > 1e8 ? 0.0 : std::max(0.0, in.desired[i] - limit);
   }
   auto at = [&](const std::vector<double>& v, int i) {
     if (in.periodic) {

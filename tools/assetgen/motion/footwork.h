@@ -1,6 +1,7 @@
 #pragma once
 // Feet: stances planted on the ground with a heel-strike to toe-off roll
 // about fixed sole points, and swings between them. Times are in frames.
+#include <functional>
 #include <vector>
 
 #include "motion/rig.h"
@@ -18,6 +19,9 @@ struct Stance {
 
 struct FootTrack {
   std::vector<Stance> stances;  // in time order, not overlapping
+  // The hips' path, when given: a swing then travels with the body rather
+  // than straight across the ground, so a long swing stays under it.
+  std::function<V3(double)> root;
 };
 
 struct FootState {
@@ -37,6 +41,7 @@ struct ReachInput {
   std::vector<double> desired;        // root height per frame
   std::vector<V3> hipAtZero[2];       // hip joint with the root at y = 0
   std::vector<V3> ankle[2];
+  std::vector<bool> planted[2];      // only planted feet hold the hips down
   bool periodic = false;
   double reachShare = 0.997;          // of the straight leg
   int smoothRadius = 3;

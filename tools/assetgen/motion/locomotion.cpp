@@ -123,11 +123,19 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
   std::vector<BodyPose> bodies(n);
   ReachInput reach;
   reach.periodic = plan.periodic;
+  reach.smoothRadius = plan.smoothRadius;
   reach.desired.resize(n);
   for (int side = 0; side < 2; ++side) {
     reach.hipAtZero[side].resize(n);
     reach.ankle[side].resize(n);
+    reach.planted[side].resize(n);
   }
+  FootTrack feet[2] = {plan.feet[0], plan.feet[1]};
+  for (FootTrack& f : feet) f.root = [root = plan.root](double t) {
+    V3 r = root(t);
+    r.y = 0;
+    return r;
+  };
   for (int i = 0; i < n; ++i) {
     const double t = t0 + i;
     BodyPose& p = bodies[i];
@@ -143,7 +151,7 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
     }
     if (plan.heightOffset) height += plan.heightOffset(t);
     for (int side = 0; side < 2; ++side) {
-      const FootState f = footAt(rig, plan.feet[side], t);
+      const FootState f = footAt(rig, feet[side], t);
       LegPose& leg = p.leg[side];
       leg.ankle = f.ankle;
       leg.foot = f.rotation;
@@ -158,6 +166,8 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
       const int thigh = side == 0 ? THIGH_L : THIGH_R;
       reach.hipAtZero[side][i] = V3{p.root.x, 0, p.root.z} + rotate(p.pelvis, rig.offset[thigh]);
       reach.ankle[side][i] = p.leg[side].ankle;
+      // A foot about to land or just lifting holds the hips down too.
+      reach.planted[side][i] = p.leg[side].contact != 0 || p.leg[side].ankle.y < rig.ankleHeight + 2.5;
     }
   }
   const std::vector<double> heights = clampRootHeight(rig, reach);

@@ -39,6 +39,7 @@ struct Plan {
   std::function<void(double, BodyPose&)> adjust;
   FootTrack feet[2];
   bool periodic = false;                 // frames t0..t1 form a loop
+  int smoothRadius = 3;                  // of the hips' lowering where a leg is short
   double fps = 25;
 };
 

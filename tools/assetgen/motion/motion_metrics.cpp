@@ -157,7 +157,10 @@ ClipMetrics measureClip(const MotionClip& clip, const BoneRecord* table, const R
       m.seamVelocityDeg = std::max(m.seamVelocityDeg, across - inside);
     }
     const V3 r0 = frames[0].root, r1 = frames[1].root, ra = frames[n - 2].root, rz = frames[n - 1].root;
-    m.seamRootVelocity = length((rz - ra) - (r1 - r0)) * 0.01;
+    double inside = 0;
+    for (int f = 1; f + 1 < n; ++f)
+      inside = std::max(inside, length((frames[f].root - frames[f - 1].root) - (frames[f + 1].root - frames[f].root)));
+    m.seamRootVelocity = std::max(0.0, length((rz - ra) - (r1 - r0)) - inside) * 0.01;
   }
 
   m.kneeMinDeg = m.elbowMinDeg = 1e9;

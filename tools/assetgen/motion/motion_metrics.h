@@ -18,7 +18,7 @@ struct ClipMetrics {
   double encodeMaxMm = -1, encodeP99Mm = -1;  // against the source, when given
   double seamDeg = 0;             // loops: largest per-bone rotation gap
   double seamVelocityDeg = 0;     // loops: change of per-frame rotation at the seam beyond the clip's own largest
-  double seamRootVelocity = 0;    // loops: change of the root's per-frame step, metres
+  double seamRootVelocity = 0;    // loops: change of the root's per-frame step at the seam beyond the clip's own largest, metres
   double kneeMinDeg = 0, kneeMaxDeg = 0, elbowMinDeg = 0, elbowMaxDeg = 0;
   double hingeOffAxisDeg = 0;     // hinge bones: largest rotation about any axis but z
   double rangeExcessDeg = 0;      // largest excess over the human range table

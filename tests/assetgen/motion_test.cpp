@@ -1,0 +1,358 @@
+// The motion clips: the encoder on small fixtures, and the shipped clips as
+// the runtime plays them (frame counts, travel, feet, encoding error, loop
+// seams, joins, joint ranges).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "character/catalogue.h"
+#include "character_data.h"
+#include "motion/clip_encoder.h"
+#include "motion/footwork.h"
+#include "motion/motion_metrics.h"
+#include "motion/motion_stage.h"
+#include "motion_data.h"
+
+namespace {
+
+Quat engine(QD q) { return toEngine(normalized(q)); }
+
+// ---- Half16 ----
+
+TEST(Half16Encode, NamedValues) {
+  struct Case {
+    double value;
+    Half16 bits;
+  };
+  const Case cases[] = {
+      {1.0, 0x0000},   {-1.0, 0x8000},  {0.5, 0x0400},      {0.75, 0x0600}, {0.375, 0x0A00},
+      {0.0, 0x7C00},   {-1e-12, 0xFC00}, {1e-30, 0x7C00},   {3.0, 0x03FF},  {-5.0, 0x83FF},
+      {1.0 + 1.4 / 1024, 0x0001}, {1.0 + 1.6 / 1024, 0x0002},
+      // Rounds up across a binade: the nearest value is 1.0 itself.
+      {0.99999, 0x0000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encodeHalf16(c.value), c.bits) << c.value;
+}
+
+TEST(Half16Encode, RoundsToTheNearestRepresentable) {
+  // Every value in a sweep decodes within half a step of itself, and no
+  // neighbouring code is closer.
+  for (double v = -1.9; v < 1.9; v += 0.000731) {
+    const Half16 h = encodeHalf16(v);
+    const double got = decodeHalf16(h);
+    const double err = std::fabs(got - v);
+    for (int d : {-1, 1}) {
+      const Half16 n = static_cast<Half16>(h + d);
+      if ((n & 0x7FFF) > 0x7FFF || ((n ^ h) & 0x8000)) continue;  // stay within the sign
+      EXPECT_LE(err, std::fabs(decodeHalf16(n) - v) + 1e-12) << v;
+    }
+  }
+}
+
+// ---- packed keys ----
+
+TEST(PackedKeyEncode, SignBitFollowsW) {
+  const Quat pos = engine(axisAngle({0.3, 1, 0.2}, 0.8));
+  Quat neg = pos;
+  neg = {-pos.x, -pos.y, -pos.z, -pos.w};
+  EXPECT_EQ(encodePackedKey(pos, 7).signAndCorrection & 0x80, 0);
+  EXPECT_EQ(encodePackedKey(neg, 7).signAndCorrection & 0x80, 0x80);
+  EXPECT_EQ(encodePackedKey(pos, 7).aux, 7);
+}
+
+TEST(PackedKeyEncode, CorrectionIsTheBestOfAll) {
+  // Near a half turn w is small and the square root loses it: the
+  // correction must win it back, and no other k may do better.
+  const Quat cases[] = {engine(axisAngle({0, 1, 0}, 3.1)), engine(axisAngle({1, 0.2, 0}, -3.05)),
+                        engine(axisAngle({0.2, 0.5, 1}, 0.4)), engine(axisAngle({0, 0, 1}, 2.9))};
+  for (const Quat& q : cases) {
+    const PackedQuatKey key = encodePackedKey(q, 0);
+    PoseEntry e{};
+    decodePackedQuat(e, key);
+    const double best = rotationError(e.rotation, q);
+    for (int k = -64; k <= 63; ++k) {
+      PackedQuatKey other = key;
+      other.signAndCorrection = static_cast<uint8_t>((key.signAndCorrection & 0x80) | (k & 0x7F));
+      decodePackedQuat(e, other);
+      EXPECT_GE(rotationError(e.rotation, q) + 1e-9, best) << "k " << k;
+    }
+    EXPECT_LT(best, 0.05 * M_PI / 180);
+  }
+}
+
+TEST(PackedKeyEncode, CorrectionUsedNearAHalfTurn) {
+  const Quat q = engine(axisAngle({0.6, 0.8, 0}, 3.09));
+  const PackedQuatKey key = encodePackedKey(q, 0);
+  int k = key.signAndCorrection & 0x7F;
+  if (k & 0x40) k -= 128;
+  PackedQuatKey plain = key;
+  plain.signAndCorrection &= 0x80;
+  PoseEntry a{}, b{};
+  decodePackedQuat(a, key);
+  decodePackedQuat(b, plain);
+  EXPECT_LE(rotationError(a.rotation, q), rotationError(b.rotation, q));
+}
+
+// ---- channel choice ----
+
+struct ChannelCase {
+  const char* name;
+  std::vector<Quat> rotations;
+  uint8_t want;
+};
+
+std::vector<ChannelCase> channelCases() {
+  std::vector<ChannelCase> cases;
+  std::vector<Quat> still, hinge, general, tiny;
+  for (int f = 0; f < 20; ++f) {
+    still.push_back(engine(axisAngle({0.3, 0.4, 0.5}, 0.7)));
+    hinge.push_back(engine(axisAngle({0, 0, 1}, 0.05 * f)));
+    general.push_back(engine(axisAngle({1, 0.5 * f, 0.2}, 0.1 + 0.03 * f)));
+    // Changes far below the tolerance still count as constant.
+    tiny.push_back(engine(axisAngle({0, 1, 0}, 0.5 + 1e-6 * f)));
+  }
+  cases.push_back({"constant", still, PACKED_CONST});
+  cases.push_back({"below tolerance", tiny, PACKED_CONST});
+  cases.push_back({"z only", hinge, PACKED_Z_KEYS});
+  cases.push_back({"general", general, PACKED_KEYS});
+  return cases;
+}
+
+TEST(ChannelEncode, ChoosesTheCheapestEncodingThatFits) {
+  for (const ChannelCase& c : channelCases()) {
+    const std::vector<uint8_t> aux(c.rotations.size(), 0);
+    const EncodedChannel e = encodeChannel(c.rotations, aux, CHANNEL_TOLERANCE);
+    EXPECT_EQ(e.type, c.want) << c.name;
+    EXPECT_LE(e.maxError, e.type == PACKED_KEYS ? 1e-3 : CHANNEL_TOLERANCE) << c.name;
+  }
+}
+
+TEST(ChannelEncode, KeysStayInOneHemisphere) {
+  std::vector<Quat> q;
+  std::vector<uint8_t> aux;
+  for (int f = 0; f < 30; ++f) {
+    Quat r = engine(axisAngle({0.2, 1, 0.1}, 0.2 * f));
+    if (f % 3 == 1) r = {-r.x, -r.y, -r.z, -r.w};  // same rotation, other sign
+    q.push_back(r);
+    aux.push_back(static_cast<uint8_t>(f));
+  }
+  const EncodedChannel e = encodeChannel(q, aux, CHANNEL_TOLERANCE);
+  ASSERT_EQ(e.type, PACKED_KEYS);
+  PoseEntry prev{}, cur{};
+  decodePackedQuat(prev, e.keys[0]);
+  for (size_t i = 1; i < e.keys.size(); ++i) {
+    decodePackedQuat(cur, e.keys[i]);
+    const float d = prev.rotation.x * cur.rotation.x + prev.rotation.y * cur.rotation.y +
+                    prev.rotation.z * cur.rotation.z + prev.rotation.w * cur.rotation.w;
+    EXPECT_GT(d, 0) << "key " << i;
+    EXPECT_EQ(cur.aux, static_cast<int>(i));
+    prev = cur;
+  }
+}
+
+TEST(ChannelEncode, ConstantChannelKeepsItsAuxPerFrame) {
+  std::vector<Quat> q(8, engine(axisAngle({0, 1, 0}, 0.3)));
+  std::vector<uint8_t> aux = {0, 1, 2, 3, 3, 2, 1, 0};
+  EncodedChannel c = encodeChannel(q, aux, CHANNEL_TOLERANCE);
+  ASSERT_EQ(c.type, PACKED_CONST);
+  c.constant.aux = c.aux.data();
+  const void* ptr[1] = {&c.constant};
+  const uint8_t types[1] = {PACKED_CONST};
+  const RootTranslation roots[8] = {};
+  const MotionClip clip = {8, roots, types, ptr};
+  for (int f = 0; f < 8; ++f) {
+    PoseEntry e{};
+    decodeChannel(e, clip, 0, f);
+    EXPECT_EQ(e.aux, aux[f]);
+    EXPECT_LT(rotationError(e.rotation, q[0]), CHANNEL_TOLERANCE);
+  }
+}
+
+// ---- the shipped clips ----
+
+struct Shipped {
+  Character character;
+  const CharacterClips* clips;
+};
+
+const MotionClip* byRole(const CharacterClips& c, Role r) {
+  const MotionClip* const all[ROLE_COUNT] = {c.walk, c.run, c.turnAround, c.jump, c.jumpLand,
+                                             c.jumpRecover, c.walkSlowing, c.stopWalk, c.startRun, c.stopRun,
+                                             c.turnAroundA, c.turnAroundB, c.stand, c.idleA, c.idleB};
+  return all[r];
+}
+
+class ShippedMotion : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    for (int i = 0; i < 2; ++i) {
+      ValidationMessage why;
+      ASSERT_TRUE(generateCharacterMotion(i == 0 ? Character::BOY : Character::GIRL, &source[i], &why)) << why.text;
+    }
+  }
+  Character character() const { return GetParam() == 0 ? Character::BOY : Character::GIRL; }
+  const CharacterClips& clips() const { return GetParam() == 0 ? boyClips : girlClips; }
+  const BoneRecord* table() const { return GetParam() == 0 ? boyBoneTable : girlBoneTable; }
+  static CharacterMotion source[2];
+};
+CharacterMotion ShippedMotion::source[2];
+
+TEST_P(ShippedMotion, EveryRoleOfTheCharacterIsThereAndNoOther) {
+  for (int r = 0; r < ROLE_COUNT; ++r)
+    EXPECT_EQ(byRole(clips(), static_cast<Role>(r)) != nullptr, findSpec(character(), static_cast<Role>(r)) != nullptr)
+        << r;
+}
+
+TEST_P(ShippedMotion, FrameCountsAndTravel) {
+  for (const ClipSpec& s : clipSpecs(character())) {
+    const MotionClip* clip = byRole(clips(), s.role);
+    ASSERT_NE(clip, nullptr) << s.name;
+    ValidationMessage why;
+    EXPECT_TRUE(validateClip(*clip, BONE_COUNT, &why)) << s.name << ": " << why.text;
+    EXPECT_EQ(clip->frameCount, s.frames) << s.name;
+    const ClipMetrics m = measureClip(*clip, table(), source[GetParam()].rig, s.loop, nullptr);
+    // Along the ground: the axis of travel within 10 %, the other within 0.05.
+    const int axis = std::fabs(s.travel[2]) >= std::fabs(s.travel[0]) ? 2 : 0;
+    for (int k : {0, 2}) {
+      if (k == axis && std::fabs(s.travel[k]) > 0.2) {
+        EXPECT_NEAR(m.travel[k], s.travel[k], 0.1 * std::fabs(s.travel[k])) << s.name << " axis " << k;
+      } else {
+        EXPECT_NEAR(m.travel[k], s.travel[k], 0.05) << s.name << " axis " << k;
+      }
+    }
+    if (s.loop) {
+      EXPECT_NEAR(m.travel[1], 0.0, 0.001) << s.name;
+    }
+  }
+}
+
+TEST_P(ShippedMotion, RootHeights) {
+  // Standing and walking near the hips' height, running lower.
+  const double hips = source[GetParam()].rig.hipHeight * 0.01;
+  for (Role r : {WALK, RUN, STAND}) {
+    const MotionClip* clip = byRole(clips(), r);
+    if (!clip) continue;
+    Vec4 t{};
+    clipRootTranslation(t, *clip, 0);
+    EXPECT_LT(-t.y, hips + 0.01) << r;
+    EXPECT_GT(-t.y, 0.8 * hips) << r;
+  }
+}
+
+TEST_P(ShippedMotion, FeetStayPlanted) {
+  for (const ClipSpec& s : clipSpecs(character())) {
+    const ClipMetrics m = measureClip(*byRole(clips(), s.role), table(), source[GetParam()].rig, s.loop, nullptr);
+    EXPECT_GT(m.plantedPairs, 0) << s.name;
+    EXPECT_LE(m.skateMeanMm, 1.0) << s.name;
+    EXPECT_LE(m.skateMaxMm, 3.0) << s.name;
+    EXPECT_LE(m.plantedHeightMm, 5.0) << s.name;
+  }
+}
+
+TEST_P(ShippedMotion, EncodingError) {
+  const CharacterMotion& src = source[GetParam()];
+  const std::vector<ClipSpec>& specs = clipSpecs(character());
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const ClipMetrics m = measureClip(*byRole(clips(), specs[i].role), table(), src.rig, specs[i].loop, &src.raw[i]);
+    EXPECT_LE(m.encodeMaxMm, 2.0) << specs[i].name;
+    EXPECT_LE(m.encodeP99Mm, 0.5) << specs[i].name;
+  }
+}
+
+TEST_P(ShippedMotion, LoopsCloseSmoothly) {
+  for (const ClipSpec& s : clipSpecs(character())) {
+    if (!s.loop) continue;
+    const ClipMetrics m = measureClip(*byRole(clips(), s.role), table(), source[GetParam()].rig, true, nullptr);
+    EXPECT_LE(m.seamDeg, 0.5) << s.name;
+    EXPECT_LE(m.seamVelocityDeg, 0.5) << s.name;
+    EXPECT_LE(m.seamRootVelocity, 0.003) << s.name;
+  }
+}
+
+TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
+  for (const ClipSpec& s : clipSpecs(character())) {
+    const ClipMetrics m = measureClip(*byRole(clips(), s.role), table(), source[GetParam()].rig, s.loop, nullptr);
+    EXPECT_GE(m.kneeMinDeg, -0.5) << s.name;
+    EXPECT_LE(m.kneeMaxDeg, 162) << s.name;
+    EXPECT_GE(m.elbowMinDeg, -0.5) << s.name;
+    EXPECT_LE(m.elbowMaxDeg, 150) << s.name;
+    EXPECT_LT(m.hingeOffAxisDeg, 0.2) << s.name;
+  }
+}
+
+// Largest major-bone gap allowed where a blend covers the join. The goal is
+// 15 degrees; the joins listed are between gaits whose poses differ by more
+// than that at any phase (bent running elbows against walking ones, a foot
+// forward when standing against the walk's stride) and rely on the blend.
+double blendAllowance(Character c, Role from, Role to) {
+  static const std::map<std::pair<int, int>, double> boy = {
+      {{WALK, RUN}, 70}, {{RUN, WALK}, 70}, {{RUN, TURN_AROUND}, 45}, {{RUN, JUMP}, 30}};
+  static const std::map<std::pair<int, int>, double> girl = {
+      {{WALK_SLOWING, STOP_WALK}, 25}, {{START_RUN, RUN}, 85}, {{STOP_WALK, STAND}, 18}};
+  const auto& table = c == Character::BOY ? boy : girl;
+  const auto it = table.find({from, to});
+  if (it != table.end()) return it->second;
+  if (c == Character::GIRL && (to == WALK || to == WALK_SLOWING || to == START_RUN || to == TURN_AROUND_A ||
+                               to == TURN_AROUND_B))
+    return 26;
+  return 15;
+}
+
+TEST_P(ShippedMotion, JoinsAreSeamless) {
+  for (const JoinSpec& j : joinSpecs(character())) {
+    const ClipSpec* a = findSpec(character(), j.from);
+    const ClipSpec* b = findSpec(character(), j.to);
+    const JoinMetrics m = measureJoin(*byRole(clips(), j.from), *byRole(clips(), j.to), table(), a->turns);
+    const std::string name = std::string(a->name) + " -> " + b->name;
+    EXPECT_LE(m.heightGapMm, 6.0) << name;
+    if (j.blendTicks == 0) {
+      EXPECT_LE(m.maxGapDeg, 3.0) << name;
+      EXPECT_LE(m.heightGapMm, 5.0) << name;
+    } else {
+      EXPECT_LE(m.majorGapDeg, blendAllowance(character(), j.from, j.to)) << name;
+    }
+  }
+}
+
+TEST_P(ShippedMotion, TurnAroundsEndFacingBack) {
+  for (const ClipSpec& s : clipSpecs(character())) {
+    if (!s.turns) continue;
+    const MotionClip& clip = *byRole(clips(), s.role);
+    const PlayedFrame first = playFrame(clip, table(), 0);
+    const PlayedFrame last = playFrame(clip, table(), clip.frameCount - 1);
+    const double turned = std::fabs(wrapAngle(yawOf(last.world[HIPS]) - yawOf(first.world[HIPS])));
+    EXPECT_NEAR(turned, M_PI, 0.05) << s.name;
+    // The head leads: halfway through it has turned further than the hips.
+    const PlayedFrame mid = playFrame(clip, table(), clip.frameCount / 2);
+    const double hips = std::fabs(wrapAngle(yawOf(mid.world[HIPS]) - yawOf(first.world[HIPS])));
+    const double head = std::fabs(wrapAngle(yawOf(mid.world[HEAD]) - yawOf(first.world[HEAD])));
+    EXPECT_GT(head, hips) << s.name;
+  }
+}
+
+TEST_P(ShippedMotion, ShippedDataIsWhatTheGeneratorMakes) {
+  // The compiled-in clips decode to what the generator encodes today.
+  const CharacterMotion& src = source[GetParam()];
+  const std::vector<ClipSpec>& specs = clipSpecs(character());
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const MotionClip& shipped = *byRole(clips(), specs[i].role);
+    const MotionClip& fresh = src.encoded[i]->clip;
+    ASSERT_EQ(shipped.frameCount, fresh.frameCount);
+    for (int f = 0; f < shipped.frameCount; f += 7)
+      for (int b = 0; b < BONE_COUNT; ++b) {
+        PoseEntry x{}, y{};
+        decodeChannel(x, shipped, b, f);
+        decodeChannel(y, fresh, b, f);
+        EXPECT_LT(rotationError(x.rotation, y.rotation), 1e-6) << specs[i].name << " frame " << f << " bone " << b;
+        EXPECT_EQ(x.aux, y.aux);
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCharacters, ShippedMotion, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param == 0 ? "Boy" : "Girl"; });
+
+}  // namespace
