@@ -34,6 +34,14 @@ const Shipped SHIPPED[] = {
     {"girl", Character::GIRL, girlVertexCount, girlSkinTable, girlUvs, girlUvCount, girlStripLists[0], 131, 128},
 };
 
+void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name; }
+
+// Built once per character: the generator takes a second or two.
+const RawCharacter& built(Character who) {
+  static const RawCharacter boy = buildCharacter(Character::BOY), girl = buildCharacter(Character::GIRL);
+  return who == Character::BOY ? boy : girl;
+}
+
 class ShippedCharacter : public ::testing::TestWithParam<Shipped> {};
 
 TEST_P(ShippedCharacter, SkinFollowsEveryRule) {
@@ -101,7 +109,7 @@ TEST_P(ShippedCharacter, TextureIsWhiteEverywhereAndOpaqueWhereTheBodySamples) {
 
 TEST_P(ShippedCharacter, GeneratorRebuildsTheSameCharacterAndItIsValid) {
   const Shipped& s = GetParam();
-  const RawCharacter c = buildCharacter(s.who);
+  const RawCharacter& c = built(s.who);
   ValidationMessage why;
   EXPECT_TRUE(c.validate(&why)) << why.text;
   EXPECT_EQ(static_cast<int>(c.positions.size()), s.vertexCount);
@@ -109,6 +117,77 @@ TEST_P(ShippedCharacter, GeneratorRebuildsTheSameCharacterAndItIsValid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, ShippedCharacter, ::testing::ValuesIn(SHIPPED),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- deformation in a hard pose ----------------------------------------------
+
+// A stride with a knee bent 70 degrees, elbows at right angles, the torso
+// twisted and the head turned: bind locals followed by turns about each
+// bone's own axes.
+std::vector<V3> posedPositions(const RawCharacter& c) {
+  const RawSkeleton& s = c.skeleton;
+  std::vector<QD> local(BONE_COUNT);
+  for (int b = 0; b < BONE_COUNT; ++b) local[b] = s.bindLocal(b);
+  const double deg = M_PI / 180;
+  const struct {
+    int bone;
+    V3 axis;
+    double degrees;
+  } turns[] = {
+      {THIGH_L, {0, 0, 1}, -55}, {SHIN_L, {0, 0, 1}, 70},      {FOOT_L, {0, 0, 1}, -10},    {THIGH_R, {0, 0, 1}, 30},
+      {SHIN_R, {0, 0, 1}, 25},   {FOOT_R, {0, 0, 1}, 15},      {UPPER_ARM_L, {0, 0, 1}, -35}, {FORE_ARM_L, {0, 0, 1}, 90},
+      {UPPER_ARM_R, {0, 0, 1}, 40}, {FORE_ARM_R, {0, 0, 1}, 90}, {HAND_R, {0, 0, 1}, 15},   {SPINE, {0, 1, 0}, 10},
+      {CHEST, {0, 1, 0}, 10},    {NECK, {0, 1, 0}, 10},        {HEAD, {0, 1, 0}, 20},
+  };
+  for (const auto& t : turns) local[t.bone] = local[t.bone] * axisAngle(t.axis, t.degrees * deg);
+  std::vector<QD> world(BONE_COUNT);
+  std::vector<V3> joint(BONE_COUNT);
+  for (int b = 0; b < BONE_COUNT; ++b) {
+    const int p = s.bones[b].parent;
+    world[b] = p < 0 ? local[b] : world[p] * local[b];
+    joint[b] = p < 0 ? s.bones[b].joint : joint[p] + rotate(world[p], s.localOffset(b));
+  }
+  std::vector<V3> out(c.positions.size());
+  for (size_t v = 0; v < out.size(); ++v)
+    for (const RawInfluence& in : c.skin.vertices[v]) {
+      const RawBone& b = s.bones[in.bone];
+      out[v] += (joint[in.bone] + rotate(world[in.bone], rotate(conj(b.bindFrame), c.positions[v] - b.joint))) * in.weight;
+    }
+  return out;
+}
+
+class PosedCharacter : public ::testing::TestWithParam<Shipped> {};
+
+// Skin that tears or pinches shows as body edges stretched far beyond, or
+// crushed far below, their bind length; the cards bend freely and are left
+// out.
+TEST_P(PosedCharacter, NoBodyEdgeTearsOrCollapsesInAHardPose) {
+  const RawCharacter& c = built(GetParam().who);
+  const std::vector<V3> posed = posedPositions(c);
+  double worstStretch = 0, worstCrush = 1e9;
+  Triangle stretched{}, crushed{};
+  for (const Triangle& t : c.closed.triangles)
+    for (int i = 0; i < 3; ++i) {
+      const int a = t[i], b = t[(i + 1) % 3];
+      const double bind = length(c.positions[a] - c.positions[b]);
+      if (bind < 0.3) continue;  // too short to measure a ratio on
+      const double r = length(posed[a] - posed[b]) / bind;
+      if (r > worstStretch) worstStretch = r, stretched = {a, b, 0};
+      if (r < worstCrush) worstCrush = r, crushed = {a, b, 0};
+    }
+  auto bones = [&](int v) {
+    std::string out;
+    for (const RawInfluence& in : c.skin.vertices[v]) out += " " + c.skeleton.bones[in.bone].name;
+    return out;
+  };
+  EXPECT_LT(worstStretch, 3.5) << "edge " << stretched[0] << "-" << stretched[1] << " at bind height "
+                               << c.positions[stretched[0]].y << ", on" << bones(stretched[0]) << " and"
+                               << bones(stretched[1]);
+  EXPECT_GT(worstCrush, 0.1) << "edge " << crushed[0] << "-" << crushed[1] << " at bind height "
+                              << c.positions[crushed[0]].y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, PosedCharacter, ::testing::ValuesIn(SHIPPED),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- each validate() rejects a broken fixture --------------------------------
@@ -254,6 +333,76 @@ TEST(RawStripsValidate, NamesEachBrokenRule) {
   EXPECT_TRUE(rejects(good().validate(triangles, 4, 8, std::vector<TexCoord>(uvs.begin(), uvs.end()), 0.5f, &why), why,
                       "vertex 7 is used by no strip"))
       << why.text;
+}
+
+// A grid of w x h quads in the plane, each split along one diagonal or,
+// when crossed, alternating, wound counter-clockwise.
+RawMesh grid(int w, int h, bool crossed) {
+  RawMesh m;
+  for (int j = 0; j <= h; ++j)
+    for (int i = 0; i <= w; ++i) m.positions.push_back({double(i), double(j), 0});
+  auto at = [&](int i, int j) { return j * (w + 1) + i; };
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      if (crossed && (i + j) % 2) {
+        m.triangles.push_back({a, b, d});
+        m.triangles.push_back({b, c, d});
+      } else {
+        m.triangles.push_back({a, b, c});
+        m.triangles.push_back({a, c, d});
+      }
+    }
+  return m;
+}
+
+TEST(BuildStrips, GiveBackExactlyTheTrianglesWithTheirWinding) {
+  RawMesh isolated = grid(3, 1, false);
+  isolated.positions.push_back({9, 9, 0});
+  isolated.positions.push_back({10, 9, 0});
+  isolated.positions.push_back({9, 10, 0});
+  isolated.triangles.push_back({8, 9, 10});
+  RawMesh sphere;
+  {
+    Shape s;
+    s.groups.push_back({1.0});
+    Primitive p;
+    p.kind = Primitive::ELLIPSOID;
+    p.centre = {0, 0, 0};
+    p.radii = {4, 6, 3};
+    p.bone = 0;
+    s.primitives.push_back(p);
+    s.prepare();
+    sphere = largestComponent(polygonise(s, 0.9), nullptr);
+  }
+  struct Case {
+    const char* what;
+    RawMesh mesh;
+    double maxIndicesPerTriangle;
+  };
+  const Case cases[] = {
+      {"tetrahedron", tetrahedron(), 3.0},
+      {"one row of quads", grid(6, 1, false), 1.2},
+      {"crossed grid", grid(8, 8, true), 2.0},
+      {"grid and a lone triangle", isolated, 2.0},
+      {"closed ellipsoid", sphere, 1.6},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::vector<int>> built = buildStrips(c.mesh.triangles);
+    RawStrips strips;
+    size_t indices = 0;
+    for (const std::vector<int>& v : built) {
+      strips.strips.push_back({v, v});
+      indices += v.size();
+    }
+    std::vector<TexCoord> uvs(c.mesh.positions.size(), TexCoord{0.1f, 0.1f});
+    ValidationMessage why;
+    const int n = static_cast<int>(c.mesh.triangles.size());
+    EXPECT_TRUE(strips.validate(c.mesh.triangles, n, static_cast<int>(c.mesh.positions.size()), uvs, 0.5f, &why))
+        << c.what << ": " << why.text;
+    EXPECT_LE(static_cast<double>(indices) / n, c.maxIndicesPerTriangle) << c.what;
+  }
+  EXPECT_TRUE(buildStrips({}).empty());
 }
 
 RawTexture whiteTexture() {

@@ -1,6 +1,6 @@
-// character-sheet: one character in its bind pose, skinned and drawn by the
-// runtime's own code, from the front, three-quarter, side and back, white
-// on black and black on mid-grey, as one contact sheet.
+// character-sheet: one character in its bind pose or in a test pose, skinned
+// and drawn by the runtime's own code, from the front, three-quarter, side
+// and back, white on black and black on mid-grey, as one contact sheet.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -25,11 +25,56 @@ namespace {
 
 constexpr int CELL_W = 256, CELL_H = 384, SUPERSAMPLE = 3;
 
-// Bind pose: the stored bind rotations, the half turn into engine space on
-// the top-level bones, feet on the ground (engine y = 0).
-void bindPoseVertices(const CharacterEntry& entry, std::vector<Vec4>& vertices) {
+// Bone indices of the shared tree, as the generator numbers them.
+enum : int {
+  SPINE = 1, CHEST = 2, NECK = 3, HEAD = 4,
+  UPPER_ARM_L = 15, FORE_ARM_L = 16, HAND_L = 17,
+  UPPER_ARM_R = 21, FORE_ARM_R = 22, HAND_R = 23,
+  THIGH_L = 26, SHIN_L = 27, FOOT_L = 28,
+  THIGH_R = 30, SHIN_R = 31, FOOT_R = 32,
+};
+
+// A turn about an axis of the bone's own frame, in the engine's convention
+// (the conjugate of the usual quaternion), to follow its bind rotation.
+Quat localTurn(double ax, double ay, double az, double degrees) {
+  const double h = degrees * M_PI / 360, s = std::sin(h);
+  return {static_cast<float>(-ax * s), static_cast<float>(-ay * s), static_cast<float>(-az * s),
+          static_cast<float>(std::cos(h))};
+}
+
+void turnBone(std::vector<PoseEntry>& pose, int bone, const Quat& turn) {
+  quatMul(pose[bone].rotation, pose[bone].rotation, turn);
+}
+
+// A pose that works every joint hard at once: a stride with the front knee
+// bent 70 degrees, elbows at right angles, the torso twisted, the head
+// turned. Leg and arm bones flex about their local z (positive bends a knee
+// back and an elbow forward); the trunk turns about its local y.
+void actionPose(std::vector<PoseEntry>& pose) {
+  turnBone(pose, THIGH_L, localTurn(0, 0, 1, -55));
+  turnBone(pose, SHIN_L, localTurn(0, 0, 1, 70));
+  turnBone(pose, FOOT_L, localTurn(0, 0, 1, -10));
+  turnBone(pose, THIGH_R, localTurn(0, 0, 1, 30));
+  turnBone(pose, SHIN_R, localTurn(0, 0, 1, 25));
+  turnBone(pose, FOOT_R, localTurn(0, 0, 1, 15));
+  turnBone(pose, UPPER_ARM_L, localTurn(0, 0, 1, -35));
+  turnBone(pose, FORE_ARM_L, localTurn(0, 0, 1, 90));
+  turnBone(pose, UPPER_ARM_R, localTurn(0, 0, 1, 40));
+  turnBone(pose, FORE_ARM_R, localTurn(0, 0, 1, 90));
+  turnBone(pose, HAND_R, localTurn(0, 0, 1, 15));
+  turnBone(pose, SPINE, localTurn(0, 1, 0, 10));
+  turnBone(pose, CHEST, localTurn(0, 1, 0, 10));
+  turnBone(pose, NECK, localTurn(0, 1, 0, 10));
+  turnBone(pose, HEAD, localTurn(0, 1, 0, 20));
+}
+
+// The stored bind rotations (turned into the test pose when asked), the half
+// turn into engine space on the top-level bones, feet on the ground (engine
+// y = 0).
+void poseVertices(const CharacterEntry& entry, bool action, std::vector<Vec4>& vertices) {
   std::vector<PoseEntry> pose(entry.boneCount);
   for (int b = 0; b < entry.boneCount; ++b) pose[b] = {0, entry.boneTable[b].bindRotation};
+  if (action) actionPose(pose);
   for (int b = 0; b != -1; b = entry.boneTable[b].nextSibling) quatMul(pose[b].rotation, rootFlip, pose[b].rotation);
   std::vector<Mat4> matrices(entry.boneCount);
   vertices.assign(entry.vertexCount, Vec4{0, 0, 0, 1});
@@ -67,13 +112,16 @@ unsigned uploadTexture(int resource) {
 }
 
 int runCharacterSheet(int argc, char** argv) {
-  std::string who, out;
+  std::string who, out, poseName = "bind";
+  bool known = argc % 2 == 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--character") == 0) who = argv[i + 1];
     else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+    else if (std::strcmp(argv[i], "--pose") == 0) poseName = argv[i + 1];
+    else known = false;
   }
-  if ((who != "boy" && who != "girl") || out.empty() || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: character-sheet --character boy|girl --out FILE.png\n");
+  if ((who != "boy" && who != "girl") || out.empty() || (poseName != "bind" && poseName != "action") || !known) {
+    std::fprintf(stderr, "usage: character-sheet --character boy|girl [--pose bind|action] --out FILE.png\n");
     return 2;
   }
   const CharacterEntry& entry = characterCatalogue[who == "boy" ? 1 : 2];
@@ -84,9 +132,11 @@ int runCharacterSheet(int argc, char** argv) {
     return 1;
   }
   std::vector<Vec4> vertices;
-  bindPoseVertices(entry, vertices);
+  poseVertices(entry, poseName == "action", vertices);
   float top = 0;
   for (const Vec4& v : vertices) top = std::max(top, -v.y);
+  // Framed so that the character fills most of the cell's height.
+  const double distance = top * 0.62 / std::tan(15.0 * M_PI / 180);
   const unsigned texture = uploadTexture(entry.textureResource);
 
   const double headings[4] = {0, 45, 90, 180};  // front, three-quarter, side, back
@@ -108,7 +158,7 @@ int runCharacterSheet(int argc, char** argv) {
       glLoadIdentity();
       // The camera circles the character: it faces +z, so the front view
       // looks from +z.
-      const double a = headings[col] * M_PI / 180, distance = 1.9 * 2.6;
+      const double a = headings[col] * M_PI / 180;
       gluLookAt(distance * std::sin(a), top * 0.5, distance * std::cos(a), 0, top * 0.5, 0, 0, 1, 0);
       drawCharacterMesh(vertices.data(), entry, white ? 1.0f : 0.0f, texture);
       Image cell;
@@ -124,13 +174,13 @@ int runCharacterSheet(int argc, char** argv) {
     std::fprintf(stderr, "character-sheet: %s\n", why.c_str());
     return 1;
   }
-  std::printf("character-sheet: %s, %d vertices, height %.3f, written to %s\n", who.c_str(), entry.vertexCount, top,
-              out.c_str());
+  std::printf("character-sheet: %s, %s pose, %d vertices, height %.3f, written to %s\n", who.c_str(), poseName.c_str(),
+              entry.vertexCount, top, out.c_str());
   return 0;
 }
 
 const CommandRegistrar reg{{"character-sheet",
-                            "render a character in bind pose from four sides, white on black and black on grey",
+                            "render a character in bind pose or a test pose from four sides, white on black and black on grey",
                             runCharacterSheet}};
 
 }  // namespace

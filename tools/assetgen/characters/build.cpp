@@ -1,7 +1,5 @@
 // Building a character: polygonise and simplify its shapes, grow the alpha
 // cards, skin everything, cut strips, paint the texture.
-#include <meshoptimizer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -154,7 +152,7 @@ void hemBand(const Bell& b, double above, double below, int rowsPerCard, std::ve
     for (int i = 0; i < rowsPerCard; ++i) {
       const double phi = (q - 0.5 + static_cast<double>(i) / (rowsPerCard - 1)) * M_PI / 2;
       const double cf = std::cos(phi);
-      const double y = b.bottomFront * 0.5 * (1 + cf) + b.bottomBack * 0.5 * (1 - cf);
+      const double y = bellBottom(b, cf);
       const V3 dir{std::sin(phi), 0, cf};
       const V3 rim{b.hemRx * dir.x, y, b.hemZ + b.hemRz * dir.z};
       const V3 centre{0, y, b.hemZ};
@@ -235,8 +233,8 @@ std::vector<Card> girlCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
   for (int c = 0; c < 3; ++c) {
     std::vector<V3> row;
     for (int i = 0; i < 4; ++i) {
-      const double x = -9.0 + 6.0 * c + 2.0 * i;
-      row.push_back(f.body.project(tip + V3{x * 0.92, 3.0 - 0.02 * x * x, 0}));
+      const double x = -6.0 + 4.0 * c + 1.33 * i;
+      row.push_back(f.body.project(tip + V3{x, 3.0 - 0.03 * x * x, 0}));
     }
     Card h = hanging(row, {0, 2.8, 0}, {0, -5.5, -0.8}, SLOT_STRAND, longHair);
     h.t0 = c / 3.0;
@@ -299,62 +297,6 @@ std::vector<bool> tagFilter(const Shape& body, const std::vector<int>& tags) {
   std::vector<bool> f(body.primitives.size(), false);
   for (size_t i = 0; i < f.size(); ++i) f[i] = std::find(tags.begin(), tags.end(), body.primitives[i].tag) != tags.end();
   return f;
-}
-
-// --- strips ----------------------------------------------------------------
-
-// Appends the triangles of one stripifier strip as strips without
-// degenerate triangles, keeping every triangle's winding.
-void splitStrip(const std::vector<int>& s, std::vector<std::vector<int>>& out) {
-  auto degenerate = [&](size_t k) { return s[k] == s[k + 1] || s[k + 1] == s[k + 2] || s[k] == s[k + 2]; };
-  size_t k = 0;
-  while (k + 2 < s.size()) {
-    if (degenerate(k)) {
-      ++k;
-      continue;
-    }
-    size_t j = k;
-    while (j + 2 < s.size() && !degenerate(j)) ++j;
-    // Triangles k .. j-1.
-    std::vector<int> seg(s.begin() + static_cast<long>(k), s.begin() + static_cast<long>(j + 2));
-    size_t triangles = j - k;
-    if (k % 2 == 1) {
-      // Starting on an odd triangle: its winding is the reverse of a fresh
-      // strip's. An odd count reads right backwards; otherwise the first
-      // triangle goes alone, in its own order, and the rest start even.
-      if (triangles % 2 == 1) {
-        std::reverse(seg.begin(), seg.end());
-      } else {
-        out.push_back({s[k + 1], s[k], s[k + 2]});
-        seg.erase(seg.begin());
-        --triangles;
-      }
-    }
-    if (triangles > 0) out.push_back(seg);
-    k = j;
-  }
-}
-
-std::vector<std::vector<int>> closedStrips(const RawMesh& mesh) {
-  std::vector<unsigned> idx;
-  for (const Triangle& t : mesh.triangles)
-    for (int v : t) idx.push_back(static_cast<unsigned>(v));
-  std::vector<unsigned> opt(idx.size());
-  meshopt_optimizeVertexCache(opt.data(), idx.data(), idx.size(), mesh.positions.size());
-  std::vector<unsigned> strip(meshopt_stripifyBound(idx.size()));
-  const unsigned restart = ~0u;
-  strip.resize(meshopt_stripify(strip.data(), opt.data(), opt.size(), mesh.positions.size(), restart));
-  std::vector<std::vector<int>> out;
-  std::vector<int> cur;
-  for (size_t i = 0; i <= strip.size(); ++i) {
-    if (i == strip.size() || strip[i] == restart) {
-      splitStrip(cur, out);
-      cur.clear();
-    } else {
-      cur.push_back(static_cast<int>(strip[i]));
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -468,7 +410,7 @@ RawCharacter buildCharacter(Character who) {
     }
   }
 
-  for (const std::vector<int>& s : closedStrips(simple)) {
+  for (const std::vector<int>& s : buildStrips(simple.triangles)) {
     RawStrip st;
     st.vertices = s;
     st.uvs = s;  // a closed-surface vertex's texture coordinate shares its index

@@ -276,6 +276,74 @@ void projectOntoShape(RawMesh& mesh, const Shape& shape) {
   for (V3& p : mesh.positions) p = shape.project(p);
 }
 
+std::vector<std::vector<int>> buildStrips(const std::vector<Triangle>& triangles) {
+  const int n = static_cast<int>(triangles.size());
+  auto key = [](int a, int b) { return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b); };
+  std::unordered_map<uint64_t, int> byEdge;  // directed edge -> the triangle holding it
+  byEdge.reserve(static_cast<size_t>(n) * 3);
+  for (int t = 0; t < n; ++t)
+    for (int i = 0; i < 3; ++i) byEdge.emplace(key(triangles[t][i], triangles[t][(i + 1) % 3]), t);
+  // The triangle that can follow edge p -> q of a strip: the one holding
+  // q -> p, the only one a consistently wound neighbour can be.
+  auto across = [&](int p, int q) {
+    auto it = byEdge.find(key(q, p));
+    return it == byEdge.end() ? -1 : it->second;
+  };
+  auto third = [&](int t, int p, int q) {
+    for (int v : triangles[t])
+      if (v != p && v != q) return v;
+    return -1;
+  };
+  std::vector<char> used(n, 0);
+  std::vector<int> freeNeighbours(n, 0);
+  for (int t = 0; t < n; ++t)
+    for (int i = 0; i < 3; ++i) freeNeighbours[t] += across(triangles[t][i], triangles[t][(i + 1) % 3]) >= 0;
+  auto take = [&](int t) {
+    used[t] = 1;
+    for (int i = 0; i < 3; ++i) {
+      const int o = across(triangles[t][i], triangles[t][(i + 1) % 3]);
+      if (o >= 0) --freeNeighbours[o];
+    }
+  };
+  // The strip a start triangle begins in one of its three rotations; the
+  // walk is forced, since each new triangle must hold the last edge.
+  std::vector<int> mark(n, -1);
+  auto walk = [&](int start, int rotation, int stamp, std::vector<int>& v, std::vector<int>& held) {
+    const Triangle& s = triangles[start];
+    v = {s[rotation], s[(rotation + 1) % 3], s[(rotation + 2) % 3]};
+    held = {start};
+    mark[start] = stamp;
+    for (;;) {
+      const int p = v[v.size() - 2], q = v[v.size() - 1];
+      // Triangle k holds p -> q when k is even and q -> p when it is odd;
+      // the next one is across that directed edge.
+      const bool lastEven = (v.size() - 3) % 2 == 0;
+      const int t = lastEven ? across(p, q) : across(q, p);
+      if (t < 0 || used[t] || mark[t] == stamp) break;
+      mark[t] = stamp;
+      v.push_back(third(t, p, q));
+      held.push_back(t);
+    }
+  };
+  std::vector<std::vector<int>> strips;
+  std::vector<int> v, held, bestV, bestHeld;
+  int stamp = 0;
+  for (int made = 0; made < n;) {
+    int start = -1;
+    for (int t = 0; t < n; ++t)
+      if (!used[t] && (start < 0 || freeNeighbours[t] < freeNeighbours[start])) start = t;
+    bestHeld.clear();
+    for (int r = 0; r < 3; ++r) {
+      walk(start, r, stamp++, v, held);
+      if (held.size() > bestHeld.size()) bestV = v, bestHeld = held;
+    }
+    for (int t : bestHeld) take(t);
+    made += static_cast<int>(bestHeld.size());
+    strips.push_back(bestV);
+  }
+  return strips;
+}
+
 void appendMesh(RawMesh& a, const RawMesh& b) {
   const int base = static_cast<int>(a.positions.size());
   a.positions.insert(a.positions.end(), b.positions.begin(), b.positions.end());

@@ -46,5 +46,12 @@ int removeFoldedPairs(RawMesh& mesh);
 // Moves every vertex onto the shape's zero set.
 void projectOntoShape(RawMesh& mesh, const Shape& shape);
 
+// Triangle strips in GL's order (even triangles as listed, odd ones with
+// their first two vertices swapped) that give back exactly the given
+// triangles with their winding, without degenerate turns: a greedy walk
+// across shared edges, each strip starting where the fewest neighbours are
+// still free.
+std::vector<std::vector<int>> buildStrips(const std::vector<Triangle>& triangles);
+
 // Appends b to a (vertex indices of b shifted).
 void appendMesh(RawMesh& a, const RawMesh& b);

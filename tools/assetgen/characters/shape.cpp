@@ -81,7 +81,7 @@ BellSection bellSection(const Bell& b, V3 x) {
   const double zMid = 0.5 * (b.topZ + b.hemZ);
   const double phi = std::atan2(x.x, x.z - zMid);
   r.cosFront = std::cos(phi);
-  r.bottom = b.bottomFront * 0.5 * (1 + r.cosFront) + b.bottomBack * 0.5 * (1 - r.cosFront);
+  r.bottom = bellBottom(b, r.cosFront);
   r.s = (b.top - x.y) / (b.top - r.bottom);
   const double s = clamp01(r.s);
   const double f = std::pow(s, b.flare);
@@ -92,6 +92,11 @@ BellSection bellSection(const Bell& b, V3 x) {
 }
 
 }  // namespace
+
+double bellBottom(const Bell& b, double cosFront) {
+  const double back = std::pow(0.5 * (1 - cosFront), b.tailPower);
+  return b.bottomFront + (b.bottomBack - b.bottomFront) * back;
+}
 
 double bellDistance(const Bell& b, V3 x) {
   const BellSection c = bellSection(b, x);

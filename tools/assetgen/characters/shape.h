@@ -47,6 +47,7 @@ struct Bell {
   double hemRx = 12, hemRz = 10;   // section radii at the hem
   double topZ = 0, hemZ = 0;       // section centre z at the top and the hem
   double flare = 1.0;              // radius profile exponent (< 1 flares early)
+  double tailPower = 1.0;          // > 1 keeps the drop to the back hem to the back: tails
   double edgeK = 1.5;              // roundness of the hem and the top
   // Skinning: cloth root for the top part, then the chains by height.
   int root = -1;
@@ -81,6 +82,9 @@ double primitiveDistance(const Primitive& p, V3 x);
 // The primitive's bone shares at x (up to three).
 int primitiveShares(const Primitive& p, V3 x, BoneShare out[3]);
 double bellDistance(const Bell& b, V3 x);
+// Height of the hem in the direction whose cosine from straight ahead is
+// cosFront.
+double bellBottom(const Bell& b, double cosFront);
 // Bell shares at x: the cloth root near the top, the front and back chains
 // by height and by side.
 int bellShares(const Bell& b, V3 x, BoneShare out[6]);

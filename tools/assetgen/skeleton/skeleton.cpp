@@ -20,6 +20,7 @@ struct Proportions {
   double shoulderOut;     // clavicle->shoulder (out)
   double upperArm, foreArm, hand, fingers;
   double armSpread;       // outward tilt of the hanging arm, radians
+  double elbowBend;       // forward bend of the forearm at rest, radians
   double hipOut, hipDown; // hips->hip joint
   double thigh, shin;
   double ankle;           // ankle above the ground
@@ -36,13 +37,14 @@ struct Proportions {
 
 const Proportions BOY = {
     70,                // hipHeight
-    8,  14,            // spine, chest
+    8,  12,            // spine, chest
     9,  6,             // neck, head
-    24.5,              // headTop (big-headed, youthful)
+    26.5,              // headTop (big-headed, youthful)
     3,  8,             // clavicle
-    11,                // shoulderOut
+    10,                // shoulderOut
     19, 16, 7, 5,      // upperArm, foreArm, hand, fingers
-    0.13,              // armSpread
+    0.155,             // armSpread
+    0.12,              // elbowBend
     7,  5,             // hipOut, hipDown
     30, 29,            // thigh, shin
     6,                 // ankle
@@ -63,15 +65,16 @@ const Proportions GIRL = {
     14, 6,             // neck, head
     26,                // headTop
     3,  10,            // clavicle
-    12,                // shoulderOut
+    10.5,              // shoulderOut: the arms hang close to the body
     27, 23, 9, 7,      // upperArm, foreArm, hand, fingers
-    0.11,              // armSpread
+    0.1,               // armSpread
+    0.2,               // elbowBend
     9,  7,             // hipOut, hipDown
     42, 41,            // thigh, shin
     7,                 // ankle
     13,                // footForward
     {9, 12, 13, 12},   // hairBack: long hair down the back
-    {12, 11},          // hairSide
+    {8.5, 8},          // hairSide: the locks end above the shoulders
     {12, 12, 12, 12},  // clothFront: skirt front panel
     {12.2, 12.2, 12.2, 12.2},  // clothBack: skirt back panel
     7.5, 7.5,          // waist
@@ -106,15 +109,17 @@ void buildSide(Builder& k, const Proportions& p, bool left) {
   const char* side = left ? "L" : "R";
   auto name = [&](const char* base) { return std::string(base) + side; };
 
-  // Arm hanging down, tilted slightly outward.
+  // Arm hanging down, tilted slightly outward, the forearm a little forward:
+  // the elbow's hinge stays the arm frame's z, so the bend is a flex.
   const V3 down{sx * std::sin(p.armSpread), -std::cos(p.armSpread), 0};
+  const V3 foreDown = normalized(down * std::cos(p.elbowBend) + V3{0, 0, std::sin(p.elbowBend)});
   k.set(clav, name("clavicle").c_str(), CHEST, k.at(CHEST) + V3{sx * p.clavicleOut, p.clavicleUp, 0}, NO_TURN);
   k.set(upper, name("upperArm").c_str(), clav, k.at(clav) + V3{sx * p.shoulderOut, 0, 0}, ARM_FRAME);
   k.set(fore, name("foreArm").c_str(), upper, k.at(upper) + down * p.upperArm, ARM_FRAME);
-  k.set(hand, name("hand").c_str(), fore, k.at(fore) + down * p.foreArm, ARM_FRAME);
-  k.set(fingers, name("fingers").c_str(), hand, k.at(hand) + down * p.hand, ARM_FRAME);
+  k.set(hand, name("hand").c_str(), fore, k.at(fore) + foreDown * p.foreArm, ARM_FRAME);
+  k.set(fingers, name("fingers").c_str(), hand, k.at(hand) + foreDown * p.hand, ARM_FRAME);
   k.set(thumb, name("thumb").c_str(), hand,
-        k.at(hand) + down * (p.hand * 0.3) + V3{-sx * p.hand * 0.12, 0, p.hand * 0.25}, ARM_FRAME);
+        k.at(hand) + foreDown * (p.hand * 0.3) + V3{-sx * p.hand * 0.12, 0, p.hand * 0.25}, ARM_FRAME);
 
   k.set(thigh, name("thigh").c_str(), HIPS, V3{sx * p.hipOut, -p.hipDown, 0}, LEG_FRAME);
   k.set(shin, name("shin").c_str(), thigh, k.at(thigh) + V3{0, -p.thigh, 0}, LEG_FRAME);
