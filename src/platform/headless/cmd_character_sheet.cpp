@@ -19,7 +19,9 @@
 #include "platform/headless/command.h"
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
+#include "platform/posix/resources.h"
 #include "scenery/textures.h"
+#include "shell/scene_state.h"
 
 namespace {
 
@@ -90,27 +92,6 @@ void poseVertices(const CharacterEntry& entry, bool action, std::vector<Vec4>& v
   }
 }
 
-unsigned uploadTexture(int resource) {
-  for (int i = 0; i < characterTextureResourceCount; ++i) {
-    const EmbeddedResource& r = characterTextureResources[i];
-    if (r.id != resource || std::strcmp(r.type, "Texture") != 0) continue;
-    int w = 0, h = 0;
-    unsigned char* rgba = decodeIndexedTexture(r.data, r.size, &w, &h);
-    if (!rgba) return 0;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    std::free(rgba);
-    return name;
-  }
-  return 0;
-}
-
 int runCharacterSheet(int argc, char** argv) {
   std::string who, out, poseName = "bind";
   bool known = argc % 2 == 1;
@@ -137,7 +118,11 @@ int runCharacterSheet(int argc, char** argv) {
   for (const Vec4& v : vertices) top = std::max(top, -v.y);
   // Framed so that the character fills most of the cell's height.
   const double distance = top * 0.62 / std::tan(15.0 * M_PI / 180);
-  const unsigned texture = uploadTexture(entry.textureResource);
+  // The runtime's own loader, so the sheet shows the texture as the saver builds it.
+  installPosixPlatformServices();
+  sceneState.selchara = who == "boy" ? 1 : 2;
+  uint32_t texture = 0;
+  loadCharacterTexture(&texture);
 
   const double headings[4] = {0, 45, 90, 180};  // front, three-quarter, side, back
   Image sheet = makeImage(CELL_W * 4, CELL_H * 2, 0, 0, 0);

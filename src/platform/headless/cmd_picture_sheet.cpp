@@ -21,7 +21,9 @@
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/bmp_reader.h"
+#include "platform/posix/resources.h"
 #include "scenery/textures.h"
+#include "shell/scene_state.h"
 
 namespace {
 
@@ -70,27 +72,14 @@ bool bindPoseVertices(const CharacterEntry& c, std::vector<Vec4>* out) {
   return true;
 }
 
-// The character's texture with its colour made white: only its alpha matters
-// to a silhouette, and the blended cards (hair, lashes) take their outline
-// from it. 0 when the resource is missing.
+// The character's texture as the saver builds it: white, its alpha shaping
+// the blended cards (hair, hems). 0 when the resource is missing.
 unsigned coverageTexture(const CharacterEntry& c) {
-  for (int i = 0; i < characterTextureResourceCount; ++i) {
-    const EmbeddedResource& r = characterTextureResources[i];
-    if (r.id != c.textureResource || std::strcmp(r.type, "Texture") != 0) continue;
-    int w = 0, h = 0;
-    unsigned char* rgba = decodeIndexedTexture(r.data, r.size, &w, &h);
-    if (!rgba) return 0;
-    for (size_t p = 0, n = static_cast<size_t>(w) * h; p < n; ++p) std::memset(rgba + p * 4, 255, 3);
-    unsigned name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    std::free(rgba);
-    return name;
-  }
-  return 0;
+  installPosixPlatformServices();
+  sceneState.selchara = static_cast<int32_t>(&c - characterCatalogue);
+  uint32_t name = 0;
+  loadCharacterTexture(&name);
+  return name;
 }
 
 // The character's coverage, fitted into FIGURE_W x FIGURE_H with its feet on
