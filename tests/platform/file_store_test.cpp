@@ -157,8 +157,9 @@ TEST(SettingsFileParser, Cases) {
 
 TEST(SettingsFileParser, NeverReadsPastTheLength) {
   // Every prefix of a valid file, copied so that the sanitizers see a read
-  // past its end.
-  const std::string text = file("\"Animation Speed\"=hex:32,\\\n  00,00,00\n\"BG Speed\"=\"abc\\\"\"\n");
+  // past its end; one prefix ends on the carriage return of a continuation.
+  const std::string text =
+      file("\"Animation Speed\"=hex:32,\\\r\n  00,00,00\n\"BG Speed\"=\"abc\\\"\"\n");
   for (size_t n = 0; n <= text.size(); ++n) {
     std::unique_ptr<char[]> copy(new char[n ? n : 1]);
     std::memcpy(copy.get(), text.data(), n);

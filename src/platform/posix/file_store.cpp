@@ -136,7 +136,9 @@ const char* hexBytes(Parser& ps, const char* q, SettingsFileValue& v) {
         return nullptr;
       }
       if (*q == '\r') ++q;
-      ++q;  // the newline
+      // A lone carriage return may be the last byte: step over the newline
+      // only where there is one.
+      if (q < end) ++q;
       ++ps.line;
       q = skipBlanks(q, end);
     }
