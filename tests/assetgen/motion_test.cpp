@@ -280,18 +280,21 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
     EXPECT_GE(m.elbowMinDeg, -0.5) << s.name;
     EXPECT_LE(m.elbowMaxDeg, 150) << s.name;
     EXPECT_LT(m.hingeOffAxisDeg, 0.2) << s.name;
+    // A few degrees past the table at the extremes of the jump's crouch and
+    // the turn's pivot, the stretch of the idle; never a folded joint.
+    EXPECT_LE(m.rangeExcessDeg, 10.0) << s.name << " " << m.rangeWorst;
   }
 }
 
 // Largest major-bone gap allowed where a blend covers the join. The goal is
 // 15 degrees; the joins listed are between gaits whose poses differ by more
-// than that at any phase (bent running elbows against walking ones, a foot
-// forward when standing against the walk's stride) and rely on the blend.
+// than that at any phase (the run's tucked swing leg against the walk's
+// trailing one, a foot forward when standing against the walk's stride) and
+// rely on the blend.
 double blendAllowance(Character c, Role from, Role to) {
-  static const std::map<std::pair<int, int>, double> boy = {
-      {{WALK, RUN}, 70}, {{RUN, WALK}, 70}, {{RUN, TURN_AROUND}, 45}, {{RUN, JUMP}, 30}};
-  static const std::map<std::pair<int, int>, double> girl = {
-      {{WALK_SLOWING, STOP_WALK}, 25}, {{START_RUN, RUN}, 85}, {{STOP_WALK, STAND}, 18}};
+  static const std::map<std::pair<int, int>, double> boy = {{{WALK, RUN}, 48}, {{RUN, WALK}, 48}};
+  static const std::map<std::pair<int, int>, double> girl = {{{WALK_SLOWING, STOP_WALK}, 25},
+                                                              {{STOP_WALK, STAND}, 18}};
   const auto& table = c == Character::BOY ? boy : girl;
   const auto it = table.find({from, to});
   if (it != table.end()) return it->second;

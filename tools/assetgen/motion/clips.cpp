@@ -87,6 +87,24 @@ void matchEnd(const Rig& rig, std::vector<SolvedPose>& frames, const SolvedPose&
   refresh(rig, frames);
 }
 
+// The first frames taken from the pose the clip follows, easing into the
+// clip's own motion: for a join whose blend is too short to hide a swinging
+// limb that the two clips place differently. A leg whose foot is on the
+// ground keeps its own pose, so that the foot stays where it is planted.
+void matchStart(const Rig& rig, std::vector<SolvedPose>& frames, const SolvedPose& from, int ramp) {
+  const int n = std::min(ramp, static_cast<int>(frames.size()));
+  for (int i = 0; i < n; ++i) {
+    const double w = 1 - smoothstep(static_cast<double>(i) / ramp);
+    for (int b = 0; b < BONE_COUNT; ++b) {
+      if (b == HIPS || b == CLOTH_ROOT || isSecondaryBone(b)) continue;
+      const bool left = b >= THIGH_L && b <= TOE_L, right = b >= THIGH_R && b <= TOE_R;
+      if ((left && frames[i].aux[FOOT_L]) || (right && frames[i].aux[FOOT_R])) continue;
+      frames[i].local[b] = normalized(slerp(frames[i].local[b], from.local[b], w));
+    }
+  }
+  refresh(rig, frames);
+}
+
 RawClip makeClip(const ClipSpec& spec, std::vector<SolvedPose> frames, double fps) {
   RawClip c;
   c.name = spec.name;
@@ -175,14 +193,14 @@ Styles boyStyles(const Rig& r) {
   w.swingHeight = 4.5 * k; w.stepWidth = 0.7 * r.hipOut; w.toeOut = 6 * DEG; w.plantAt = 0.42;
   w.height = r.hipHeight; w.pelvisYaw = 5 * DEG; w.pelvisRoll = 4 * DEG; w.pelvisTilt = 1.5 * DEG;
   w.lean = 3 * DEG; w.sway = 1.6 * k; w.thoraxCounter = 1.3; w.armSwing = 16 * DEG; w.armLag = 0.05;
-  w.armBase = 3 * DEG; w.elbowBase = 14 * DEG; w.elbowSwing = 16 * DEG; w.armAbduct = 7 * DEG;
+  w.armBase = 4 * DEG; w.elbowBase = 20 * DEG; w.elbowSwing = 22 * DEG; w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG; w.fingers = 0.35;
   Style& n = s.run;
   n.duty = 0.29; n.strike = 5 * DEG; n.toeOff = 35 * DEG; n.flatAt = 0.2; n.heelOffAt = 0.42;
   n.swingHeight = 12 * k; n.stepWidth = 0.45 * r.hipOut; n.toeOut = 4 * DEG; n.plantAt = 0.36;
   n.height = 0.975 * r.hipHeight; n.bob = 2.2 * k; n.pelvisYaw = 7 * DEG; n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG; n.lean = 9 * DEG; n.sway = 0.8 * k; n.thoraxCounter = 1.5; n.chestLean = 3 * DEG;
-  n.armSwing = 34 * DEG; n.armLag = 0.06; n.armBase = 14 * DEG; n.elbowBase = 80 * DEG; n.elbowSwing = 18 * DEG;
+  n.armSwing = 30 * DEG; n.armLag = 0.06; n.armBase = 10 * DEG; n.elbowBase = 62 * DEG; n.elbowSwing = 10 * DEG;
   n.armAbduct = 12 * DEG; n.armCross = 10 * DEG; n.headNod = 1.5 * DEG; n.fingers = 0.8;
   s.stand = w;
   return s;
@@ -199,11 +217,13 @@ Styles girlStyles(const Rig& r) {
   w.armBase = 2 * DEG; w.elbowBase = 12 * DEG; w.elbowSwing = 12 * DEG; w.armAbduct = 9 * DEG;
   w.headNod = 0.8 * DEG; w.fingers = 0.3;
   Style& n = s.run;
-  n.duty = 0.31; n.strike = 6 * DEG; n.toeOff = 35 * DEG; n.flatAt = 0.2; n.heelOffAt = 0.42;
-  n.swingHeight = 10 * k; n.stepWidth = 0.35 * r.hipOut; n.toeOut = 4 * DEG; n.plantAt = 0.45;
-  n.height = r.hipHeight - 6; n.bob = 2.0 * k; n.pelvisYaw = 7 * DEG; n.pelvisRoll = 5 * DEG;
-  n.pelvisTilt = 2 * DEG; n.lean = 7 * DEG; n.sway = 0.8 * k; n.thoraxCounter = 1.4; n.chestLean = 2 * DEG;
-  n.armSwing = 28 * DEG; n.armLag = 0.06; n.armBase = 12 * DEG; n.elbowBase = 72 * DEG; n.elbowSwing = 18 * DEG;
+  // Upright with a slight lean, the foot landing not far ahead of the hips,
+  // a short stance and a clear flight.
+  n.duty = 0.28; n.strike = 6 * DEG; n.toeOff = 35 * DEG; n.flatAt = 0.2; n.heelOffAt = 0.42;
+  n.swingHeight = 10 * k; n.stepWidth = 0.35 * r.hipOut; n.toeOut = 4 * DEG; n.plantAt = 0.36;
+  n.height = r.hipHeight - 3; n.bob = 1.2 * k; n.pelvisYaw = 7 * DEG; n.pelvisRoll = 5 * DEG;
+  n.pelvisTilt = 2 * DEG; n.lean = 6 * DEG; n.sway = 0.8 * k; n.thoraxCounter = 1.4; n.chestLean = 2 * DEG;
+  n.armSwing = 30 * DEG; n.armLag = 0.06; n.armBase = 5 * DEG; n.elbowBase = 70 * DEG; n.elbowSwing = 16 * DEG;
   n.armAbduct = 13 * DEG; n.armCross = 10 * DEG; n.headNod = 1.2 * DEG; n.fingers = 0.7;
   Style& st = s.stand;
   st = w;
@@ -243,6 +263,19 @@ std::vector<SolvedPose> buildLoopAtHeight(const Rig& rig, Plan plan, int frames,
       if (x < 0) x += period;
       return o * (bumpWindow(x, 0, 0.35 * period) + bumpWindow(x, period, 0.35 * period));
     };
+    out = buildLoop(rig, plan, frames);
+  }
+  return out;
+}
+
+// A loop raised or lowered as a whole so that its first frame sits at the
+// wanted height: every step alike, unlike buildLoopAtHeight.
+std::vector<SolvedPose> buildLoopRaised(const Rig& rig, Plan plan, int frames, double height) {
+  std::vector<SolvedPose> out = buildLoop(rig, plan, frames);
+  double offset = 0;
+  for (int i = 0; i < 4 && std::fabs(out[0].root.y - height) > 0.02; ++i) {
+    offset += height - out[0].root.y;
+    plan.heightOffset = [offset](double) { return offset; };
     out = buildLoop(rig, plan, frames);
   }
   return out;
@@ -325,6 +358,7 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
     };
     addCyclicFeet(rig, p, -120, 120);
     std::vector<SolvedPose> f = buildOneShot(rig, p, 17, 60);
+    matchStart(rig, f, m.run.back(), 4);
     matchEnd(rig, f, m.run.front(), 3, true);
     clips.push_back(makeClip(BOY_SPECS[2], f, fps));
   }
@@ -432,10 +466,11 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
       for (const Stance& s : all.stances) {
         if (s.plant < -1 || s.plant > 18.5) p.feet[side].stances.push_back(s);
         else if (side == 0 && std::fabs(s.plant) < 0.5) {
+          // A short, springy take-off: the body is already flying over it.
           Stance take = s;
-          take.lift = 6;
-          take.toeOff = 45 * DEG;
-          take.heelOffAt = 0.5;
+          take.lift = 4;
+          take.toeOff = 40 * DEG;
+          take.heelOffAt = 0.4;
           take.swingHeight = 10;
           p.feet[side].stances.push_back(take);
         }
@@ -443,10 +478,22 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
       std::sort(p.feet[side].stances.begin(), p.feet[side].stances.end(),
                 [](const Stance& a, const Stance& b) { return a.plant < b.plant; });
     }
-    for (Stance& s : p.feet[1].stances)
+    for (Stance& s : p.feet[1].stances) {
       if (s.lift > -3 && s.lift < 0) s.swingHeight = 40;  // the free knee drives up
+      // The first foot down only catches the body, which runs on over it:
+      // held longer, the ankle would fold past its range.
+      if (s.plant > 18.5 && s.plant < 19.5) {
+        s.lift = std::min(s.lift, s.plant + 5.5);
+        s.heelOffAt = 0.1;
+        s.toeOff = 65 * DEG;
+      }
+    }
     p.smoothRadius = 1;
+    // In flight the landing foot comes down ahead of the body: it reaches
+    // for the ground and must not pull the hips to it.
+    p.lowFeetHold = false;
     std::vector<SolvedPose> seq = buildOneShot(rig, p, 50, 60);
+    matchStart(rig, seq, m.run.back(), 4);
     matchEnd(rig, seq, m.run.front(), 4, false);
     clips.push_back(makeClip(BOY_SPECS[3], std::vector<SolvedPose>(seq.begin(), seq.begin() + 24), 25));
     clips.push_back(makeClip(BOY_SPECS[4], std::vector<SolvedPose>(seq.begin() + 23, seq.begin() + 28), 25));
@@ -526,7 +573,10 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
 
   Plan run = cyclicPlan(st.run, runCycle, runSpeed);
   addCyclicFeet(rig, run, -300, 200);
-  const std::vector<SolvedPose> runFrames = buildLoopAtHeight(rig, run, 21, standPose.root.y - 4);
+  // The stance is short: a wide smoothing of the hips' lowering would hold
+  // them down through the flight as well.
+  run.smoothRadius = 2;
+  const std::vector<SolvedPose> runFrames = buildLoopRaised(rig, run, 21, standPose.root.y - 3.5);
 
   clips.push_back(makeClip(GIRL_SPECS[0], walkFrames, 25));
   clips.push_back(makeClip(GIRL_SPECS[1], runFrames, 25));
@@ -643,8 +693,12 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
       // Style heights blend; this adds the dip of the push-off.
       return -3 * bumpWindow(t, 3, 4) + 0 * (standH + runH);
     };
+    // The steps that reach into the run are the run's own (its duty, swing
+    // height and width), so that the last frame is the run's first pose.
+    Plan asRun = p;
+    asRun.style = [s1](double) { return s1; };
     FootTrack runFeet[2];
-    for (int side = 0; side < 2; ++side) addCyclicStances(rig, p, side, -200, 200, &runFeet[side]);
+    for (int side = 0; side < 2; ++side) addCyclicStances(rig, asRun, side, -200, 200, &runFeet[side]);
     Stance l = stand.left, r = stand.right;
     l.lift = 6.5;
     l.toeOff = 40 * DEG;
@@ -737,6 +791,7 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
     };
     const double h0 = runFrames.front().root.y, h1 = standPose.root.y;
     std::vector<SolvedPose> f = buildPinned(rig, p, 43, 60, &h0, &h1, 8);
+    matchStart(rig, f, runFrames.back(), 4);
     clips.push_back(makeClip(GIRL_SPECS[6], f, 25));
   }
 

@@ -167,7 +167,8 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
       reach.hipAtZero[side][i] = V3{p.root.x, 0, p.root.z} + rotate(p.pelvis, rig.offset[thigh]);
       reach.ankle[side][i] = p.leg[side].ankle;
       // A foot about to land or just lifting holds the hips down too.
-      reach.planted[side][i] = p.leg[side].contact != 0 || p.leg[side].ankle.y < rig.ankleHeight + 2.5;
+      reach.planted[side][i] =
+          p.leg[side].contact != 0 || (plan.lowFeetHold && p.leg[side].ankle.y < rig.ankleHeight + 2.5);
     }
   }
   const std::vector<double> heights = clampRootHeight(rig, reach);

@@ -40,6 +40,7 @@ struct Plan {
   FootTrack feet[2];
   bool periodic = false;                 // frames t0..t1 form a loop
   int smoothRadius = 3;                  // of the hips' lowering where a leg is short
+  bool lowFeetHold = true;               // a swinging foot near the ground holds the hips down too
   double fps = 25;
 };
 

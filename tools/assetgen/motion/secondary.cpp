@@ -7,6 +7,9 @@ namespace {
 
 enum Collide { NONE, HEAD_SPHERE, LEGS_FRONT, LEGS_BACK };
 
+// Share of a particle's speed through the air lost per substep.
+constexpr double AIR_DRAG = 0.004;
+
 struct Chain {
   int parent;                // bone the chain hangs from
   std::vector<int> bones;    // in order down the chain
@@ -41,10 +44,13 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
   add(HEAD, {HAIR_LEFT_1, HAIR_LEFT_2}, 0.9, 0.08 * hairSoft, 0.12, 0.5, NONE);
   add(HEAD, {HAIR_RIGHT_1, HAIR_RIGHT_2}, 0.9, 0.08 * hairSoft, 0.12, 0.5, NONE);
   add(HEAD, {FRINGE}, 1.0, 0.25, 0.15, 0.3, NONE);
-  const double clothStiff = girl ? 0.06 : 0.12;  // skirt panels swing more than a jacket
-  add(CLOTH_ROOT, {CLOTH_FRONT_1, CLOTH_FRONT_2, CLOTH_FRONT_3, CLOTH_FRONT_4}, 0.85, clothStiff, 0.12, 0.6,
+  // Skirt panels swing more than a jacket, but hang: gravity and the pull
+  // toward the rest shape win over the body's motion.
+  const double clothStiff = girl ? 0.09 : 0.12, clothDamp = girl ? 0.2 : 0.15;
+  add(CLOTH_ROOT, {CLOTH_FRONT_1, CLOTH_FRONT_2, CLOTH_FRONT_3, CLOTH_FRONT_4}, 0.85, clothStiff, clothDamp, 1.0,
       LEGS_FRONT);
-  add(CLOTH_ROOT, {CLOTH_BACK_1, CLOTH_BACK_2, CLOTH_BACK_3, CLOTH_BACK_4}, 0.85, clothStiff, 0.12, 0.6, LEGS_BACK);
+  add(CLOTH_ROOT, {CLOTH_BACK_1, CLOTH_BACK_2, CLOTH_BACK_3, CLOTH_BACK_4}, 0.85, clothStiff, clothDamp, 1.0,
+      LEGS_BACK);
   return chains;
 }
 
@@ -125,9 +131,15 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
         }
         s.prev = s.p;
       }
+      const V3 anchorWas = s.p[0];
       s.p[0] = body.joint[ch.parent] + rotate(body.world[ch.parent], rig.offset[ch.bones[0]]);
+      // Damping acts on the motion relative to where the chain hangs from,
+      // so that moving along with the body costs nothing; only a little air
+      // drag acts on the motion through the world.
+      const V3 carried = s.p[0] - anchorWas;
       for (size_t i = 1; i <= m; ++i) {
-        const V3 v = (s.p[i] - s.prev[i]) * (1 - ch.damping);
+        const V3 moved = s.p[i] - s.prev[i];
+        const V3 v = (carried + (moved - carried) * (1 - ch.damping)) * (1 - AIR_DRAG);
         s.prev[i] = s.p[i];
         s.p[i] = s.p[i] + v + gravity * (ch.gravity * dt * dt);
       }
