@@ -280,9 +280,9 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
     EXPECT_GE(m.elbowMinDeg, -0.5) << s.name;
     EXPECT_LE(m.elbowMaxDeg, 150) << s.name;
     EXPECT_LT(m.hingeOffAxisDeg, 0.2) << s.name;
-    // A few degrees past the table at the extremes of the jump's crouch and
-    // the turn's pivot, the stretch of the idle; never a folded joint.
-    EXPECT_LE(m.rangeExcessDeg, 10.0) << s.name << " " << m.rangeWorst;
+    // A few degrees past the table at the extremes of the boy's jump crouch
+    // and turn pivot; never a folded joint. The girl stays within it.
+    EXPECT_LE(m.rangeExcessDeg, character() == Character::BOY ? 10.0 : 0.5) << s.name << " " << m.rangeWorst;
   }
 }
 
@@ -316,6 +316,35 @@ TEST_P(ShippedMotion, JoinsAreSeamless) {
       EXPECT_LE(m.heightGapMm, 5.0) << name;
     } else {
       EXPECT_LE(m.majorGapDeg, blendAllowance(character(), j.from, j.to)) << name;
+    }
+  }
+}
+
+TEST_P(ShippedMotion, ArmsSwingBehindTheBodyInWalksAndRuns) {
+  // Walking, a nearly straight arm swings as far back as forward; running,
+  // the bent arm drives back past the hip. Held forward, the hands would
+  // stay ahead of the hips all cycle.
+  struct Case {
+    Role role;
+    double minBackShare;   // wrist's farthest behind over farthest ahead
+    double minBackCm;
+    double minTimeBehind;  // share of the cycle behind the hips
+    double elbowMin, elbowMax;
+  };
+  const Case cases[] = {{WALK, 0.6, 10, 0.4, 10, 45}, {RUN, 0.38, 10, 0.3, 60, 100}};
+  for (const Case& c : cases) {
+    const MotionClip* clip = byRole(clips(), c.role);
+    ASSERT_NE(clip, nullptr);
+    const ArmSwingMetrics m = measureArmSwing(*clip, table());
+    for (int side = 0; side < 2; ++side) {
+      const std::string name = std::string(findSpec(character(), c.role)->name) + (side ? " right" : " left");
+      EXPECT_GT(m.frontCm[side], 0) << name;
+      EXPECT_GE(m.backCm[side], c.minBackShare * m.frontCm[side]) << name;
+      EXPECT_GE(m.backCm[side], c.minBackCm) << name;
+      EXPECT_GE(m.behindShare[side], c.minTimeBehind) << name;
+      EXPECT_LE(m.behindShare[side], 0.65) << name;
+      EXPECT_GE(m.elbowMinDeg[side], c.elbowMin) << name;
+      EXPECT_LE(m.elbowMaxDeg[side], c.elbowMax) << name;
     }
   }
 }

@@ -4,6 +4,7 @@
 // GIF of each character's behaviour running from a fixed seed.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,38 @@ bool behaviourGif(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, cons
   return gif.close();
 }
 
+// The behaviour as a strip: one panel every `every` seconds, rows of 15, so
+// that pops and stiff moments over a long run can be seen in one picture.
+bool behaviourStrip(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, int every, const std::string& path,
+                    std::string* why) {
+  sceneState.selchara = pv.selchara;
+  sceneState.animationSpeed = 50;
+  seedRandom(seed);
+  resetPlayer(motionPlayer);
+  initCharacter(pv.selchara);
+  resetBehaviour(behaviourState);
+  const int ticks = seconds * 50, step = every * 50, panels = ticks / step, perRow = 15;
+  const int w = 128, h = gl.height(), rows = (panels + perRow - 1) / perRow;
+  Image strip = makeImage(w * perRow, h * (rows > 0 ? rows : 1), 255, 255, 255);
+  const float scale = h / (pv.selchara == 2 ? 2.2f : 1.7f);
+  for (int tick = 0, panel = 0; tick < ticks && panel < panels; ++tick) {
+    behaviourState.state = tickBehaviour(characterPosition, pv.matrices.data(), behaviourState.state,
+                                         behaviourState.pendingState, behaviourState.loopState,
+                                         behaviourState.turnRate);
+    if ((tick + 1) % step) continue;
+    clearTo(1.0f);
+    sideView(gl.width(), h, scale, characterPosition.z, characterPosition.x, h - 20);
+    drawGround(characterPosition.z - 1, characterPosition.z + 1);
+    pv.draw(0.1f);
+    Image shot = grab(gl);
+    Image cell = makeImage(w, h, 255, 255, 255);
+    blit(cell, shot, -(gl.width() - w) / 2, 0);
+    blit(strip, cell, (panel % perRow) * w, (panel / perRow) * h);
+    ++panel;
+  }
+  return writePng(path, strip, why);
+}
+
 int runClipPreview(int argc, char** argv) {
   std::string out = "build/clip-preview";
   int only = 0;  // 0 both, 1 boy, 2 girl
@@ -211,6 +244,7 @@ int runClipPreview(int argc, char** argv) {
   int seconds = 60;
   uint32_t seed = 1;
   bool forceBones = false;
+  int stripEvery = 0;  // seconds between the panels of a behaviour strip; 0 for none
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
@@ -220,10 +254,11 @@ int runClipPreview(int argc, char** argv) {
     else if (a == "--seconds") seconds = std::atoi(next());
     else if (a == "--seed") seed = static_cast<uint32_t>(std::strtoul(next(), nullptr, 10));
     else if (a == "--bones") forceBones = true;
+    else if (a == "--behaviour-strip") stripEvery = std::max(1, std::atoi(next()));
     else {
       std::fprintf(stderr,
                    "usage: orvae-headless clip-preview [--out DIR] [--character boy|girl] [--clip NAME]\n"
-                   "         [--seconds N] [--seed S] [--bones]\n");
+                   "         [--seconds N] [--seed S] [--bones] [--behaviour-strip EVERY_SECONDS]\n");
       return 2;
     }
   }
@@ -256,6 +291,14 @@ int runClipPreview(int argc, char** argv) {
         return 1;
       }
       std::printf("%s.png %s.gif\n", stem.c_str(), stem.c_str());
+    }
+    if (seconds > 0 && stripEvery > 0) {
+      const std::string path = out + "/" + who + "-behaviour-strip.png";
+      if (!behaviourStrip(gl, pv, seconds, seed, stripEvery, path, &why)) {
+        std::fprintf(stderr, "clip-preview: %s\n", why.c_str());
+        return 1;
+      }
+      std::printf("%s\n", path.c_str());
     }
     if (clipName.empty() && seconds > 0) {
       const std::string path = out + "/" + who + "-behaviour.gif";

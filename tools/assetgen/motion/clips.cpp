@@ -192,15 +192,15 @@ Styles boyStyles(const Rig& r) {
   w.duty = 0.6; w.strike = 14 * DEG; w.toeOff = 38 * DEG; w.flatAt = 0.14; w.heelOffAt = 0.55;
   w.swingHeight = 4.5 * k; w.stepWidth = 0.7 * r.hipOut; w.toeOut = 6 * DEG; w.plantAt = 0.42;
   w.height = r.hipHeight; w.pelvisYaw = 5 * DEG; w.pelvisRoll = 4 * DEG; w.pelvisTilt = 1.5 * DEG;
-  w.lean = 3 * DEG; w.sway = 1.6 * k; w.thoraxCounter = 1.3; w.armSwing = 16 * DEG; w.armLag = 0.05;
-  w.armBase = 4 * DEG; w.elbowBase = 20 * DEG; w.elbowSwing = 22 * DEG; w.armAbduct = 7 * DEG;
+  w.lean = 3 * DEG; w.sway = 1.6 * k; w.thoraxCounter = 1.3; w.armSwing = 24 * DEG; w.armLag = 0.05;
+  w.armBase = -6 * DEG; w.elbowBase = 16 * DEG; w.elbowSwing = 16 * DEG; w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG; w.fingers = 0.35;
   Style& n = s.run;
   n.duty = 0.29; n.strike = 5 * DEG; n.toeOff = 35 * DEG; n.flatAt = 0.2; n.heelOffAt = 0.42;
   n.swingHeight = 12 * k; n.stepWidth = 0.45 * r.hipOut; n.toeOut = 4 * DEG; n.plantAt = 0.36;
   n.height = 0.975 * r.hipHeight; n.bob = 2.2 * k; n.pelvisYaw = 7 * DEG; n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG; n.lean = 9 * DEG; n.sway = 0.8 * k; n.thoraxCounter = 1.5; n.chestLean = 3 * DEG;
-  n.armSwing = 30 * DEG; n.armLag = 0.06; n.armBase = 10 * DEG; n.elbowBase = 62 * DEG; n.elbowSwing = 10 * DEG;
+  n.armSwing = 38 * DEG; n.armLag = 0.06; n.armBase = -12 * DEG; n.elbowBase = 61 * DEG; n.elbowSwing = 16 * DEG;
   n.armAbduct = 12 * DEG; n.armCross = 10 * DEG; n.headNod = 1.5 * DEG; n.fingers = 0.8;
   s.stand = w;
   return s;
@@ -213,8 +213,8 @@ Styles girlStyles(const Rig& r) {
   w.duty = 0.62; w.strike = 12 * DEG; w.toeOff = 35 * DEG; w.flatAt = 0.14; w.heelOffAt = 0.56;
   w.swingHeight = 3.5 * k; w.stepWidth = 0.3 * r.hipOut; w.toeOut = 5 * DEG; w.plantAt = 0.40;
   w.height = r.hipHeight; w.pelvisYaw = 6 * DEG; w.pelvisRoll = 5 * DEG; w.pelvisTilt = 1.5 * DEG;
-  w.lean = 1.5 * DEG; w.sway = 1.6 * k; w.thoraxCounter = 1.25; w.armSwing = 13 * DEG; w.armLag = 0.05;
-  w.armBase = 2 * DEG; w.elbowBase = 12 * DEG; w.elbowSwing = 12 * DEG; w.armAbduct = 9 * DEG;
+  w.lean = 1.5 * DEG; w.sway = 1.6 * k; w.thoraxCounter = 1.25; w.armSwing = 20 * DEG; w.armLag = 0.05;
+  w.armBase = -4 * DEG; w.elbowBase = 6 * DEG; w.elbowSwing = 12 * DEG; w.armAbduct = 9 * DEG;
   w.headNod = 0.8 * DEG; w.fingers = 0.3;
   Style& n = s.run;
   // Upright with a slight lean, the foot landing not far ahead of the hips,
@@ -223,7 +223,7 @@ Styles girlStyles(const Rig& r) {
   n.swingHeight = 10 * k; n.stepWidth = 0.35 * r.hipOut; n.toeOut = 4 * DEG; n.plantAt = 0.36;
   n.height = r.hipHeight - 3; n.bob = 1.2 * k; n.pelvisYaw = 7 * DEG; n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG; n.lean = 6 * DEG; n.sway = 0.8 * k; n.thoraxCounter = 1.4; n.chestLean = 2 * DEG;
-  n.armSwing = 30 * DEG; n.armLag = 0.06; n.armBase = 5 * DEG; n.elbowBase = 70 * DEG; n.elbowSwing = 16 * DEG;
+  n.armSwing = 38 * DEG; n.armLag = 0.06; n.armBase = -12 * DEG; n.elbowBase = 62 * DEG; n.elbowSwing = 16 * DEG;
   n.armAbduct = 13 * DEG; n.armCross = 10 * DEG; n.headNod = 1.2 * DEG; n.fingers = 0.7;
   Style& st = s.stand;
   st = w;
@@ -917,13 +917,14 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
       const double toes = hold(t, 40, 70, 100, 125);
       for (int side = 0; side < 2; ++side) {
         ArmPose& a = b.arm[side];
-        a.flex = lerpd(a.flex, 165 * DEG, up);
+        // Overhead the arm is near its limit: the clavicles lift it the rest.
+        a.flex = lerpd(a.flex, 150 * DEG, up);
         a.abduct = lerpd(a.abduct, 12 * DEG, up);
         a.elbow = lerpd(a.elbow, 18 * DEG, up);
-        a.twist = lerpd(a.twist, 80 * DEG, up);
+        a.twist = lerpd(a.twist, 55 * DEG, up);
         a.wristFlex = lerpd(a.wristFlex, -30 * DEG, up);
         a.fingers = lerpd(a.fingers, 0.1, up);
-        a.clavicleUp += 12 * DEG * up;
+        a.clavicleUp += 20 * DEG * up;
         // The feet: heels up about the balls while on the toes.
         LegPose& leg = b.leg[side];
         const Stance& s = side == 0 ? stand.left : stand.right;

@@ -87,6 +87,15 @@ bool generateMotion(const std::string& outDir) {
                   mt.elbowMinDeg, mt.elbowMaxDeg, flag(mt.elbowMinDeg >= -0.5), mt.rangeExcessDeg, mt.rangeWorst.c_str(), mix.keys,
                   mix.constant, mix.zKeys);
     }
+    std::printf("  arm swing of the loops (wrist ahead / behind the hips in cm, share of the cycle behind, elbow)\n");
+    for (size_t i = 0; i < specs.size(); ++i) {
+      if (specs[i].role != WALK && specs[i].role != RUN) continue;
+      const ArmSwingMetrics as = measureArmSwing(m.encoded[i]->clip, m.boneTable.data());
+      for (int side = 0; side < 2; ++side)
+        std::printf("    %-16s %s  %5.1f / %5.1f  %3.0f %%  elbow %3.0f..%-3.0f\n", specs[i].name, side ? "right" : "left ",
+                    as.frontCm[side], as.backCm[side], 100 * as.behindShare[side], as.elbowMinDeg[side],
+                    as.elbowMaxDeg[side]);
+    }
     std::printf("  joins (from -> to, blend ticks: largest gap of any bone / of a major bone, root height gap)\n");
     for (const JoinSpec& j : joinSpecs(c)) {
       const int a = specIndex(c, j.from), b = specIndex(c, j.to);

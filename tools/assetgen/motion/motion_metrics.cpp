@@ -208,3 +208,31 @@ JoinMetrics measureJoin(const MotionClip& a, const MotionClip& b, const BoneReco
   j.heightGapMm = std::fabs(end.root.y - start.root.y) * 10;
   return j;
 }
+
+ArmSwingMetrics measureArmSwing(const MotionClip& clip, const BoneRecord* table) {
+  ArmSwingMetrics m;
+  for (int side = 0; side < 2; ++side) {
+    m.frontCm[side] = m.backCm[side] = -1e9;
+    m.elbowMinDeg[side] = 1e9;
+    m.elbowMaxDeg[side] = -1e9;
+  }
+  for (int f = 0; f < clip.frameCount; ++f) {
+    const PlayedFrame p = playFrame(clip, table, f);
+    const V3 hips = (p.joint[THIGH_L] + p.joint[THIGH_R]) * 0.5;
+    const V3 heading = rotate(p.world[HIPS], V3{0, 0, 1});
+    const V3 ahead = normalized(V3{heading.x, 0, heading.z});
+    for (int side = 0; side < 2; ++side) {
+      const int hand = side == 0 ? HAND_L : HAND_R, fore = side == 0 ? FORE_ARM_L : FORE_ARM_R;
+      const double along = dot(p.joint[hand] - hips, ahead);
+      m.frontCm[side] = std::max(m.frontCm[side], along);
+      m.backCm[side] = std::max(m.backCm[side], -along);
+      if (along < 0) m.behindShare[side] += 1.0 / clip.frameCount;
+      // The elbow as flexion from a straight arm, the rest bend included.
+      const V3 upper = p.joint[fore] - p.joint[fore - 1], lower = p.joint[hand] - p.joint[fore];
+      const double bend = std::acos(std::clamp(dot(normalized(upper), normalized(lower)), -1.0, 1.0)) / DEG;
+      m.elbowMinDeg[side] = std::min(m.elbowMinDeg[side], bend);
+      m.elbowMaxDeg[side] = std::max(m.elbowMaxDeg[side], bend);
+    }
+  }
+  return m;
+}

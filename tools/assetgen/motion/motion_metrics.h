@@ -51,3 +51,12 @@ struct JoinMetrics {
 JoinMetrics measureJoin(const MotionClip& a, const MotionClip& b, const BoneRecord* table, bool afterTurn);
 
 bool isMajorBone(int bone);
+
+// How the hands swing beside a gait loop: each hand's wrist along the
+// heading, measured from the hip joints' midpoint, in cm (data units).
+struct ArmSwingMetrics {
+  double frontCm[2] = {0, 0}, backCm[2] = {0, 0};  // farthest ahead, farthest behind (positive)
+  double behindShare[2] = {0, 0};                  // share of frames with the wrist behind the hips
+  double elbowMinDeg[2] = {0, 0}, elbowMaxDeg[2] = {0, 0};
+};
+ArmSwingMetrics measureArmSwing(const MotionClip& clip, const BoneRecord* table);
