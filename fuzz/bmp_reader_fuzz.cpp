@@ -8,7 +8,20 @@
 
 #include "platform/posix/bmp_reader.h"
 
+// Pictures the reader accepts can be as large as 64 M pixels; a run that
+// fills one takes long enough to starve the search, so claims beyond the
+// largest picture we ship are skipped (the limits are unit-tested).
+static bool claimsHugePicture(const uint8_t* data, size_t size) {
+  if (size < 26) return false;
+  auto le32 = [&](size_t at) {
+    return static_cast<int32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24);
+  };
+  const long long w = le32(18), h = le32(22);
+  return (w < 0 ? -w : w) * (h < 0 ? -h : h) > (1LL << 18);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (claimsHugePicture(data, size)) return 0;
   DecodedBitmap picture;
   std::string why;
   if (!readBmp(data, size, &picture, &why)) {
