@@ -8,6 +8,8 @@
 #include "characters/character_model.h"
 #include "characters/mesh.h"
 #include "characters/shape.h"
+#include "motion/pose.h"
+#include "motion_data.h"
 
 namespace {
 
@@ -188,6 +190,132 @@ TEST_P(PosedCharacter, NoBodyEdgeTearsOrCollapsesInAHardPose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, PosedCharacter, ::testing::ValuesIn(SHIPPED),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- deformation in the real clips --------------------------------------------
+
+// Every vertex of the generator's character as the runtime skins it in one
+// frame of a clip: sampled, evaluated through the bone table, each
+// influence's bone-space offset carried through its bone's matrix.
+struct ClipSkinner {
+  const RawCharacter& c;
+  std::vector<BoneRecord> table;
+  std::vector<std::vector<Vec4>> offsets;  // per vertex, per influence, engine units
+  std::vector<Mat4> matrices;
+
+  explicit ClipSkinner(const RawCharacter& character)
+      : c(character), table(buildBoneTable(character.skeleton)), matrices(MAX_BONES) {
+    offsets.resize(c.positions.size());
+    for (size_t v = 0; v < c.positions.size(); ++v)
+      for (const RawInfluence& in : c.skin.vertices[v]) {
+        const RawBone& b = c.skeleton.bones[in.bone];
+        const V3 o = rotate(conj(b.bindFrame), c.positions[v] - b.joint) * 0.01;
+        offsets[v].push_back({static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(o.z), 1});
+      }
+  }
+
+  std::vector<V3> pose(const MotionClip& clip, int frame) {
+    PoseEntry p[MAX_BONES];
+    sampleFrame(p, clip, frame, BONE_COUNT, table.data());
+    Vec4 position{0, 0, 0, 1};
+    clipRootTranslation(position, clip, frame);
+    resetMatrixStack();
+    resetQuaternionStack();
+    evaluateSkeleton(matrices.data(), table.data(), p, position);
+    std::vector<V3> out(c.positions.size());
+    for (size_t v = 0; v < out.size(); ++v)
+      for (size_t i = 0; i < offsets[v].size(); ++i) {
+        Vec4 t;
+        mat4TransformPoint(t, matrices[c.skin.vertices[v][i].bone], offsets[v][i]);
+        out[v] += V3{t.x, t.y, t.z} * c.skin.vertices[v][i].weight * 100.0;
+      }
+    return out;
+  }
+};
+
+struct NamedClip {
+  const char* name;
+  const MotionClip* clip;
+};
+
+std::vector<NamedClip> clipsOf(const CharacterClips& k) {
+  const NamedClip all[] = {{"walk", k.walk},           {"run", k.run},
+                           {"turnAround", k.turnAround}, {"jump", k.jump},
+                           {"jumpLand", k.jumpLand},   {"jumpRecover", k.jumpRecover},
+                           {"walkSlowing", k.walkSlowing}, {"stopWalk", k.stopWalk},
+                           {"startRun", k.startRun},   {"stopRun", k.stopRun},
+                           {"turnAroundA", k.turnAroundA}, {"turnAroundB", k.turnAroundB},
+                           {"stand", k.stand},         {"idleA", k.idleA},
+                           {"idleB", k.idleB}};
+  std::vector<NamedClip> out;
+  for (const NamedClip& n : all)
+    if (n.clip) out.push_back(n);
+  return out;
+}
+
+class ClipDeformation : public ::testing::TestWithParam<Shipped> {};
+
+// The same measure as the hard pose, over what the saver really shows:
+// every fourth frame of every clip and each clip's last. Hair swings on its
+// own chain over the skull and gets more room than the body and the cloth.
+TEST_P(ClipDeformation, NoBodyEdgeTearsOrCollapsesInAnyClip) {
+  const RawCharacter& c = built(GetParam().who);
+  ClipSkinner skinner(c);
+  const CharacterClips& clips = GetParam().who == Character::BOY ? boyClips : girlClips;
+  auto onHair = [&](int v) {
+    for (const RawInfluence& in : c.skin.vertices[v])
+      if (in.bone >= HAIR_BACK_1 && in.bone <= FRINGE) return true;
+    return false;
+  };
+  struct EdgeSet {
+    const char* what;
+    double maxStretch, minCrush;
+    std::vector<std::pair<int, int>> edges;
+    std::vector<double> bindLength;
+  };
+  EdgeSet sets[] = {{"body and cloth", 5.0, 0.07, {}, {}}, {"hair", 6.5, 0.07, {}, {}}};
+  for (const Triangle& t : c.closed.triangles)
+    for (int i = 0; i < 3; ++i) {
+      const int a = t[i], b = t[(i + 1) % 3];
+      const double l = length(c.positions[a] - c.positions[b]);
+      if (a > b || l < 0.3) continue;  // each edge once; too short to measure a ratio on
+      EdgeSet& set = sets[onHair(a) || onHair(b) ? 1 : 0];
+      set.edges.push_back({a, b});
+      set.bindLength.push_back(l);
+    }
+  auto bones = [&](int v) {
+    std::string out;
+    for (const RawInfluence& in : c.skin.vertices[v]) out += " " + c.skeleton.bones[in.bone].name;
+    return out;
+  };
+  for (const NamedClip& n : clipsOf(clips)) {
+    std::vector<int> frames;
+    for (int f = 0; f < n.clip->frameCount; f += 4) frames.push_back(f);
+    if (frames.back() != n.clip->frameCount - 1) frames.push_back(n.clip->frameCount - 1);
+    std::vector<std::vector<V3>> posed;
+    for (int f : frames) posed.push_back(skinner.pose(*n.clip, f));
+    for (const EdgeSet& set : sets) {
+      double worstStretch = 0, worstCrush = 1e9;
+      size_t stretchedAt = 0, crushedAt = 0;
+      std::pair<int, int> stretched{}, crushed{};
+      for (size_t k = 0; k < frames.size(); ++k)
+        for (size_t e = 0; e < set.edges.size(); ++e) {
+          const auto [a, b] = set.edges[e];
+          const double r = length(posed[k][a] - posed[k][b]) / set.bindLength[e];
+          if (r > worstStretch) worstStretch = r, stretched = set.edges[e], stretchedAt = k;
+          if (r < worstCrush) worstCrush = r, crushed = set.edges[e], crushedAt = k;
+        }
+      EXPECT_LT(worstStretch, set.maxStretch)
+          << n.name << " frame " << frames[stretchedAt] << ", " << set.what << ": edge " << stretched.first << "-"
+          << stretched.second << " on" << bones(stretched.first) << " and" << bones(stretched.second);
+      EXPECT_GT(worstCrush, set.minCrush)
+          << n.name << " frame " << frames[crushedAt] << ", " << set.what << ": edge " << crushed.first << "-"
+          << crushed.second << " on" << bones(crushed.first) << " and" << bones(crushed.second);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, ClipDeformation, ::testing::ValuesIn(SHIPPED),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- each validate() rejects a broken fixture --------------------------------

@@ -171,6 +171,33 @@ TEST(ChannelEncode, ConstantChannelKeepsItsAuxPerFrame) {
   }
 }
 
+// ---- footwork ----
+
+TEST(FootSwing, TurnsWithTheBodyInATurningStep) {
+  // A step out of a half turn: the body keeps turning while the foot is in
+  // the air. Its heading off the body's only shrinks from lift-off to
+  // landing, and it lands where the next stance points.
+  const Rig rig = makeRig(Character::BOY);
+  FootTrack track;
+  Stance a, b;
+  a.plant = 0; a.lift = 5; a.yaw = 0;
+  b.plant = 15; b.lift = 20; b.yaw = -170 * DEG; b.ground = {20, 0, 40};
+  track.stances = {a, b};
+  track.heading = [](double t) { return -170 * DEG * smoothstep(t / 15); };
+  double prev = std::fabs(footAt(rig, track, a.lift).yaw - track.heading(a.lift));
+  for (double t = a.lift + 0.5; t <= b.plant; t += 0.5) {
+    const double off = std::fabs(footAt(rig, track, t).yaw - track.heading(t));
+    EXPECT_LE(off, prev + 1e-9) << t;
+    prev = off;
+  }
+  EXPECT_NEAR(footAt(rig, track, b.plant - 1e-6).yaw, b.yaw, 1e-3);
+  // Without the body's heading the swing eases from one stance's heading to
+  // the next, as in a straight gait.
+  track.heading = nullptr;
+  EXPECT_NEAR(footAt(rig, track, a.lift).yaw, a.yaw, 1e-9);
+  EXPECT_NEAR(footAt(rig, track, b.plant - 1e-6).yaw, b.yaw, 1e-3);
+}
+
 // ---- the shipped clips ----
 
 struct Shipped {
@@ -280,19 +307,18 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
     EXPECT_GE(m.elbowMinDeg, -0.5) << s.name;
     EXPECT_LE(m.elbowMaxDeg, 150) << s.name;
     EXPECT_LT(m.hingeOffAxisDeg, 0.2) << s.name;
-    // A few degrees past the table at the extremes of the boy's jump crouch
-    // and turn pivot; never a folded joint. The girl stays within it.
-    EXPECT_LE(m.rangeExcessDeg, character() == Character::BOY ? 10.0 : 0.5) << s.name << " " << m.rangeWorst;
+    // A few degrees past the table at the bottom of the boy's jump landing;
+    // never a folded joint. The girl stays within it.
+    EXPECT_LE(m.rangeExcessDeg, character() == Character::BOY ? 4.5 : 0.5) << s.name << " " << m.rangeWorst;
   }
 }
 
 // Largest major-bone gap allowed where a blend covers the join. The goal is
 // 15 degrees; the joins listed are between gaits whose poses differ by more
-// than that at any phase (the run's tucked swing leg against the walk's
-// trailing one, a foot forward when standing against the walk's stride) and
-// rely on the blend.
+// than that at any phase (the run's bent elbows against the walk's, a foot
+// forward when standing against the walk's stride) and rely on the blend.
 double blendAllowance(Character c, Role from, Role to) {
-  static const std::map<std::pair<int, int>, double> boy = {{{WALK, RUN}, 48}, {{RUN, WALK}, 48}};
+  static const std::map<std::pair<int, int>, double> boy = {{{WALK, RUN}, 25}, {{RUN, WALK}, 25}};
   static const std::map<std::pair<int, int>, double> girl = {{{WALK_SLOWING, STOP_WALK}, 25},
                                                               {{STOP_WALK, STAND}, 18}};
   const auto& table = c == Character::BOY ? boy : girl;

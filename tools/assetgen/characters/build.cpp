@@ -391,7 +391,7 @@ RawCharacter buildCharacter(Character who) {
   // Skin: the body's vertices from its primitives, the cloth's from the
   // bell, each card from what it grows on.
   c.skin.vertices.resize(c.positions.size());
-  const double band = boy ? 2.0 : 2.4;
+  const double band = boy ? 3.0 : 3.4;
   for (int v = 0; v < closedCount; ++v) {
     std::vector<double> perBone(BONE_COUNT, 0.0);
     shapeShares(onCloth[v] ? f.cloth : f.body, c.positions[v], band, perBone);

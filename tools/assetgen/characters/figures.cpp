@@ -204,8 +204,12 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     const double len = length(e - a);
     const int prev = i == 0 ? HEAD : b - 1, next = i < 3 ? b + 1 : -1;
     if (boy) {
-      k.ellipsoid(gl, lerp(a, e, 0.5) + V3{0, 0, 1.4}, {8.5 - 1.4 * i, len * 0.75, 2.6}, normalized(e - a), b, prev, next,
-                  0.4, 0.3)
+      // The last piece stays short, up on the skull, and half on the head:
+      // hanging lower it melted into the neck and the collar, and the
+      // swinging chain tore the skin between them.
+      const bool last = i == 3;
+      k.ellipsoid(gl, lerp(a, e, last ? 0.2 : 0.5) + V3{0, 0, 1.4}, {8.5 - 1.4 * i, len * (last ? 0.45 : 0.75), 2.6},
+                  normalized(e - a), b, prev, last ? HEAD : next, 0.4, last ? 1.0 : 0.3)
           .tag = TAG_HAIR;
     } else {
       const double width[4] = {10.8, 9.4, 8.0, 6.6}, thick[4] = {5.4, 4.6, 3.8, 2.8};
@@ -230,7 +234,9 @@ void arm(Sculptor& k, const Look& l, bool left) {
   // Shoulder cap, upper arm, elbow, forearm swelling below the elbow and
   // narrowing to the wrist.
   k.ellipsoid(g, k.at(upper) + V3{sx * 0.3, -2.6, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
-  k.cone(g, k.at(upper), l.upperR0, k.at(fore), l.upperR1, upper, clav, fore, 0.2, 0.15);
+  // The elbow's blend reaches well up the upper arm so that a bent elbow
+  // folds over a span instead of pinching at one ring.
+  k.cone(g, k.at(upper), l.upperR0, k.at(fore), l.upperR1, upper, clav, fore, 0.2, 0.3);
   k.ellipsoid(g, k.at(fore) - fwd * 0.5, {l.elbowR, l.elbowR * 1.2, l.elbowR}, down, fore, upper, -1, 0.5);
   k.cone(g, k.at(fore) + down * (foreLen * 0.28), l.foreR0, k.at(hand) - down * 0.6, l.wristR, fore, upper, hand, 0.08,
          0.1);
@@ -258,9 +264,11 @@ void leg(Sculptor& k, const Look& l, bool left) {
   // The top of the thigh leans in under the pelvis, clear of the hanging hand.
   const double sx = left ? -1.0 : 1.0;
   k.cone(g, hip + V3{-sx * 1.2, 2, 0}, l.thighR0, lerp(hip, knee, 0.55), l.thighR1, thigh, HIPS, -1, 0.25);
-  k.cone(g, lerp(hip, knee, 0.55), l.thighR1, knee, l.kneeR, thigh, -1, shin, 0.3, 0.2);
+  // Knee blends long on both sides: a deep bend (landing, running) folds
+  // the back of the knee over a span instead of crushing one ring.
+  k.cone(g, lerp(hip, knee, 0.55), l.thighR1, knee, l.kneeR, thigh, -1, shin, 0.3, 0.35);
   k.ellipsoid(g, knee + V3{0, 0.3, 0.7}, {l.kneeR * 0.95, l.kneeR * 1.15, l.kneeR}, UP, shin, thigh, -1, 0.5);
-  k.cone(g, knee, l.kneeR, ankle + V3{0, 2.5, 0}, l.ankleR, shin, thigh, foot, 0.12, 0.1);
+  k.cone(g, knee, l.kneeR, ankle + V3{0, 2.5, 0}, l.ankleR, shin, thigh, foot, 0.22, 0.1);
   if (l.calfR > 0) {
     const V3 c = lerp(knee, ankle, 0.3) + V3{0, 0, -0.9};
     k.ellipsoid(g, c, {l.calfR * 0.92, length(ankle - knee) * 0.27, l.calfR}, UP, shin);
@@ -300,8 +308,9 @@ Bell clothBell(const RawSkeleton& s) {
     b.bottomBack = -39.5;
     b.topRx = 7.9;
     b.topRz = 6.4;
+    // Room for a running stride inside the hem.
     b.hemRx = 18.5;
-    b.hemRz = 15.5;
+    b.hemRz = 17.0;
     b.topZ = 0.2;
     b.hemZ = 0.6;
     b.flare = 0.65;

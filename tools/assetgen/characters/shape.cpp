@@ -111,7 +111,13 @@ double bellDistance(const Bell& b, V3 x) {
 int bellShares(const Bell& b, V3 x, BoneShare out[6]) {
   const BellSection c = bellSection(b, x);
   const double s = c.s;
-  const double wFront = smoothstep(-0.45, 0.45, c.cosFront);
+  // Front and back chains part when the legs push them apart: a wide share
+  // over the sides spreads that instead of tearing a seam down each; the
+  // front and the back stay on their own chain to move with the legs.
+  // Measured from the section's centre line, not by angle, so that the
+  // closing disc under the hem shares them evenly at its middle too.
+  const double qx = x.x / c.rx, qz = (x.z - c.zc) / c.rz;
+  const double wFront = smoothstep(-0.75, 0.75, qz / std::max(1.0, std::sqrt(qx * qx + qz * qz)));
   // Chain level: 0 the root, 1..4 the chain bones; blend across each start.
   const double w = 0.07;
   int lo = 0, hi = 0;

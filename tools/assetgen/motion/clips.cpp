@@ -72,13 +72,17 @@ QD targetRotation(const Rig& rig, const SolvedPose& target, int bone, bool turne
 
 // Eases the first or last frames onto a pose another clip starts or ends
 // with, so that the join has no gap; the ramp is short and the poses are
-// already close, so it only removes what is left.
+// already close, so it only removes what is left. A leg whose foot is still
+// on the ground keeps its pose until the last frame, so the foot stays put.
 void matchEnd(const Rig& rig, std::vector<SolvedPose>& frames, const SolvedPose& target, int ramp, bool turned) {
   const int n = static_cast<int>(frames.size());
   for (int i = std::max(0, n - 1 - ramp); i < n; ++i) {
     const double w = smoothstep(static_cast<double>(i - (n - 1 - ramp)) / ramp);
-    for (int b = 0; b < BONE_COUNT; ++b)
+    for (int b = 0; b < BONE_COUNT; ++b) {
+      const bool left = b >= THIGH_L && b <= TOE_L, right = b >= THIGH_R && b <= TOE_R;
+      if (i < n - 1 && ((left && frames[i].aux[FOOT_L]) || (right && frames[i].aux[FOOT_R]))) continue;
       frames[i].local[b] = normalized(slerp(frames[i].local[b], targetRotation(rig, target, b, turned), w));
+    }
     frames[i].root.y = lerpd(frames[i].root.y, target.root.y, w);
     // Where the pose has become the target's, so have the feet's contacts.
     if (w >= 0.5)
@@ -179,6 +183,23 @@ double bumpWindow(double t, double centre, double halfWidth) {
   return std::fabs(x) >= 1 ? 0.0 : 0.5 * (1 + std::cos(M_PI * x));
 }
 
+// The same plan with every event d frames later.
+Plan delayed(const Plan& p, double d) {
+  Plan q = p;
+  q.root = [f = p.root, d](double t) { return f(t - d); };
+  q.yaw = [f = p.yaw, d](double t) { return f(t - d); };
+  q.phase = [f = p.phase, d](double t) { return f(t - d); };
+  q.style = [f = p.style, d](double t) { return f(t - d); };
+  if (p.heightOffset) q.heightOffset = [f = p.heightOffset, d](double t) { return f(t - d); };
+  if (p.adjust) q.adjust = [f = p.adjust, d](double t, BodyPose& b) { f(t - d, b); };
+  for (FootTrack& track : q.feet)
+    for (Stance& s : track.stances) {
+      s.plant += d;
+      s.lift += d;
+    }
+  return q;
+}
+
 // ---- styles ----
 
 struct Styles {
@@ -193,14 +214,15 @@ Styles boyStyles(const Rig& r) {
   w.swingHeight = 4.5 * k; w.stepWidth = 0.7 * r.hipOut; w.toeOut = 6 * DEG; w.plantAt = 0.42;
   w.height = r.hipHeight; w.pelvisYaw = 5 * DEG; w.pelvisRoll = 4 * DEG; w.pelvisTilt = 1.5 * DEG;
   w.lean = 3 * DEG; w.sway = 1.6 * k; w.thoraxCounter = 1.3; w.armSwing = 24 * DEG; w.armLag = 0.05;
-  w.armBase = -6 * DEG; w.elbowBase = 16 * DEG; w.elbowSwing = 16 * DEG; w.armAbduct = 7 * DEG;
+  // Elbows a little bent, so that a run can take over without a jump.
+  w.armBase = -14 * DEG; w.elbowBase = 32 * DEG; w.elbowSwing = 6 * DEG; w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG; w.fingers = 0.35;
   Style& n = s.run;
   n.duty = 0.29; n.strike = 5 * DEG; n.toeOff = 35 * DEG; n.flatAt = 0.2; n.heelOffAt = 0.42;
   n.swingHeight = 12 * k; n.stepWidth = 0.45 * r.hipOut; n.toeOut = 4 * DEG; n.plantAt = 0.36;
   n.height = 0.975 * r.hipHeight; n.bob = 2.2 * k; n.pelvisYaw = 7 * DEG; n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG; n.lean = 9 * DEG; n.sway = 0.8 * k; n.thoraxCounter = 1.5; n.chestLean = 3 * DEG;
-  n.armSwing = 38 * DEG; n.armLag = 0.06; n.armBase = -12 * DEG; n.elbowBase = 61 * DEG; n.elbowSwing = 16 * DEG;
+  n.armSwing = 38 * DEG; n.armLag = 0.06; n.armBase = -12 * DEG; n.elbowBase = 55 * DEG; n.elbowSwing = 16 * DEG;
   n.armAbduct = 12 * DEG; n.armCross = 10 * DEG; n.headNod = 1.5 * DEG; n.fingers = 0.8;
   s.stand = w;
   return s;
@@ -233,11 +255,12 @@ Styles girlStyles(const Rig& r) {
   return s;
 }
 
-Plan cyclicPlan(const Style& style, double cycle, double speed, double fps = 25) {
+// A steady gait whose frame 0 is at the given phase of its cycle.
+Plan cyclicPlan(const Style& style, double cycle, double speed, double fps = 25, double phase0 = 0) {
   Plan p;
   p.root = [speed](double t) { return V3{0, 0, speed * t}; };
   p.yaw = [](double) { return 0.0; };
-  p.phase = [cycle](double t) { return t / cycle; };
+  p.phase = [cycle, phase0](double t) { return t / cycle + phase0; };
   p.style = [style](double) { return style; };
   p.fps = fps;
   return p;
@@ -297,6 +320,9 @@ Stance standingStance(V3 ground, double yaw) {
 struct BoyMotion {
   Styles st;
   double walkSpeed, runSpeed, runCycle = 17, walkCycle = 25;
+  // Both loops start just before the left foot lands, the right trailing:
+  // there the walk's and the run's legs are most alike.
+  double walkPhase0 = 0.92, runPhase0 = 0.84;
   std::vector<SolvedPose> walk, run;
 };
 
@@ -307,17 +333,17 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
   m.runSpeed = 197.5 / 17.0;
   std::vector<RawClip> clips;
 
-  // Walk: two cycles of 25 frames, left heel strike at frame 0.
-  Plan walk = cyclicPlan(m.st.walk, m.walkCycle, m.walkSpeed);
+  // Walk: two cycles of 25 frames.
+  Plan walk = cyclicPlan(m.st.walk, m.walkCycle, m.walkSpeed, 25, m.walkPhase0);
   walk.adjust = [](double t, BodyPose& p) {
     // A glance that takes both cycles, so the two steps are not copies.
     p.head = p.head * rotY(3 * DEG * std::sin(2 * M_PI * t / 50.0)) * rotX(1 * DEG * std::sin(2 * M_PI * t / 50.0 + 1));
   };
   addCyclicFeet(rig, walk, -200, 150);
-  // Run: one cycle of 17 frames, left touch-down at frame 0. The walk's seam
+  // Run: one cycle of 17 frames. The walk's seam
   // is brought down to the run's height there, so that either can follow
   // the other without a jump.
-  Plan run = cyclicPlan(m.st.run, m.runCycle, m.runSpeed);
+  Plan run = cyclicPlan(m.st.run, m.runCycle, m.runSpeed, 25, m.runPhase0);
   addCyclicFeet(rig, run, -200, 150);
   m.run = buildLoop(rig, run, 18);
   m.walk = buildLoopAtHeight(rig, walk, 51, m.run[0].root.y);
@@ -340,16 +366,20 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
     };
     p.root = [=](double t) { return V3{drift * smootherstep(t / T), 0, zAt(t)}; };
     p.yaw = [=](double t) { return -M_PI * smootherstep((t - 1) / (T - 4)); };
+    // From the run's phase at its first frame, one cycle over the turn.
+    const double ph0 = m.runPhase0 - 1;
     p.phase = [=](double t) {
-      if (t <= 0) return t / cycle;
-      if (t >= T) return 1 + (t - T) / cycle;
-      return t / T;
+      if (t <= 0) return ph0 + t / cycle;
+      if (t >= T) return ph0 + 1 + (t - T) / cycle;
+      return ph0 + t / T;
     };
     Style brake = m.st.run;
     brake.duty = 0.36; brake.lean = -2 * DEG; brake.height = m.st.run.height - 6; brake.armSwing = 16 * DEG;
-    brake.stepWidth = 0.9 * rig.hipOut; brake.swingHeight = 12; brake.toeOff = 25 * DEG;
+    brake.stepWidth = 0.9 * rig.hipOut; brake.swingHeight = 18; brake.toeOff = 25 * DEG;
     const Style runStyle = m.st.run;
-    p.style = [=](double t) { return blendStyle(runStyle, brake, bumpWindow(t, 0.5 * T, 0.5 * T)); };
+    // Braking over the two steps of the turn, back to the run for the lift-off
+    // that ends it.
+    p.style = [=](double t) { return blendStyle(runStyle, brake, bumpWindow(t, 0.42 * T, 0.42 * T)); };
     p.adjust = [=](double t, BodyPose& b) {
       // Head and chest lead the turn.
       const double lead = -M_PI * smootherstep((t + 2) / (T - 4)) - (-M_PI * smootherstep((t - 1) / (T - 4)));
@@ -357,21 +387,24 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
       b.chest = b.chest * rotY(0.3 * lead);
     };
     addCyclicFeet(rig, p, -120, 120);
-    std::vector<SolvedPose> f = buildOneShot(rig, p, 17, 60);
+    const double h = m.run[0].root.y;
+    std::vector<SolvedPose> f = buildPinned(rig, p, 17, 60, &h, &h, 4);
     matchStart(rig, f, m.run.back(), 4);
-    matchEnd(rig, f, m.run.front(), 3, true);
+    matchEnd(rig, f, m.run.front(), 2, true);
     clips.push_back(makeClip(BOY_SPECS[2], f, fps));
   }
 
   // The jump: take-off from the run's left foot, flight, a landing that runs
   // out over the knees, and back into the run. Authored as one sequence and
-  // cut into the three clips at frames 23 and 27.
+  // cut into the three clips at frames 23 and 27. Its times count from the
+  // left foot's landing before the take-off, which comes `lead` frames into
+  // the clip since the run starts before it.
   {
-    const double v = m.runSpeed, cycle = m.runCycle;
-    const double endT = 49;
+    const double v = m.runSpeed, cycle = m.runCycle, ph0 = m.runPhase0;
+    const double lead = (1 - ph0) * cycle, endT = 49 - lead;
     // Forward speed through the sequence (frames, data units per frame).
     const std::vector<std::pair<double, double>> speedKnots = {
-        {0, v}, {5, 15}, {20, 15}, {27, 12}, {35, 8.8}, {45, v}, {endT, v}};
+        {0, v}, {5, 15}, {18, 15}, {24, 12}, {35, 8.8}, {45, v}, {endT, v}};
     auto speedAt = [speedKnots, v](double t) {
       if (t <= speedKnots.front().first || t >= speedKnots.back().first) return v;
       for (size_t i = 1; i < speedKnots.size(); ++i)
@@ -398,30 +431,33 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
     };
     const Style runStyle = m.st.run;
     const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
-    auto runHeight = [=](double t) { return runH - bob * std::cos(4 * M_PI * (t / cycle - 0.5 * duty)); };
-    auto runSlope = [=](double t) { return (runHeight(t + 1e-3) - runHeight(t - 1e-3)) / 2e-3; };
+    // The run's height by phase, as its loop has it.
+    auto nominal = [=](double ph) { return runH - bob * std::cos(4 * M_PI * (ph - 0.5 * duty)); };
+    const double shift = m.run[0].root.y - nominal(ph0);
+    auto runHeight = [=](double ph) { return nominal(ph) + shift; };
+    auto runSlope = [=](double ph) { return (nominal(ph + 1e-4) - nominal(ph - 1e-4)) / 2e-4 / cycle; };
     const double g = 981.0 / (25.0 * 25.0);
     const double takeOffH = 0.99 * rig.hipHeight + 3, landH = 0.93 * rig.hipHeight;
     const double flight = 14;  // frames 5..19
     const double vy = (landH - takeOffH) / flight + 0.5 * g * flight;
     const double vLand = vy - g * flight;
-    const double h0 = m.run[0].root.y;
+    const double h0 = runHeight(0), hEnd = runHeight(ph0), recover = endT - 27;
     auto heightAt = [=](double t) {
-      if (t <= 0) return runHeight(t) + (h0 - runHeight(0));
+      if (t <= 0) return runHeight(t / cycle);
       if (t <= 5) return hermite(h0, runSlope(0) * 5, takeOffH, vy * 5, t / 5);
       if (t <= 19) return takeOffH + vy * (t - 5) - 0.5 * g * (t - 5) * (t - 5);
       if (t <= 23.5) return hermite(landH, vLand * 4.5, 0.52 * rig.hipHeight, 0, (t - 19) / 4.5);
       if (t <= 27) return hermite(0.52 * rig.hipHeight, 0, 0.6 * rig.hipHeight, 1.5 * 3.5, (t - 23.5) / 3.5);
       if (t <= endT)
-        return hermite(0.6 * rig.hipHeight, 1.5 * 22, h0, runSlope(0) * 22, (t - 27) / 22);
-      return runHeight(t - endT) + (h0 - runHeight(0));
+        return hermite(0.6 * rig.hipHeight, 1.5 * recover, hEnd, runSlope(ph0) * recover, (t - 27) / recover);
+      return runHeight(ph0 + (t - endT) / cycle);
     };
     Plan p;
     p.root = [zAt](double t) { return V3{0, 0, zAt(t)}; };
     p.yaw = [](double) { return 0.0; };
     // Phase: the run's until take-off, a slow drift through the flight, the
     // landing's long steps quickening back into the run's cadence.
-    const double r1 = 1.0 / cycle, r0 = 2 * 1.5 / (endT - 19) - r1;
+    const double r1 = 1.0 / cycle, r0 = 2 * (0.5 + ph0) / (endT - 19) - r1;
     p.phase = [=](double t) {
       if (t <= 5) return t / cycle;
       if (t <= 19) return lerpd(5 / cycle, 0.5, smoothstep((t - 5) / 14));
@@ -429,7 +465,7 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
         const double x = t - 19;
         return 0.5 + r0 * x + 0.5 * (r1 - r0) * x * x / (endT - 19);
       }
-      return 2 + (t - endT) / cycle;
+      return 1 + ph0 + (t - endT) / cycle;
     };
     Style landStyle = runStyle;
     landStyle.duty = 0.32; landStyle.lean = 20 * DEG; landStyle.armSwing = 22 * DEG; landStyle.armBase = 30 * DEG;
@@ -492,7 +528,7 @@ std::vector<RawClip> buildBoy(const Rig& rig) {
     // In flight the landing foot comes down ahead of the body: it reaches
     // for the ground and must not pull the hips to it.
     p.lowFeetHold = false;
-    std::vector<SolvedPose> seq = buildOneShot(rig, p, 50, 60);
+    std::vector<SolvedPose> seq = buildOneShot(rig, delayed(p, lead), 50, 60);
     matchStart(rig, seq, m.run.back(), 4);
     matchEnd(rig, seq, m.run.front(), 4, false);
     clips.push_back(makeClip(BOY_SPECS[3], std::vector<SolvedPose>(seq.begin(), seq.begin() + 24), 25));

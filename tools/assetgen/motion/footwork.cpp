@@ -87,8 +87,13 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t) {
       f.ankle = ankle;
       const double pitchRate = (f0.pitch - fm.pitch) / eps * span;
       f.pitch = hermite(f0.pitch, pitchRate * 0.25, f1.pitch, 0, s);
-      const double dyaw = wrapAngle(b.yaw - a.yaw);
-      f.yaw = a.yaw + dyaw * smoothstep(s * 1.25);
+      double turned = 0, turn = 0;
+      if (track.heading) {
+        turned = track.heading(t) - track.heading(a.lift);
+        turn = track.heading(b.plant) - track.heading(a.lift);
+      }
+      const double rest = wrapAngle(b.yaw - a.yaw - turn);
+      f.yaw = a.yaw + turned + rest * smoothstep(s * 1.25);
       f.toe = f0.toe * (1 - smoothstep(s / 0.35));
       f.rotation = rotY(f.yaw) * rotX(f.pitch) * rig.bindWorld[FOOT_R];
       f.contact = 0;

@@ -22,6 +22,10 @@ struct FootTrack {
   // The hips' path, when given: a swing then travels with the body rather
   // than straight across the ground, so a long swing stays under it.
   std::function<V3(double)> root;
+  // The body's heading, when given: a swing then turns with the body and
+  // eases only the rest of the way to where it lands, so a turning step
+  // does not point the foot far from the knee.
+  std::function<double(double)> heading;
 };
 
 struct FootState {

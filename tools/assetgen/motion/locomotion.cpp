@@ -131,11 +131,14 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
     reach.planted[side].resize(n);
   }
   FootTrack feet[2] = {plan.feet[0], plan.feet[1]};
-  for (FootTrack& f : feet) f.root = [root = plan.root](double t) {
-    V3 r = root(t);
-    r.y = 0;
-    return r;
-  };
+  for (FootTrack& f : feet) {
+    f.root = [root = plan.root](double t) {
+      V3 r = root(t);
+      r.y = 0;
+      return r;
+    };
+    f.heading = plan.yaw;
+  }
   for (int i = 0; i < n; ++i) {
     const double t = t0 + i;
     BodyPose& p = bodies[i];

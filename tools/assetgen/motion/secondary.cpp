@@ -208,15 +208,39 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
   for (SolvedPose& p : timeline) forwardKinematics(rig, p);
 }
 
+namespace {
+
+// Rotation vector of a rotation (axis times angle) and back.
+V3 rotationVector(QD q) {
+  if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
+  const double s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+  if (s < 1e-12) return {0, 0, 0};
+  const double a = 2 * std::atan2(s, q.w);
+  return V3{q.x, q.y, q.z} * (a / s);
+}
+QD fromRotationVector(V3 v) {
+  const double a = length(v);
+  return a < 1e-12 ? QD{} : axisAngle(v / a, a);
+}
+
+}  // namespace
+
 void closeSecondaryLoop(std::vector<SolvedPose>& frames) {
   const size_t n = frames.size();
-  if (n < 2) return;
+  if (n < 3) return;
+  const double span = static_cast<double>(n - 1);
   for (int b = 0; b < BONE_COUNT; ++b) {
     if (!isSecondaryBone(b)) continue;
-    const QD delta = normalized(frames[0].local[b] * conj(frames[n - 1].local[b]));
+    // A correction that closes the gap at the seam and also the change of
+    // swing speed across it, spread over the whole loop.
+    const V3 gap = rotationVector(frames[0].local[b] * conj(frames[n - 1].local[b]));
+    const V3 startSpeed = rotationVector(frames[1].local[b] * conj(frames[0].local[b]));
+    const V3 endSpeed = rotationVector(frames[n - 1].local[b] * conj(frames[n - 2].local[b]));
+    const V3 speedGap = startSpeed - endSpeed;
     for (size_t f = 0; f < n; ++f) {
-      const double t = static_cast<double>(f) / static_cast<double>(n - 1);
-      frames[f].local[b] = normalized(slerp(QD{}, delta, t) * frames[f].local[b]);
+      const double t = static_cast<double>(f) / span;
+      const V3 c = gap * t + speedGap * (0.5 * span * (t * t - t));
+      frames[f].local[b] = normalized(fromRotationVector(c) * frames[f].local[b]);
     }
   }
 }
