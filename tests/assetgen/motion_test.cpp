@@ -315,19 +315,15 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
 
 // Largest major-bone gap allowed where a blend covers the join. The goal is
 // 15 degrees; the joins listed are between gaits whose poses differ by more
-// than that at any phase (the run's bent elbows against the walk's, a foot
-// forward when standing against the walk's stride) and rely on the blend.
+// than that at any phase (the run's bent elbows against the walk's, the
+// swinging leg of a walk against the standing legs) and rely on the blend.
 double blendAllowance(Character c, Role from, Role to) {
   static const std::map<std::pair<int, int>, double> boy = {{{WALK, RUN}, 25}, {{RUN, WALK}, 25}};
-  static const std::map<std::pair<int, int>, double> girl = {{{WALK_SLOWING, STOP_WALK}, 25},
-                                                              {{STOP_WALK, STAND}, 18}};
-  const auto& table = c == Character::BOY ? boy : girl;
-  const auto it = table.find({from, to});
-  if (it != table.end()) return it->second;
-  if (c == Character::GIRL && (to == WALK || to == WALK_SLOWING || to == START_RUN || to == TURN_AROUND_A ||
-                               to == TURN_AROUND_B))
-    return 26;
-  return 15;
+  if (c == Character::BOY) {
+    const auto it = boy.find({from, to});
+    return it != boy.end() ? it->second : 15;
+  }
+  return to == WALK || to == WALK_SLOWING ? 17.5 : 15;
 }
 
 TEST_P(ShippedMotion, JoinsAreSeamless) {

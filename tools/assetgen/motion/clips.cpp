@@ -251,7 +251,7 @@ Styles girlStyles(const Rig& r) {
   st = w;
   st.pelvisYaw = st.pelvisRoll = st.pelvisTilt = st.sway = 0;
   st.armSwing = 0; st.elbowSwing = 0; st.headNod = 0; st.lean = 0.5 * DEG;
-  st.elbowBase = 10 * DEG; st.armBase = 1 * DEG; st.height = r.hipHeight;
+  st.elbowBase = 10 * DEG; st.armBase = -3 * DEG; st.height = r.hipHeight;
   return s;
 }
 
@@ -550,9 +550,12 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
   const double walkCycle = 32, walkSpeed = 110.0 / 32.0;
   const double runCycle = 20, runSpeed = 193.0 / 20.0;
   const double stopTravel = 10.1;
+  // The walk starts as the left leg swings past the planted right and the
+  // arms pass the body: there it is nearest the standing pose.
+  const double walkPhase0 = 0.9;
   std::vector<RawClip> clips;
 
-  Plan walk = cyclicPlan(st.walk, walkCycle, walkSpeed);
+  Plan walk = cyclicPlan(st.walk, walkCycle, walkSpeed, 25, walkPhase0);
   addCyclicFeet(rig, walk, -300, 200);
   const std::vector<SolvedPose> walkFrames = buildLoop(rig, walk, 33);
 
@@ -560,7 +563,7 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
   // the weight on the right leg, hips over it.
   StandPose stand;
   {
-    const Stance l0 = cyclicStance(rig, walk, 0, 0);
+    const Stance l0 = cyclicStance(rig, cyclicPlan(st.walk, walkCycle, walkSpeed), 0, 0);
     stand.root = {0.25 * rig.hipOut, 0, 0};
     stand.left = standingStance(l0.ground - V3{0, 0, stopTravel}, l0.yaw);
     stand.right = standingStance({0.85 * rig.hipOut, 0, -0.04 * rig.legReach}, 12 * DEG);
@@ -620,9 +623,12 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
 
   // Walk, slowing: two cycles over 54 frames, the first at the walk's pace,
   // the steps shortening after; it ends where the walk's cycle starts.
+  const double slowEnd = 54, slowSpeed = 0.62 * walkSpeed;
+  Plan slowing;
+  std::vector<SolvedPose> slowingFrames;
   {
     Plan p = walk;
-    const double v0 = walkSpeed, vEnd = 0.62 * walkSpeed, T = 54;
+    const double v0 = walkSpeed, vEnd = slowSpeed, T = slowEnd;
     auto speed = [=](double t) {
       if (t <= 24) return v0;
       if (t >= T) return vEnd;
@@ -644,9 +650,9 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
     // Cadence eases from the walk's to a brisker short-stepped one.
     const double r0 = 1 / walkCycle, r1 = 2 * 2 / T - r0;
     p.phase = [=](double t) {
-      if (t <= 0) return t * r0;
-      if (t >= T) return 2 + (t - T) * r1;
-      return r0 * t + 0.5 * (r1 - r0) * t * t / T;
+      if (t <= 0) return walkPhase0 + t * r0;
+      if (t >= T) return walkPhase0 + 2 + (t - T) * r1;
+      return walkPhase0 + r0 * t + 0.5 * (r1 - r0) * t * t / T;
     };
     const Style w = st.walk;
     Style slow = w;
@@ -656,55 +662,70 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
     const double h = walkFrames.front().root.y;
     p.smoothRadius = 2;
     std::vector<SolvedPose> f = buildPinned(rig, p, 55, 100, &h, &h, 8);
+    slowing = p;
+    slowingFrames = f;
     clips.push_back(makeClip(GIRL_SPECS[3], f, 25));
   }
 
-  // Stop: from the walk's left heel strike, the body brakes over the left
-  // foot, the right closes up behind it and the body settles.
+  // Stop: from where the slowing walk ends, the left leg swinging through.
+  // It lands a little longer than the slowing stride would put it, the body
+  // brakes over it, the right closes up beside it and the body settles.
   {
-    Plan p = walk;
-    const double v0 = walkSpeed, T = 4 * stopTravel / walkSpeed;
+    const double travel = 7.0;
+    // The slowing walk's plan, moved so that its last frame is frame 0 here.
+    const Plan from = delayed(slowing, -slowEnd);
+    const V3 origin = from.root(0);
+    const double v0 = slowSpeed, T = 4 * travel / v0;
+    Plan p = from;
     p.root = [=](double t) {
-      if (t <= 0) return V3{0, 0, v0 * t};
+      if (t <= 0) return from.root(t) - origin;
       const double x = std::min(t, T);
       const double z = v0 * T / 4 * (1 - std::pow(1 - x / T, 4));
-      const double side = stand.root.x * smoothstep((t - 2) / 14);
+      const double side = stand.root.x * smoothstep((t - 1) / 14);
       return V3{side, 0, z};
     };
-    const Style w = st.walk, s = st.stand;
-    p.style = [=](double t) { return blendStyle(w, s, smoothstep((t + 2) / 16)); };
-    FootTrack all[2];
-    for (int side = 0; side < 2; ++side) {
-      p.feet[side].stances.clear();
-      addCyclicStances(rig, walk, side, -300, 10, &all[side]);
-    }
-    for (const Stance& s0 : all[0].stances)
-      if (s0.plant < -1) p.feet[0].stances.push_back(s0);
-    Stance lastLeft = cyclicStance(rig, walk, 0, 0);
-    lastLeft.lift = 1e6;
-    lastLeft.toeOff = 0;
-    p.feet[0].stances.push_back(lastLeft);
-    for (const Stance& s1 : all[1].stances)
-      if (s1.plant < 0) p.feet[1].stances.push_back(s1);
+    // The cadence keeps on while the style settles to standing.
+    const double ph0 = from.phase(0), rate = from.phase(0.5) - from.phase(-0.5);
+    p.phase = [=](double t) { return t <= 0 ? from.phase(t) : ph0 + rate * t; };
+    const Style w = from.style(0), s = st.stand;
+    p.style = [=](double t) { return t <= 0 ? w : blendStyle(w, s, smoothstep(t / 16)); };
+    p.feet[0].stances.clear();
+    p.feet[1].stances.clear();
+    for (int side = 0; side < 2; ++side)
+      for (Stance k : from.feet[side].stances)
+        if (k.plant < 0) {
+          k.ground = k.ground - V3{origin.x, 0, origin.z};
+          p.feet[side].stances.push_back(k);
+        }
+    // The left lands where the standing pose has it.
+    Stance last = stand.left;
+    last.ground = stand.left.ground + V3{0, 0, travel};
+    last.plant = (1 - (ph0 - std::floor(ph0))) / rate + 1.5;
+    last.strike = 8 * DEG;
+    last.flatAt = 0.1;
+    p.feet[0].stances.push_back(last);
     Stance closing = stand.right;
-    closing.ground = closing.ground + V3{0, 0, stopTravel};
-    closing.plant = 12;
+    closing.ground = stand.right.ground + V3{0, 0, travel};
+    closing.plant = 13;
     closing.strike = 6 * DEG;
     closing.flatAt = 0.0;
     p.feet[1].stances.back().swingHeight = 4;
+    p.feet[1].stances.back().lift = std::min(p.feet[1].stances.back().lift, 6.0);
     p.feet[1].stances.push_back(closing);
     p.adjust = [=](double t, BodyPose& b) {
+      if (from.adjust) from.adjust(t, b);
       BodyPose settled = b;
       standBase(t, settled);
-      const double w2 = smoothstep((t - 6) / 14);
+      const double w2 = smoothstep((t - 4) / 14);
       b.pelvis = slerp(b.pelvis, settled.pelvis, w2);
       b.spine = slerp(b.spine, settled.spine, w2);
       b.chest = slerp(b.chest, settled.chest, w2);
       // A small dip as the weight comes to rest.
       b.root.y -= 1.2 * bumpWindow(t, 9, 7);
     };
-    const double h0 = walkFrames.front().root.y, h1 = standPose.root.y;
+    const double h0 = slowingFrames.back().root.y, h1 = standPose.root.y;
     std::vector<SolvedPose> f = buildPinned(rig, p, 24, 100, &h0, &h1, 8);
+    matchStart(rig, f, slowingFrames.back(), 4);
     clips.push_back(makeClip(GIRL_SPECS[4], f, 25));
   }
 
@@ -746,6 +767,9 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
     r.heelOffAt = 0.0;
     r.plant = -20;
     r.swingHeight = 8;
+    // The heels are down until the clip starts, as they are when standing.
+    l.heelOffAt = -l.plant / (l.lift - l.plant);
+    r.heelOffAt = -r.plant / (r.lift - r.plant);
     p.feet[0].stances = {l};
     p.feet[1].stances = {r};
     for (const Stance& s : runFeet[0].stances)
@@ -762,6 +786,8 @@ std::vector<RawClip> buildGirl(const Rig& rig) {
     };
     const double h0 = standPose.root.y, h1 = runFrames.front().root.y;
     std::vector<SolvedPose> f = buildPinned(rig, p, 16, 60, &h0, &h1, 5);
+    // It sets off from the standing pose itself.
+    matchStart(rig, f, standPose, 6);
     clips.push_back(makeClip(GIRL_SPECS[5], f, 25));
   }
 

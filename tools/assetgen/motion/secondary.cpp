@@ -40,7 +40,14 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     chains.push_back(c);
   };
   const double hairSoft = girl ? 1.0 : 2.0;  // the boy's short hair is springier
-  add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.05 * hairSoft, 0.12, 0.5, HEAD_SPHERE);
+  if (girl) {
+    add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.05, 0.12, 0.5, HEAD_SPHERE);
+  } else {
+    // Short hair at the nape: it barely swings and stops quickly, or it
+    // drags the neck's skin with it.
+    add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.45, 0.5, 0.3, HEAD_SPHERE);
+    chains.back().cone = 15 * DEG;
+  }
   add(HEAD, {HAIR_LEFT_1, HAIR_LEFT_2}, 0.9, 0.08 * hairSoft, 0.12, 0.5, NONE);
   add(HEAD, {HAIR_RIGHT_1, HAIR_RIGHT_2}, 0.9, 0.08 * hairSoft, 0.12, 0.5, NONE);
   add(HEAD, {FRINGE}, 1.0, 0.25, 0.15, 0.3, NONE);
