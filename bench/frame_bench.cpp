@@ -79,14 +79,9 @@ void BM_Background(benchmark::State& state) {
   if (!ready(state)) return;
   sceneState.crossFade = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
-    glDisable(GL_DEPTH_TEST);
-    setPixelView();
-    glEnable(GL_TEXTURE_2D);
     // Keep the fade going so that every iteration draws two quads.
     if (sceneState.crossFade) slideshowState.fade = 10.0f;
-    drawBackground();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
+    drawInPixelView(drawBackground);
     glFinish();
   }
   sceneState.crossFade = 0;
@@ -108,12 +103,7 @@ void BM_Character(benchmark::State& state) {
 void BM_Overlay(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state) {
-    glDisable(GL_DEPTH_TEST);
-    setPixelView();
-    glEnable(GL_TEXTURE_2D);
-    drawLogoOverlay();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
+    drawInPixelView(drawLogoOverlay);
     glFinish();
   }
 }

@@ -117,18 +117,20 @@ void initScene(int width, int height) {
   trace("W:%d, H:%d  %f\n", sceneState.windowWidth, sceneState.windowHeight, pixelViewDistance());
 }
 
+void drawInPixelView(void (*draw)()) {
+  glDisable(GL_DEPTH_TEST);
+  setPixelView();
+  glEnable(GL_TEXTURE_2D);
+  draw();
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_DEPTH_TEST);
+}
+
 void drawFrame() {
   if (characterBuilt && sceneState.selchara != builtSelchara) rebuildCharacter();
 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (sceneState.showBackground) {
-    glDisable(GL_DEPTH_TEST);
-    setPixelView();
-    glEnable(GL_TEXTURE_2D);
-    drawBackground();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
-  }
+  if (sceneState.showBackground) drawInPixelView(drawBackground);
 
   glLoadIdentity();
   updateCamera(characterPosition);
@@ -142,14 +144,7 @@ void drawFrame() {
     drawCharacter();
   }
 
-  if (sceneState.showLogo) {
-    glDisable(GL_DEPTH_TEST);
-    setPixelView();
-    glEnable(GL_TEXTURE_2D);
-    drawLogoOverlay();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
-  }
+  if (sceneState.showLogo) drawInPixelView(drawLogoOverlay);
   glFlush();
 }
 

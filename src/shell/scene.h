@@ -22,6 +22,9 @@ void drawFrame();
 // The modelview for the background and the overlay: one unit per pixel on
 // z = 0, origin at the window centre, y upward.
 void setPixelView();
+// Draws one flat layer (the background, the overlay) in the pixel view:
+// depth testing off and 2D texturing on while it draws, then back.
+void drawInPixelView(void (*draw)());
 // Frees the character buffers.
 void releaseScene();
 
