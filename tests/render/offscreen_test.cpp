@@ -1,6 +1,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -8,6 +10,12 @@
 #include "platform/headless/offscreen.h"
 
 namespace {
+
+mode_t currentUmask() {
+  const mode_t m = umask(0);
+  umask(m);
+  return m;
+}
 
 std::string tempPath(const char* name) {
   return (std::filesystem::temp_directory_path() / (std::string("orvae_offscreen_") + name)).string();
@@ -94,6 +102,11 @@ TEST(ImageIo, GifAcceptsFramesOfItsSizeOnly) {
   EXPECT_FALSE(gif.addFrame(makeImage(4, 8, 0, 0, 0)));
   EXPECT_TRUE(gif.close());
   EXPECT_GT(std::filesystem::file_size(path), 20u);
+  // Readable by others like any file the user writes (umask permitting).
+  const auto perms = std::filesystem::status(path).permissions();
+  EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
+  EXPECT_EQ(perms & std::filesystem::perms::group_read,
+            (std::filesystem::perms(0666 & ~currentUmask()) & std::filesystem::perms::group_read));
   std::remove(path.c_str());
 }
 

@@ -1,9 +1,12 @@
 #include "platform/headless/image_io.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -107,9 +110,16 @@ GifWriter::~GifWriter() { close(); }
 bool GifWriter::open(const std::string& path, int width, int height, int delayCentiseconds, std::string* why) {
   close();
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return setWhy(why, "GIF size out of range");
+  // giflib's own open makes the file private (0600); a preview is as
+  // readable as any other file the user writes.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return setWhy(why, "cannot create " + path + ": " + std::strerror(errno));
   int error = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-  if (!gif) return setWhy(why, "cannot create " + path + ": " + GifErrorString(error));
+  GifFileType* gif = EGifOpenFileHandle(fd, &error);
+  if (!gif) {
+    ::close(fd);
+    return setWhy(why, "cannot start " + path + ": " + GifErrorString(error));
+  }
   GifColorType colours[256] = {};
   for (int r = 0; r < CUBE; ++r)
     for (int g = 0; g < CUBE; ++g)
