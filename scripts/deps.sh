@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglu1-mesa-dev
+  libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglu1-mesa-dev
   libmeshoptimizer-dev libpng-dev libgif-dev
   libfreetype-dev fonts-dejavu-core
 )
