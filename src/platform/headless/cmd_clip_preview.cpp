@@ -178,16 +178,22 @@ bool playGif(OffscreenGl& gl, Preview& pv, const NamedClip& c, const std::string
   return gif.close();
 }
 
-bool behaviourGif(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, const std::string& path,
-                  std::string* why) {
-  GifWriter gif;
-  if (!gif.open(path, gl.width(), gl.height(), 8, why)) return false;
+// The character's behaviour from its start, at the default speed, with
+// known draws.
+void startBehaviour(const Preview& pv, uint32_t seed) {
   sceneState.selchara = pv.selchara;
   sceneState.animationSpeed = 50;
   seedRandom(seed);
   resetPlayer(motionPlayer);
   initCharacter(pv.selchara);
   resetBehaviour(behaviourState);
+}
+
+bool behaviourGif(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, const std::string& path,
+                  std::string* why) {
+  GifWriter gif;
+  if (!gif.open(path, gl.width(), gl.height(), 8, why)) return false;
+  startBehaviour(pv, seed);
   const int ticks = seconds * 50;
   const float scale = gl.height() / 3.0f;
   for (int tick = 0; tick < ticks; ++tick) {
@@ -209,12 +215,7 @@ bool behaviourGif(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, cons
 // that pops and stiff moments over a long run can be seen in one picture.
 bool behaviourStrip(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, int every, const std::string& path,
                     std::string* why) {
-  sceneState.selchara = pv.selchara;
-  sceneState.animationSpeed = 50;
-  seedRandom(seed);
-  resetPlayer(motionPlayer);
-  initCharacter(pv.selchara);
-  resetBehaviour(behaviourState);
+  startBehaviour(pv, seed);
   const int ticks = seconds * 50, step = every * 50, panels = ticks / step, perRow = 15;
   const int w = 128, h = gl.height(), rows = (panels + perRow - 1) / perRow;
   Image strip = makeImage(w * perRow, h * (rows > 0 ? rows : 1), 255, 255, 255);
