@@ -3,8 +3,7 @@
 // character and the overlay; plus scene start-up. Every step ends with
 // glFinish so that the rasterisation is inside the time, which is wall time
 // because llvmpipe rasterises on threads of its own.
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "base/gl.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

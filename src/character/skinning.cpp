@@ -1,6 +1,6 @@
 #include "character/skinning.h"
 
-#include <GL/gl.h>
+#include "base/gl.h"
 
 void skinVertices(Vec4* vertices, const Mat4* matrices, const CharacterEntry& entry) {
   for (int v = 0; v < entry.vertexCount; ++v) vec4Origin(vertices[v]);

@@ -1,6 +1,6 @@
 #include "scenery/overlay.h"
 
-#include <GL/gl.h>
+#include "base/gl.h"
 
 #include "base/random.h"
 #include "shell/scene_state.h"

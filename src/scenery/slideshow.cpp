@@ -1,6 +1,6 @@
 #include "scenery/slideshow.h"
 
-#include <GL/gl.h>
+#include "base/gl.h"
 
 #include "shell/scene_state.h"
 

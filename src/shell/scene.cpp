@@ -1,7 +1,6 @@
 #include "shell/scene.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "base/gl.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,5 +1,5 @@
 // The character's two strip passes on real Mesa.
-#include <GL/gl.h>
+#include "base/gl.h"
 #include <gtest/gtest.h>
 
 #include <string>

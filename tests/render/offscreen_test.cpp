@@ -1,4 +1,4 @@
-#include <GL/gl.h>
+#include "base/gl.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

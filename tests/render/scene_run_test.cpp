@@ -1,6 +1,6 @@
 // The whole scene on real Mesa: start-up, the frame loop, settings changes
 // between ticks, and repeatable runs.
-#include <GL/gl.h>
+#include "base/gl.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // Textures, the slideshow and the overlay on real Mesa: pixels and GL state.
-#include <GL/gl.h>
+#include "base/gl.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
