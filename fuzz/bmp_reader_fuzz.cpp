@@ -1,5 +1,3 @@
-// sources: src/platform/posix/bmp_reader.cpp
-// seeds: build/*/generated/win/overlay129.bmp build/*/generated/win/logo110.bmp
 // Any bytes through the BMP reader, and whatever it accepts through the
 // scaler, at a size that both shrinks and grows some axis.
 #include <cstddef>

@@ -10,6 +10,8 @@ packages=(
   libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglu1-mesa-dev
   libmeshoptimizer-dev libpng-dev libgif-dev
   libfreetype-dev fonts-dejavu-core
+  clang-format clang-tidy
+  g++-mingw-w64-x86-64
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "character_data.h"
+#include "texture_data.h"
 #include "characters/character_model.h"
 #include "characters/mesh.h"
 #include "characters/shape.h"

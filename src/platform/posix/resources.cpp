@@ -1,6 +1,7 @@
 #include "platform/posix/resources.h"
 
 #include "character_data.h"
+#include "texture_data.h"
 #include "picture_data.h"
 #include "platform/posix/bitmap_loader.h"
 #include "shell/platform_services.h"

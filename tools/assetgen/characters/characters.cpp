@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "assetgen.h"
@@ -103,7 +104,6 @@ std::string characterSource(const std::string& who, const RawCharacter& c, const
            std::to_string(e.fourth) + "},\n";
   out += "};\n";
   out += "const StripEntry* const " + who + "StripLists[] = {" + who + "Strips};\n";
-  out += "static const unsigned char " + who + "Texture[] = " + byteArrayBody(r.texture.data(), r.texture.size()) + ";\n";
   return out;
 }
 
@@ -138,10 +138,21 @@ void report(const std::string& who, const RawCharacter& c, const RuntimeCharacte
 
 }  // namespace
 
+// The character textures go to files of their own: the embedded table for the
+// hosts that carry their resources in the program's data, and one binary file
+// each for a Windows resource script, so no build carries them twice.
 bool generateCharacters(const std::string& outDir) {
-  std::string h = "#pragma once\n#include \"character/catalogue.h\"\n#include \"data/embedded_resource.h\"\n";
+  std::string h = "#pragma once\n#include \"character/catalogue.h\"\n";
   std::string cpp = "#include \"character_data.h\"\n";
+  std::string th = "#pragma once\n#include \"data/embedded_resource.h\"\n";
+  std::string tcpp = "#include \"texture_data.h\"\n";
   std::string resources;
+  std::error_code ec;
+  std::filesystem::create_directories(outDir + "/win", ec);
+  if (ec) {
+    std::fprintf(stderr, "assetgen characters: cannot create %s/win: %s\n", outDir.c_str(), ec.message().c_str());
+    return false;
+  }
   for (Character who : {Character::BOY, Character::GIRL}) {
     const std::string name = who == Character::BOY ? "boy" : "girl";
     const auto start = std::chrono::steady_clock::now();
@@ -167,11 +178,14 @@ bool generateCharacters(const std::string& outDir) {
     h += "extern const BoneRecord " + name + "BoneTable[];\nextern const SkinTableEntry " + name +
          "SkinTable[];\nextern const TexCoord " + name + "Uvs[];\nextern const StripEntry* const " + name + "StripLists[];\n";
     cpp += characterSource(name, c, r);
-    resources += "  {\"Texture\", " + std::to_string(who == Character::BOY ? TEXTURE_RESOURCE_BOY : TEXTURE_RESOURCE_GIRL) +
-                 ", " + name + "Texture, " + std::to_string(r.texture.size()) + "},\n";
+    const int id = who == Character::BOY ? TEXTURE_RESOURCE_BOY : TEXTURE_RESOURCE_GIRL;
+    tcpp += "static const unsigned char " + name + "Texture[] = " + byteArrayBody(r.texture.data(), r.texture.size()) + ";\n";
+    resources += "  {\"Texture\", " + std::to_string(id) + ", " + name + "Texture, " + std::to_string(r.texture.size()) + "},\n";
+    if (!writeBinaryFile(outDir + "/win/texture" + std::to_string(id) + ".bin", r.texture)) return false;
   }
-  h += "extern const EmbeddedResource characterTextureResources[];\nextern const int characterTextureResourceCount;\n";
-  cpp += "const EmbeddedResource characterTextureResources[] = {\n" + resources + "};\n";
-  cpp += "const int characterTextureResourceCount = 2;\n";
-  return writeTextFile(outDir + "/character_data.h", h) && writeTextFile(outDir + "/character_data.cpp", cpp);
+  th += "extern const EmbeddedResource characterTextureResources[];\nextern const int characterTextureResourceCount;\n";
+  tcpp += "const EmbeddedResource characterTextureResources[] = {\n" + resources + "};\n";
+  tcpp += "const int characterTextureResourceCount = 2;\n";
+  return writeTextFile(outDir + "/character_data.h", h) && writeTextFile(outDir + "/character_data.cpp", cpp) &&
+         writeTextFile(outDir + "/texture_data.h", th) && writeTextFile(outDir + "/texture_data.cpp", tcpp);
 }
