@@ -1,4 +1,4 @@
-// sources: src/platform/posix/file_store.cpp src/shell/settings.cpp src/shell/scene_state.cpp
+// sources: src/platform/posix/file_store.cpp src/shell/settings.cpp src/runtime/scene_state.cpp
 // Any bytes through the settings file parser. Odd first bytes put the file
 // header and the settings key in front of the rest, so the fuzzer spends
 // its time on value lines. Whatever the parser reads must be read the same
