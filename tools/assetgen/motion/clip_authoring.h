@@ -11,7 +11,7 @@ struct Styles {
   Style walk, run, stand;
 };
 
-// The clip of a role, named and flagged by its spec and the behaviour.
+// The clip of a role, named and flagged by its ClipSpec and the behaviour.
 RawClip makeClip(Character c, ClipRole role, std::vector<SolvedPose> frames, double fps);
 
 // Eases the first or last frames onto a pose another clip starts or ends

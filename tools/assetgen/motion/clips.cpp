@@ -113,7 +113,7 @@ bool clipTurns(Character c, ClipRole role) { return behaviourStart(c, role).turn
 std::vector<RawClip> buildClips(const Rig& rig) {
   const Character c = rig.skeleton.character;
   std::vector<RawClip> built = c == Character::BOY ? buildBoyClips(rig) : buildGirlClips(rig);
-  // In spec order.
+  // In clipSpecs order.
   std::vector<RawClip> ordered;
   for (const ClipSpec& s : clipSpecs(c))
     for (RawClip& clip : built)
