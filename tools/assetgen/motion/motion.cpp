@@ -15,10 +15,6 @@
 
 namespace {
 
-const char* ROLE_FIELDS[ROLE_COUNT] = {"walk",     "run",         "turnAround", "jump",        "jumpLand",
-                                       "jumpRecover", "walkSlowing", "stopWalk", "startRun", "stopRun",
-                                       "turnAroundA", "turnAroundB", "stand",    "idleA",     "idleB"};
-
 const char* flag(bool ok) { return ok ? "" : " !"; }
 
 }  // namespace
@@ -89,7 +85,7 @@ bool generateMotion(const std::string& outDir) {
     }
     std::printf("  arm swing of the loops (wrist ahead / behind the hips in cm, share of the cycle behind, elbow)\n");
     for (size_t i = 0; i < specs.size(); ++i) {
-      if (specs[i].role != WALK && specs[i].role != RUN) continue;
+      if (specs[i].role != ROLE_WALK && specs[i].role != ROLE_RUN) continue;
       const ArmSwingMetrics as = measureArmSwing(m.encoded[i]->clip, m.boneTable.data());
       for (int side = 0; side < 2; ++side)
         std::printf("    %-16s %s  %5.1f / %5.1f  %3.0f %%  elbow %3.0f..%-3.0f\n", specs[i].name, side ? "right" : "left ",
@@ -100,7 +96,7 @@ bool generateMotion(const std::string& outDir) {
     for (const JoinSpec& j : joinSpecs(c)) {
       const int a = specIndex(c, j.from), b = specIndex(c, j.to);
       const JoinMetrics jm =
-          measureJoin(m.encoded[a]->clip, m.encoded[b]->clip, m.boneTable.data(), specs[a].turns);
+          measureJoin(m.encoded[a]->clip, m.encoded[b]->clip, m.boneTable.data(), clipTurns(c, specs[a].role));
       const bool ok = j.blendTicks == 0 ? jm.maxGapDeg <= 3 && jm.heightGapMm <= 5
                                         : jm.majorGapDeg <= 15 && jm.heightGapMm <= 5;
       std::printf("    %-16s -> %-16s %2d: %6.2f / %6.2f (bone %s), %5.2f mm%s\n", specs[a].name, specs[b].name,
@@ -108,10 +104,10 @@ bool generateMotion(const std::string& outDir) {
     }
     for (size_t i = 0; i < specs.size(); ++i) source += clipSource(*m.encoded[i], specs[i].name, "zeroAux");
     std::string clips = std::string("const CharacterClips ") + (ci == 0 ? "boyClips" : "girlClips") + " = {";
+    // One field per role, in role order.
     for (int r = 0; r < ROLE_COUNT; ++r) {
-      const ClipSpec* s = findSpec(c, static_cast<Role>(r));
+      const ClipSpec* s = findSpec(c, static_cast<ClipRole>(r));
       clips += std::string(r ? ", " : "") + (s ? std::string("&") + s->name : std::string("nullptr"));
-      (void)ROLE_FIELDS;
     }
     source += clips + "};\n\n";
   }
@@ -134,7 +130,7 @@ bool travelWithinTolerance(const ClipSpec& s, const double travel[3]) {
   return true;
 }
 
-int specIndex(Character c, Role role) {
+int specIndex(Character c, ClipRole role) {
   const std::vector<ClipSpec>& specs = clipSpecs(c);
   for (size_t i = 0; i < specs.size(); ++i)
     if (specs[i].role == role) return static_cast<int>(i);

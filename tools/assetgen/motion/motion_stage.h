@@ -21,4 +21,4 @@ bool generateCharacterMotion(Character c, CharacterMotion* out, ValidationMessag
 // the other axes within 0.05 engine units.
 bool travelWithinTolerance(const ClipSpec& spec, const double travel[3]);
 
-int specIndex(Character c, Role role);
+int specIndex(Character c, ClipRole role);
