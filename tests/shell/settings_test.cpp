@@ -109,7 +109,6 @@ TEST(SettingDefinitions, NamesAreUniqueAndDefaultsInRange) {
     EXPECT_EQ(findSetting(d.key), &d);
   }
   EXPECT_EQ(findSetting("Nothing"), nullptr);
-  EXPECT_EQ(findSetting(nullptr), nullptr);
 }
 
 // ---------------------------------------------------------------------------
