@@ -128,12 +128,10 @@ unsigned char* decodeIndexedTexture(const unsigned char* bytes, size_t length, i
 }
 
 void loadCharacterTexture(uint32_t* name) {
-  int32_t id;
-  switch (sceneState.selchara) {
-    case 1: id = TEXTURE_RESOURCE_BOY; break;
-    case 2: id = TEXTURE_RESOURCE_GIRL; break;
-    default: return;
-  }
+  // Row 0 is no character and has no texture.
+  const int32_t selchara = sceneState.selchara;
+  if (selchara < 1 || selchara >= CHARACTER_COUNT) return;
+  const int32_t id = characterCatalogue[selchara].textureResource;
   const unsigned char* bytes = nullptr;
   size_t length = 0;
   int width = 0, height = 0;

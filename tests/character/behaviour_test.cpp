@@ -55,9 +55,9 @@ const CharacterClips GIRL_CLIPS = {&CLIPS[1][WALK], &CLIPS[1][RUN], nullptr, nul
                                    &CLIPS[1][STAND], &CLIPS[1][IDLE_A], &CLIPS[1][IDLE_B]};
 
 const CharacterEntry ROWS[CHARACTER_COUNT] = {
-    {0, nullptr, 0, nullptr, 0, nullptr, 0, 0.0f, nullptr, nullptr, 0},
-    {0, nullptr, 2, nullptr, 0, nullptr, 0, 0.5f, BONES, &BOY_CLIPS, TEXTURE_RESOURCE_BOY},
-    {0, nullptr, 2, nullptr, 0, nullptr, 0, 0.5f, BONES, &GIRL_CLIPS, TEXTURE_RESOURCE_GIRL},
+    {0, nullptr, 0, nullptr, nullptr, 0, 0.0f, nullptr, nullptr, 0},
+    {0, nullptr, 2, nullptr, nullptr, 0, 0.5f, BONES, &BOY_CLIPS, TEXTURE_RESOURCE_BOY},
+    {0, nullptr, 2, nullptr, nullptr, 0, 0.5f, BONES, &GIRL_CLIPS, TEXTURE_RESOURCE_GIRL},
 };
 
 const MotionClip* clipOf(int who, Role role) { return role == NO_ROLE ? nullptr : &CLIPS[who == 2 ? 1 : 0][role]; }

@@ -46,9 +46,9 @@ const SkinTableEntry BOY_SKIN[3] = {{BOY_BONE0, 0}, {NONE, 1}, {NONE, 2}};
 const SkinTableEntry GIRL_SKIN[3] = {{GIRL_BONE0, 0}, {NONE, 1}, {NONE, 2}};
 
 const CharacterEntry ROWS[CHARACTER_COUNT] = {
-    {0, nullptr, 0, nullptr, 0, nullptr, 0, 0.0f, nullptr, nullptr, 0},
-    {5, BOY_SKIN, 3, nullptr, 0, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_BOY},
-    {7, GIRL_SKIN, 3, nullptr, 0, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_GIRL},
+    {0, nullptr, 0, nullptr, nullptr, 0, 0.0f, nullptr, nullptr, 0},
+    {5, BOY_SKIN, 3, nullptr, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_BOY},
+    {7, GIRL_SKIN, 3, nullptr, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_GIRL},
 };
 
 int allocations = 0;
