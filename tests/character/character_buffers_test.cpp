@@ -11,6 +11,7 @@
 #include "motion/player.h"
 #include "motion/skeleton.h"
 #include "shell/scene_state.h"
+#include "support/math_expect.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -150,9 +151,7 @@ TEST_F(CharacterBuffersTest, DrawTicksAndSkinsWithTheRowItWasBuiltFor) {
       // Bones 1 and 2 add their own pull on vertex 0.
       continue;
     }
-    EXPECT_NEAR(b.vertices[i].x, expected.x, 1e-4f) << i;
-    EXPECT_NEAR(b.vertices[i].y, expected.y, 1e-4f) << i;
-    EXPECT_NEAR(b.vertices[i].z, expected.z, 1e-4f) << i;
+    EXPECT_TRUE(vec3Near(b.vertices[i], expected, 1e-4f)) << i;
   }
 
   // The rebuild the scene makes: the girl's sizes from now on.
