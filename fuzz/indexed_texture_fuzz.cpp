@@ -1,4 +1,4 @@
-// sources: src/scenery/textures.cpp src/shell/scene_state.cpp src/base/trace.cpp -lGLU -lGL
+// sources: src/scenery/indexed_texture.cpp
 // Bytes through the indexed texture decoder: either as they come, or laid
 // over a well-formed resource (so that the fuzzer starts past the header
 // checks) and cut to a length of its choosing. Whatever the decoder accepts
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "scenery/textures.h"
+#include "scenery/indexed_texture.h"
 
 namespace {
 
