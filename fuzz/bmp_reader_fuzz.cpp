@@ -20,7 +20,7 @@ static bool claimsHugePicture(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (claimsHugePicture(data, size)) return 0;
-  DecodedBitmap picture;
+  RgbBitmap picture;
   std::string why;
   if (!readBmp(data, size, &picture, &why)) {
     if (why.empty()) __builtin_trap();  // every rejection names its reason
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) __builtin_trap();
   // Keep the scaler's work bounded for big accepted pictures.
   if (static_cast<long long>(picture.width) * picture.height <= 1 << 20) {
-    DecodedBitmap scaled;
+    RgbBitmap scaled;
     const int side = picture.width > 8 ? 8 : 16;
     if (!scaleBitmap(picture, side, side, &scaled)) __builtin_trap();
   }

@@ -20,9 +20,9 @@ static_assert(fieldsInRoleOrder(std::make_index_sequence<ROLE_COUNT>()));
 }  // namespace
 
 const CharacterEntry characterCatalogue[CHARACTER_COUNT] = {
-    {0, nullptr, 0, nullptr, 0, nullptr, 0, 0.0f, nullptr, nullptr, 0},
-    {boyVertexCount, boySkinTable, boyBoneCount, boyUvs, boyUvCount, boyStripLists, boyStripListCount, 0.5f,
-     boyBoneTable, &boyClips, TEXTURE_RESOURCE_BOY},
-    {girlVertexCount, girlSkinTable, girlBoneCount, girlUvs, girlUvCount, girlStripLists, girlStripListCount, 0.5f,
-     girlBoneTable, &girlClips, TEXTURE_RESOURCE_GIRL},
+    {0, nullptr, 0, nullptr, nullptr, 0, 0.0f, nullptr, nullptr, 0},
+    {boyVertexCount, boySkinTable, boyBoneCount, boyUvs, boyStripLists, boyStripListCount, 0.5f, boyBoneTable,
+     &boyClips, TEXTURE_RESOURCE_BOY},
+    {girlVertexCount, girlSkinTable, girlBoneCount, girlUvs, girlStripLists, girlStripListCount, 0.5f, girlBoneTable,
+     &girlClips, TEXTURE_RESOURCE_GIRL},
 };

@@ -103,7 +103,6 @@ struct CharacterEntry {
   const SkinTableEntry* skinTable;  // boneCount entries, in processing order
   int32_t boneCount;
   const TexCoord* uvs;
-  int32_t uvCount;
   const StripEntry* const* stripLists;
   int32_t stripListCount;
   float passThreshold;

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "base/text.h"
+
 MemorySettingsStore::Entry* MemorySettingsStore::find(const char* name) {
   for (Entry& e : entries_) {
-    if (e.used && std::strcmp(e.name, name) == 0) return &e;
+    if (e.used && equalsIgnoringCase(e.name, name)) return &e;
   }
   return nullptr;
 }

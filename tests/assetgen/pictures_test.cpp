@@ -21,8 +21,8 @@ const EmbeddedResource* findBitmap(int id) {
 uint32_t u32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-DecodedBitmap decode(int id) {
-  DecodedBitmap d;
+RgbBitmap decode(int id) {
+  RgbBitmap d;
   const EmbeddedResource* r = findBitmap(id);
   if (!r) return d;
   std::string why;
@@ -54,7 +54,7 @@ TEST_P(EmbeddedBitmap, SizeFormatAndPalette) {
   const uint32_t colours = u32(r->data + 46);
   EXPECT_GE(colours, c.minColours);
   EXPECT_LE(colours, c.maxColours);
-  const DecodedBitmap d = decode(c.id);
+  const RgbBitmap d = decode(c.id);
   EXPECT_EQ(d.width, c.width);
   EXPECT_EQ(d.height, c.height);
 }
@@ -73,7 +73,7 @@ TEST(EmbeddedPictures, TableHoldsExactlyTheSixBitmaps) {
 TEST(Backgrounds, CharacterBandIsLightAndPicturesDiffer) {
   std::vector<double> bandMeans;
   for (int id = 120; id <= 123; ++id) {
-    const DecodedBitmap d = decode(id);
+    const RgbBitmap d = decode(id);
     ASSERT_EQ(d.width, 512);
     double sum = 0;
     long dark = 0, n = 0;
@@ -91,7 +91,7 @@ TEST(Backgrounds, CharacterBandIsLightAndPicturesDiffer) {
   // Clearly different pictures: compare each pair's mean absolute difference.
   for (int a = 120; a <= 123; ++a)
     for (int b = a + 1; b <= 123; ++b) {
-      const DecodedBitmap da = decode(a), db = decode(b);
+      const RgbBitmap da = decode(a), db = decode(b);
       double diff = 0;
       for (size_t i = 0; i < da.rgb.size(); ++i) diff += std::abs(da.rgb[i] - db.rgb[i]);
       EXPECT_GT(diff / da.rgb.size(), 20.0) << a << " vs " << b;
@@ -103,7 +103,7 @@ bool inOverlayArea(int y) {
 }
 
 TEST(Overlay, WhiteOnBlackInsideItsAreasAndBlackElsewhere) {
-  const DecodedBitmap d = decode(129);
+  const RgbBitmap d = decode(129);
   ASSERT_EQ(d.width, 256);
   long logoLit = 0, stripLit = 0, logoWhite = 0, stripWhite = 0;
   for (int y = 0; y < 256; ++y)
@@ -128,7 +128,7 @@ TEST(Overlay, WhiteOnBlackInsideItsAreasAndBlackElsewhere) {
 }
 
 TEST(Overlay, AddressStripIsLetteredFromTheConfiguredAddress) {
-  const DecodedBitmap d = decode(129);
+  const RgbBitmap d = decode(129);
   ASSERT_EQ(d.width, 256);
   Coverage strip;
   std::string why;
@@ -189,16 +189,14 @@ TEST_P(BmpEncoding, ReadsBackExactly) {
   ValidationMessage m;
   ASSERT_TRUE(validatePicture(p, &m)) << m.text;
   const std::vector<uint8_t> file = encodeBmp8(p, c.rle);
-  DecodedBitmap d;
+  RgbBitmap d;
   std::string why;
   ASSERT_TRUE(readBmp(file.data(), file.size(), &d, &why)) << why;
   ASSERT_EQ(d.width, c.w);
   ASSERT_EQ(d.height, c.h);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
-      const Rgb8 e = p.colour(x, y);
-      const unsigned char* q = &d.rgb[(static_cast<size_t>(y) * c.w + x) * 3];
-      ASSERT_TRUE(q[0] == e.r && q[1] == e.g && q[2] == e.b) << x << "," << y;
+      ASSERT_TRUE(d.at(x, y) == p.colour(x, y)) << x << "," << y;
     }
 }
 

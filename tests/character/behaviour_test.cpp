@@ -50,9 +50,9 @@ const CharacterClips GIRL_CLIPS = {&CLIPS[1][ROLE_WALK], &CLIPS[1][ROLE_RUN], nu
                                    &CLIPS[1][ROLE_STAND], &CLIPS[1][ROLE_IDLE_A], &CLIPS[1][ROLE_IDLE_B]};
 
 const CharacterEntry ROWS[CHARACTER_COUNT] = {
-    {0, nullptr, 0, nullptr, 0, nullptr, 0, 0.0f, nullptr, nullptr, 0},
-    {0, nullptr, 2, nullptr, 0, nullptr, 0, 0.5f, BONES, &BOY_CLIPS, TEXTURE_RESOURCE_BOY},
-    {0, nullptr, 2, nullptr, 0, nullptr, 0, 0.5f, BONES, &GIRL_CLIPS, TEXTURE_RESOURCE_GIRL},
+    {0, nullptr, 0, nullptr, nullptr, 0, 0.0f, nullptr, nullptr, 0},
+    {0, nullptr, 2, nullptr, nullptr, 0, 0.5f, BONES, &BOY_CLIPS, TEXTURE_RESOURCE_BOY},
+    {0, nullptr, 2, nullptr, nullptr, 0, 0.5f, BONES, &GIRL_CLIPS, TEXTURE_RESOURCE_GIRL},
 };
 
 const MotionClip* clipOf(int who, ClipRole role) {

@@ -6,17 +6,11 @@
 #include <cstring>
 
 #include "motion/fixtures.h"
+#include "support/math_expect.h"
 
 namespace {
 
 using fixtures::TestClip;
-
-void expectQuat(const Quat& got, const Quat& want, float eps = 1e-4f) {
-  EXPECT_NEAR(got.x, want.x, eps);
-  EXPECT_NEAR(got.y, want.y, eps);
-  EXPECT_NEAR(got.z, want.z, eps);
-  EXPECT_NEAR(got.w, want.w, eps);
-}
 
 PackedQuatKey keyFromBytes(const uint8_t (&bytes)[8]) {
   PackedQuatKey k;
@@ -81,7 +75,7 @@ TEST(DecodePackedQuat, ByteLayoutSignAndCorrection) {
     PoseEntry out = {-1, {}};
     decodePackedQuat(out, keyFromBytes(c.bytes));
     EXPECT_EQ(out.aux, c.aux);
-    expectQuat(out.rotation, c.want);
+    EXPECT_TRUE(quatNear(out.rotation, c.want, 1e-4f));
     const Quat& q = out.rotation;
     EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
   }
@@ -103,7 +97,7 @@ TEST(DecodeFloatQuat, NoNormalisation) {
     PoseEntry out = {};
     decodeFloatQuat(out, c.key);
     EXPECT_EQ(out.aux, 7);
-    expectQuat(out.rotation, c.want, 1e-6f);
+    EXPECT_TRUE(quatNear(out.rotation, c.want, 1e-6f));
   }
 }
 
@@ -149,7 +143,7 @@ TEST(DecodeChannel, EverySixEncodings) {
       PoseEntry out = {-1, {}};
       decodeChannel(out, clip.clip(), 1, f);
       EXPECT_EQ(out.aux, f);  // aux follows the per-frame bytes in every encoding
-      expectQuat(out.rotation, (*c.source)[c.perFrame ? f : 0], c.eps);
+      EXPECT_TRUE(quatNear(out.rotation, (*c.source)[c.perFrame ? f : 0], c.eps));
     }
   }
 }
@@ -162,7 +156,7 @@ TEST(DecodeChannel, NegativeWInConstantEncodings) {
     clip.addConstant(type, q);
     PoseEntry out = {};
     decodeChannel(out, clip.clip(), 0, 2);
-    expectQuat(out.rotation, q, 2e-3f);
+    EXPECT_TRUE(quatNear(out.rotation, q, 2e-3f));
   }
 }
 
@@ -173,7 +167,7 @@ TEST(DecodeChannel, CorrectionSharedByEveryFrame) {
   for (int f = 0; f < 3; ++f) {
     PoseEntry out = {};
     decodeChannel(out, clip.clip(), 0, f);
-    expectQuat(out.rotation, {0.49925f, 0.49925f, 0.49925f, 0.50224f});
+    EXPECT_TRUE(quatNear(out.rotation, {0.49925f, 0.49925f, 0.49925f, 0.50224f}, 1e-4f));
   }
 }
 
@@ -185,7 +179,7 @@ TEST(DecodeChannel, UnknownTypeGivesIdentityAndKeepsAux) {
     PoseEntry out = {77, {0.5f, 0.5f, 0.5f, 0.5f}};
     decodeChannel(out, clip.clip(), 0, 1);
     EXPECT_EQ(out.aux, 77);
-    expectQuat(out.rotation, {0, 0, 0, 1}, 0.0f);
+    EXPECT_TRUE(quatNear(out.rotation, {0, 0, 0, 1}, 0.0f));
   }
 }
 
@@ -205,9 +199,7 @@ TEST(ClipRootTranslation, ConvertsAxesAndUnits) {
   for (const Case& c : cases) {
     Vec4 out = {9, 9, 9, 9};
     clipRootTranslation(out, clip.clip(), c.frame);
-    EXPECT_NEAR(out.x, c.want.x, 1e-6f);
-    EXPECT_NEAR(out.y, c.want.y, 1e-6f);
-    EXPECT_NEAR(out.z, c.want.z, 1e-6f);
+    EXPECT_TRUE(vec3Near(out, c.want, 1e-6f));
     EXPECT_EQ(out.w, 1.0f);
   }
 }

@@ -112,6 +112,11 @@ inline Quat axisAngle(float ax, float ay, float az, float radians) {
   return {ax * s, ay * s, az * s, std::cos(radians * 0.5f)};
 }
 
+inline constexpr Vec4 Y_AXIS = {0.0f, 1.0f, 0.0f, 0.0f};
+
+// The angle of a pure y rotation in the runtime's units, 65536 to a turn.
+inline double yAngle(const Quat& q) { return 2.0 * std::atan2(q.y, q.w) * 65536.0 / (2.0 * M_PI); }
+
 // A clip under construction. Every add* appends the channel of the next
 // bone; storage lives as long as the TestClip, whose address must not
 // change once clip() has been taken.

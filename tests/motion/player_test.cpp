@@ -14,10 +14,8 @@
 namespace {
 
 using fixtures::TestClip;
-
-const Vec4 Y_AXIS = {0.0f, 1.0f, 0.0f, 0.0f};
-
-double yAngle(const Quat& q) { return 2.0 * std::atan2(q.y, q.w) * 65536.0 / (2.0 * M_PI); }
+using fixtures::Y_AXIS;
+using fixtures::yAngle;
 
 std::string skn(float frame, int n) {
   char line[64];

@@ -103,7 +103,7 @@ class BmpRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(BmpRoundTrip, DecodesToTopDownRgb) {
   const Bytes file = build(GetParam().spec);
-  DecodedBitmap out;
+  RgbBitmap out;
   std::string why;
   ASSERT_TRUE(readBmp(file.data(), file.size(), &out, &why)) << why;
   EXPECT_EQ(out.width, kW);
@@ -130,7 +130,7 @@ TEST(BmpReader, RleDeltaAndEndOfLineLeaveIndexZero) {
   // (2, 2), one pixel there, end of bitmap.
   BmpSpec s{4, 3, 8, 1, {0x808080, 0xff0000}, {1, 1, 0, 2, 2, 2, 1, 1, 0, 1}};
   const Bytes file = build(s);
-  DecodedBitmap out;
+  RgbBitmap out;
   std::string why;
   ASSERT_TRUE(readBmp(file.data(), file.size(), &out, &why)) << why;
   auto at = [&](int x, int y) { return out.rgb[(static_cast<size_t>(y) * 4 + x) * 3]; };
@@ -143,7 +143,7 @@ TEST(BmpReader, RleDeltaAndEndOfLineLeaveIndexZero) {
 TEST(BmpReader, IndexPastPaletteIsBlack) {
   BmpSpec s{1, 1, 8, 0, {0xffffff}, {7, 0, 0, 0}};
   const Bytes file = build(s);
-  DecodedBitmap out;
+  RgbBitmap out;
   ASSERT_TRUE(readBmp(file.data(), file.size(), &out, nullptr));
   EXPECT_EQ(out.rgb, (std::vector<unsigned char>{0, 0, 0}));
 }
@@ -169,7 +169,7 @@ class BmpMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(BmpMalformed, RejectedWithReason) {
   const Bytes file = GetParam().make();
-  DecodedBitmap out;
+  RgbBitmap out;
   out.width = 9;
   std::string why;
   EXPECT_FALSE(readBmp(file.data(), file.size(), &out, &why));
@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"rle_odd_trailing_byte", [] { return build(rle({3, 1, 0})); }, "RLE8 data ends"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-DecodedBitmap flat(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
-  DecodedBitmap d;
+RgbBitmap flat(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+  RgbBitmap d;
   d.width = w;
   d.height = h;
   for (int i = 0; i < w * h; ++i) d.rgb.insert(d.rgb.end(), {r, g, b});
@@ -262,8 +262,8 @@ class BmpScaleFlat : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(BmpScaleFlat, FlatColourStaysFlat) {
   const ScaleCase c = GetParam();
-  const DecodedBitmap in = flat(c.inW, c.inH, 37, 201, 90);
-  DecodedBitmap out;
+  const RgbBitmap in = flat(c.inW, c.inH, 37, 201, 90);
+  RgbBitmap out;
   ASSERT_TRUE(scaleBitmap(in, c.outW, c.outH, &out));
   ASSERT_EQ(out.width, c.outW);
   ASSERT_EQ(out.height, c.outH);
@@ -282,14 +282,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BmpScaleFlat,
 
 TEST(BmpScale, CheckerboardShrinksToGrey) {
   for (int factor : {2, 4, 3}) {
-    DecodedBitmap in;
+    RgbBitmap in;
     in.width = in.height = 12 * factor;
     for (int y = 0; y < in.height; ++y)
       for (int x = 0; x < in.width; ++x) {
         const unsigned char v = ((x + y) & 1) ? 255 : 0;
         in.rgb.insert(in.rgb.end(), {v, v, v});
       }
-    DecodedBitmap out;
+    RgbBitmap out;
     ASSERT_TRUE(scaleBitmap(in, 12, 12, &out));
     for (unsigned char v : out.rgb) {
       // 3 x 3 cells hold 4 or 5 of 9 white pixels.
@@ -303,12 +303,12 @@ TEST(BmpScale, CheckerboardShrinksToGrey) {
 
 TEST(BmpScale, NonSquareIsStretchedNotCropped) {
   // Left half red, right half blue at 640 x 480: both halves survive at 256.
-  DecodedBitmap in;
+  RgbBitmap in;
   in.width = 640;
   in.height = 480;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) in.rgb.insert(in.rgb.end(), {static_cast<unsigned char>(x < 320 ? 255 : 0), 0, static_cast<unsigned char>(x < 320 ? 0 : 255)});
-  DecodedBitmap out;
+  RgbBitmap out;
   ASSERT_TRUE(scaleBitmap(in, 256, 256, &out));
   for (int y : {0, 128, 255}) {
     const unsigned char* row = out.rgb.data() + static_cast<size_t>(y) * 256 * 3;
@@ -320,11 +320,11 @@ TEST(BmpScale, NonSquareIsStretchedNotCropped) {
 }
 
 TEST(BmpScale, EnlargingInterpolatesBetweenSamples) {
-  DecodedBitmap in;
+  RgbBitmap in;
   in.width = 2;
   in.height = 1;
   in.rgb = {0, 0, 0, 200, 200, 200};
-  DecodedBitmap out;
+  RgbBitmap out;
   ASSERT_TRUE(scaleBitmap(in, 8, 8, &out));
   int previous = -1;
   for (int x = 0; x < 8; ++x) {
@@ -339,8 +339,8 @@ TEST(BmpScale, EnlargingInterpolatesBetweenSamples) {
 }
 
 TEST(BmpScale, RejectsBadArguments) {
-  DecodedBitmap in = flat(4, 4, 1, 2, 3);
-  DecodedBitmap out;
+  RgbBitmap in = flat(4, 4, 1, 2, 3);
+  RgbBitmap out;
   EXPECT_FALSE(scaleBitmap(in, 0, 4, &out));
   EXPECT_FALSE(scaleBitmap(in, 4, -1, &out));
   EXPECT_FALSE(scaleBitmap(in, 16385, 4, &out));

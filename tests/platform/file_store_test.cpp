@@ -46,7 +46,7 @@ int32_t valueOf(const SettingsFileValue& v) {
 }
 
 int indexOf(const char* name) {
-  const SettingDefinition* d = findSetting(name);
+  const SettingDefinition* d = findSetting(name, STORE_NAMES);
   return d ? static_cast<int>(d - settingDefinitions) : -1;
 }
 
@@ -285,9 +285,11 @@ TEST_F(FileStoreTest, PathFollowsTheEnvironment) {
 TEST_F(FileStoreTest, NoFileGivesDefaults) {
   FileSettingsStore store;
   EXPECT_FALSE(store.openKey());
+  resetSettings();
+  const SaverSettings defaults = saverSettings;
+  std::memset(&saverSettings, 0x5a, sizeof saverSettings);
   setSettingsStore(&store);
   loadSettings();
-  const SaverSettings defaults = {1, 50, 0, 1, 0, 1, 0, 25};
   EXPECT_EQ(std::memcmp(&saverSettings, &defaults, sizeof defaults), 0);
   EXPECT_FALSE(fs::exists(path));  // reading creates nothing
 }

@@ -51,7 +51,6 @@ class CharacterPasses : public ::testing::Test {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     entry.vertexCount = 8;
     entry.uvs = UVS;
-    entry.uvCount = 3;
     entry.stripLists = LISTS;
     entry.stripListCount = 1;
     entry.passThreshold = 0.5f;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "character/catalogue.h"
 #include "runtime/platform_services.h"
 #include "runtime/scene_state.h"
 #include "support/trace_capture.h"
@@ -184,6 +185,12 @@ bool badResource(const char* type, int32_t, const unsigned char** data, size_t* 
   return true;
 }
 
+int32_t askedTexture = -1;
+bool recordingLookup(const char* type, int32_t id, const unsigned char**, size_t*) {
+  if (std::strcmp(type, "Texture") == 0) askedTexture = id;
+  return false;
+}
+
 class TextureLoaderFailures : public testing::Test {
  protected:
   void SetUp() override { saved = platformServices(); sceneState = SceneState{}; bitmapCalls = 0; }
@@ -232,6 +239,26 @@ TEST_F(TextureLoaderFailures, CharacterTextureMissingOrRejected) {
     EXPECT_EQ(name, 0u);
     EXPECT_EQ(capture.count("texture resource load error\n"), c.messages);
     EXPECT_EQ(static_cast<int>(capture.lines().size()), c.messages);
+  }
+}
+
+TEST_F(TextureLoaderFailures, CharacterTextureIsTheOneItsRowNames) {
+  const struct {
+    int selchara;
+    int32_t resource;
+  } cases[] = {{1, 134}, {2, 131}};
+  PlatformServices s;
+  s.findResource = recordingLookup;
+  installPlatformServices(s);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selchara);
+    EXPECT_EQ(characterCatalogue[c.selchara].textureResource, c.resource);
+    askedTexture = -1;
+    sceneState.selchara = c.selchara;
+    uint32_t name = 0;
+    TraceCapture capture;
+    loadCharacterTexture(&name);
+    EXPECT_EQ(askedTexture, c.resource);
   }
 }
 

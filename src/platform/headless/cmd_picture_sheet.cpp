@@ -31,7 +31,7 @@ constexpr int TILE = 384;           // one background on the sheet
 constexpr int FIGURE_W = 80, FIGURE_H = 168;
 constexpr int SUPERSAMPLE = 3;
 
-bool decodeBitmap(int id, DecodedBitmap* out, std::string* why) {
+bool decodeBitmap(int id, RgbBitmap* out, std::string* why) {
   for (int i = 0; i < pictureResourceCount; ++i)
     if (pictureResources[i].id == id)
       return readBmp(pictureResources[i].data, pictureResources[i].size, out, why);
@@ -39,10 +39,11 @@ bool decodeBitmap(int id, DecodedBitmap* out, std::string* why) {
   return false;
 }
 
-Image toImage(const DecodedBitmap& d) {
-  Image img = makeImage(d.width, d.height, 0, 0, 0);
-  for (size_t i = 0, n = static_cast<size_t>(d.width) * d.height; i < n; ++i)
-    std::memcpy(&img.rgba[i * 4], &d.rgb[i * 3], 3);
+Image toImage(const RgbBitmap& d) {
+  Image img;
+  img.width = d.width;
+  img.height = d.height;
+  img.rgba = opaqueRgba(d);
   return img;
 }
 
@@ -235,7 +236,7 @@ int runPictureSheet(int argc, char** argv) {
   const int gap = 8;
   Image sheet = makeImage(2 * TILE + 3 * gap, 2 * TILE + 280 + 4 * gap, 40, 40, 46);
   for (int i = 0; i < 4; ++i) {
-    DecodedBitmap bg, scaled;
+    RgbBitmap bg, scaled;
     if (!decodeBitmap(120 + i, &bg, &why) || !scaleBitmap(bg, TILE, TILE, &scaled)) {
       std::fprintf(stderr, "picture-sheet: background %d: %s\n", 120 + i, why.c_str());
       return 1;
@@ -250,7 +251,7 @@ int runPictureSheet(int argc, char** argv) {
   }
   const int row = gap + 2 * (TILE + gap);
   int x = gap;
-  DecodedBitmap overlay, logo;
+  RgbBitmap overlay, logo;
   if (!decodeBitmap(129, &overlay, &why) || !decodeBitmap(110, &logo, &why)) {
     std::fprintf(stderr, "picture-sheet: %s\n", why.c_str());
     return 1;

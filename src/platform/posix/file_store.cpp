@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/text.h"
+
 // ---------------------------------------------------------------------------
 // Parsing
 
@@ -41,8 +43,6 @@ void problem(Parser& ps, const char* format, ...) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -50,22 +50,13 @@ int hexValue(char c) {
   return -1;
 }
 
-// [text, text + length) equals the terminated word, ignoring case.
-bool sameIgnoringCase(const char* text, size_t length, const char* word) {
-  size_t n = std::strlen(word);
-  if (n != length) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (lower(text[i]) != lower(word[i])) return false;
-  }
-  return true;
-}
-
 // The text at q starts with the word, ignoring case.
 bool startsWith(const char* q, const char* end, const char* word) {
-  size_t n = std::strlen(word);
-  if (static_cast<size_t>(end - q) < n) return false;
-  return sameIgnoringCase(q, n, word);
+  return startsWithIgnoringCase(std::string_view(q, static_cast<size_t>(end - q)), word);
 }
+
+// [s, e) as one name.
+std::string_view span(const char* s, const char* e) { return std::string_view(s, static_cast<size_t>(e - s)); }
 
 bool atLineEnd(const char* q, const char* end) {
   return q == end || *q == '\n' || (*q == '\r' && (q + 1 == end || q[1] == '\n'));
@@ -76,11 +67,10 @@ const char* skipBlanks(const char* q, const char* end) {
   return q;
 }
 
-int settingIndex(const char* name, size_t length) {
-  for (int i = 0; i < SETTING_COUNT; ++i) {
-    if (sameIgnoringCase(name, length, settingDefinitions[i].storeName)) return i;
-  }
-  return -1;
+// Where a value of this name lands in SettingsFileContents, or -1.
+int settingIndex(std::string_view name) {
+  const SettingDefinition* d = findSetting(name, STORE_NAMES);
+  return d ? static_cast<int>(d - settingDefinitions) : -1;
 }
 
 void addByte(SettingsFileValue& v, uint8_t b) {
@@ -160,7 +150,7 @@ const char* valueLine(Parser& ps, const char* q, Section section, SettingsFileCo
     problem(ps, "value name without its closing quote");
     return nullptr;
   }
-  int index = (section == OUR_KEY && nameFits) ? settingIndex(name, nameLength) : -1;
+  int index = (section == OUR_KEY && nameFits) ? settingIndex(std::string_view(name, nameLength)) : -1;
   if (section == NO_KEY) {
     problem(ps, "value outside any key");
     return nullptr;
@@ -246,7 +236,7 @@ void keyLine(Parser& ps, const char* s, const char* e, Section& section, Setting
   const char* nameEnd = e - 1;
   bool deleting = name < nameEnd && *name == '-';
   if (deleting) ++name;
-  bool ours = sameIgnoringCase(name, static_cast<size_t>(nameEnd - name), SETTINGS_FILE_KEY);
+  bool ours = equalsIgnoringCase(span(name, nameEnd), SETTINGS_FILE_KEY);
   if (deleting) {
     if (ours) *out = SettingsFileContents{};
     section = OTHER_KEY;
@@ -286,7 +276,7 @@ bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* ou
     if (s == e) {
       // blank line
     } else if (!headerSeen) {
-      if (!sameIgnoringCase(s, static_cast<size_t>(e - s), SETTINGS_FILE_HEADER)) {
+      if (!equalsIgnoringCase(span(s, e), SETTINGS_FILE_HEADER)) {
         return fail(why, "line %d: not a registry export (the first line must be \"%s\")", ps.line,
                     SETTINGS_FILE_HEADER);
       }
@@ -442,10 +432,7 @@ void FileSettingsStore::reload() {
 
 bool FileSettingsStore::readValue(const char* name, int32_t* value, uint32_t* length) {
   if (!name) return false;
-  int index = -1;
-  for (int i = 0; i < SETTING_COUNT; ++i) {
-    if (sameIgnoringCase(name, std::strlen(name), settingDefinitions[i].storeName)) index = i;
-  }
+  const int index = settingIndex(name);
   if (index < 0 || !contents_.values[index].present) return false;
   const SettingsFileValue& v = contents_.values[index];
   *length = v.length;

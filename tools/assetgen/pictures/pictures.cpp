@@ -14,7 +14,7 @@ namespace {
 
 // The decoded file must show exactly the picture's colours.
 bool readsBack(const std::vector<uint8_t>& file, const IndexedPicture& p, const char* name, std::string* why) {
-  DecodedBitmap d;
+  RgbBitmap d;
   std::string reason;
   if (!readBmp(file.data(), file.size(), &d, &reason)) {
     *why = std::string(name) + ": written BMP does not read back: " + reason;
@@ -26,9 +26,7 @@ bool readsBack(const std::vector<uint8_t>& file, const IndexedPicture& p, const 
   }
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
-      const Rgb8 c = p.colour(x, y);
-      const unsigned char* q = &d.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
-      if (q[0] != c.r || q[1] != c.g || q[2] != c.b) {
+      if (!(d.at(x, y) == p.colour(x, y))) {
         *why = std::string(name) + ": BMP reads back with different pixels at " + std::to_string(x) + "," +
                std::to_string(y);
         return false;
@@ -186,14 +184,12 @@ bool generatePictures(const std::string& outDir) {
   // A developer's look at the backgrounds at full size.
   if (const char* preview = std::getenv("ORVAE_PICTURE_PREVIEW")) {
     for (const PictureFile& f : files) {
-      DecodedBitmap d;
+      RgbBitmap d;
       std::string reason;
       if (f.name.size() < 4 || f.name.compare(f.name.size() - 4, 4, ".bmp") != 0) continue;
       if (!readBmp(f.bytes.data(), f.bytes.size(), &d, &reason)) continue;
-      std::vector<uint8_t> rgba;
-      for (size_t i = 0; i < d.rgb.size(); i += 3) rgba.insert(rgba.end(), {d.rgb[i], d.rgb[i + 1], d.rgb[i + 2], 255});
       const std::string base = std::filesystem::path(f.name).stem().string();
-      writePngFile(std::string(preview) + "/" + base + ".png", d.width, d.height, rgba, &reason);
+      writePngFile(std::string(preview) + "/" + base + ".png", d.width, d.height, opaqueRgba(d), &reason);
     }
   }
   std::fputs(report.c_str(), stdout);

@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/pixels.h"
 #include "base/validation.h"
-
-struct Rgb8 {
-  uint8_t r = 0, g = 0, b = 0;
-};
 
 // Linear-light colour, 0..1 per channel.
 struct ColourF {

@@ -209,7 +209,7 @@ IndexedPicture quantize(const LinearImage& image, const QuantizeOptions& options
     const Rgb8 p{linearToByte(lin.r), linearToByte(lin.g), linearToByte(lin.b)};
     // Equal bytes would waste an entry; keep the first.
     bool seen = false;
-    for (const Rgb8& q : out.palette) seen = seen || (q.r == p.r && q.g == p.g && q.b == p.b);
+    for (const Rgb8& q : out.palette) seen = seen || q == p;
     if (seen) continue;
     out.palette.push_back(p);
     paletteLab.push_back(toOklab({srgbToLinear(p.r / 255.0f), srgbToLinear(p.g / 255.0f), srgbToLinear(p.b / 255.0f)}));
