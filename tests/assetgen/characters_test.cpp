@@ -240,17 +240,9 @@ struct NamedClip {
 };
 
 std::vector<NamedClip> clipsOf(const CharacterClips& k) {
-  const NamedClip all[] = {{"walk", k.walk},           {"run", k.run},
-                           {"turnAround", k.turnAround}, {"jump", k.jump},
-                           {"jumpLand", k.jumpLand},   {"jumpRecover", k.jumpRecover},
-                           {"walkSlowing", k.walkSlowing}, {"stopWalk", k.stopWalk},
-                           {"startRun", k.startRun},   {"stopRun", k.stopRun},
-                           {"turnAroundA", k.turnAroundA}, {"turnAroundB", k.turnAroundB},
-                           {"stand", k.stand},         {"idleA", k.idleA},
-                           {"idleB", k.idleB}};
   std::vector<NamedClip> out;
-  for (const NamedClip& n : all)
-    if (n.clip) out.push_back(n);
+  for (const ClipRoleField& f : CLIP_ROLE_FIELDS)
+    if (k.*f.field) out.push_back({f.name, k.*f.field});
   return out;
 }
 

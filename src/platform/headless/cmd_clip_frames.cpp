@@ -29,17 +29,8 @@ namespace {
 constexpr int CELL_H = 400, SUPERSAMPLE = 3, MARGIN = 24;
 
 const MotionClip* clipNamed(const CharacterClips& c, const std::string& name) {
-  const struct {
-    const char* name;
-    const MotionClip* clip;
-  } all[] = {
-      {"walk", c.walk},           {"run", c.run},           {"turnAround", c.turnAround}, {"jump", c.jump},
-      {"jumpLand", c.jumpLand},   {"jumpRecover", c.jumpRecover}, {"walkSlowing", c.walkSlowing},
-      {"stopWalk", c.stopWalk},   {"startRun", c.startRun}, {"stopRun", c.stopRun},   {"turnAroundA", c.turnAroundA},
-      {"turnAroundB", c.turnAroundB}, {"stand", c.stand},   {"idleA", c.idleA},         {"idleB", c.idleB},
-  };
-  for (const auto& n : all)
-    if (name == n.name) return n.clip;
+  for (const ClipRoleField& f : CLIP_ROLE_FIELDS)
+    if (name == f.name) return c.*f.field;
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "base/random.h"
 #include "base/trace.h"
 #include "character/behaviour.h"
+#include "character/behaviour_table.h"
 #include "character/catalogue.h"
 #include "character/skinning.h"
 #include "motion/player.h"
@@ -32,20 +33,17 @@ struct NamedClip {
   float speedFactor;
 };
 
-std::vector<NamedClip> clipsOf(const CharacterClips& c) {
-  const NamedClip all[] = {
-      {"walk", c.walk, false, 1},          {"run", c.run, false, 1},
-      {"turnAround", c.turnAround, true, 0.9f}, {"jump", c.jump, false, 1},
-      {"jumpLand", c.jumpLand, false, 1},  {"jumpRecover", c.jumpRecover, false, 1},
-      {"walkSlowing", c.walkSlowing, false, 1}, {"stopWalk", c.stopWalk, false, 1},
-      {"startRun", c.startRun, false, 1},  {"stopRun", c.stopRun, false, 1},
-      {"turnAroundA", c.turnAroundA, true, 1}, {"turnAroundB", c.turnAroundB, true, 1},
-      {"stand", c.stand, false, 1},        {"idleA", c.idleA, false, 1},
-      {"idleB", c.idleB, false, 1},
-  };
+// Every clip the character has, played as its behaviour plays it.
+std::vector<NamedClip> clipsOf(const CharacterClips& c, int selchara) {
   std::vector<NamedClip> out;
-  for (const NamedClip& n : all)
-    if (n.clip) out.push_back(n);
+  for (int r = 0; r < ROLE_COUNT; ++r) {
+    const ClipRole role = static_cast<ClipRole>(r);
+    const MotionClip* clip = roleClip(c, role);
+    if (!clip) continue;
+    const StateStart* start = findRoleStart(stateStarts(selchara), role);
+    out.push_back({CLIP_ROLE_FIELDS[r].name, clip, start && start->turnWord != 0,
+                   start ? static_cast<float>(start->speedFactor) : 1.0f});
+  }
   return out;
 }
 
@@ -284,7 +282,7 @@ int runClipPreview(int argc, char** argv) {
     // The placeholder mesh is a handful of vertices: draw bones until the real one is in.
     pv.mesh = !forceBones && pv.entry->vertexCount > 200;
     const char* who = sel == 1 ? "boy" : "girl";
-    for (const NamedClip& c : clipsOf(*pv.entry->clips)) {
+    for (const NamedClip& c : clipsOf(*pv.entry->clips, sel)) {
       if (!clipName.empty() && clipName != c.name) continue;
       const std::string stem = out + "/" + who + "-" + c.name;
       if (!filmstrip(gl, pv, c, stem + ".png", &why) || !playGif(gl, pv, c, stem + ".gif", &why)) {
