@@ -57,8 +57,8 @@ void BM_BehaviourTick(benchmark::State& state) {
   if (!buildCharacter(selchara, state)) return;
   BehaviourState& b = behaviourState;
   for (auto _ : state) {
-    b.state = tickBehaviour(characterPosition, characterBuffers.matrices, b.state, b.pendingState, b.loopState,
-                            b.turnRate);
+    b.state =
+        tickBehaviour(characterPosition, characterBuffers.matrices, b.state, b.pendingState, b.loopState, b.turnRate);
     benchmark::DoNotOptimize(characterPosition);
   }
   state.SetLabel(selchara == 1 ? "boy" : "girl");

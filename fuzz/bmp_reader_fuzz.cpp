@@ -12,7 +12,8 @@
 static bool claimsHugePicture(const uint8_t* data, size_t size) {
   if (size < 26) return false;
   auto le32 = [&](size_t at) {
-    return static_cast<int32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24);
+    return static_cast<int32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
+                                static_cast<uint32_t>(data[at + 3]) << 24);
   };
   const long long w = le32(18), h = le32(22);
   return (w < 0 ? -w : w) * (h < 0 ? -h : h) > (1LL << 18);

@@ -23,9 +23,7 @@ constexpr int32_t STARTING_TURN_RATE = 128;
 const CharacterEntry& skeletonRow(int selchara) { return rows[selchara == 2 ? 2 : 1]; }
 
 // The motion player needs a positive speed below every clip's length.
-int clampedSpeed(int animationSpeed) {
-  return animationSpeed < 1 ? 1 : (animationSpeed > 100 ? 100 : animationSpeed);
-}
+int clampedSpeed(int animationSpeed) { return animationSpeed < 1 ? 1 : (animationSpeed > 100 ? 100 : animationSpeed); }
 
 void start(const MotionClip* clip, int turnWord, float speed, int blendTicks) {
   // Data without the role starts nothing: the clip playing goes on looping.
@@ -87,8 +85,8 @@ int steeringAmount(int turn, int animationSpeed) {
 }
 
 void resetBehaviour(BehaviourState& state) {
-  state = BehaviourState{STARTING_STATE, NO_PENDING_STATE, STARTING_STATE, FIRST_DECISION_COUNTDOWN,
-                         STARTING_TURN_RATE};
+  state =
+      BehaviourState{STARTING_STATE, NO_PENDING_STATE, STARTING_STATE, FIRST_DECISION_COUNTDOWN, STARTING_TURN_RATE};
 }
 
 void initCharacter(int selchara) {

@@ -42,12 +42,23 @@ inline int32_t stripUv(const StripEntry& entry) { return entry.third; }
 // generator. CharacterClips has one field per role, in this order, and the
 // generator writes its records in it.
 enum ClipRole : int32_t {
-  ROLE_WALK, ROLE_RUN,
+  ROLE_WALK,
+  ROLE_RUN,
   // the boy's own
-  ROLE_TURN_AROUND, ROLE_JUMP, ROLE_JUMP_LAND, ROLE_JUMP_RECOVER,
+  ROLE_TURN_AROUND,
+  ROLE_JUMP,
+  ROLE_JUMP_LAND,
+  ROLE_JUMP_RECOVER,
   // the girl's own
-  ROLE_WALK_SLOWING, ROLE_STOP_WALK, ROLE_START_RUN, ROLE_STOP_RUN, ROLE_TURN_AROUND_A, ROLE_TURN_AROUND_B,
-  ROLE_STAND, ROLE_IDLE_A, ROLE_IDLE_B,
+  ROLE_WALK_SLOWING,
+  ROLE_STOP_WALK,
+  ROLE_START_RUN,
+  ROLE_STOP_RUN,
+  ROLE_TURN_AROUND_A,
+  ROLE_TURN_AROUND_B,
+  ROLE_STAND,
+  ROLE_IDLE_A,
+  ROLE_IDLE_B,
   ROLE_COUNT
 };
 

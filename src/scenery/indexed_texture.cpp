@@ -21,9 +21,9 @@ constexpr size_t PICTURE_HEADER_SIZE_AT = 28;
 constexpr size_t IMAGE_TYPE_AT = 35;
 constexpr size_t WIDTH_AT = 36;
 constexpr size_t HEIGHT_AT = 38;
-constexpr size_t MINIMUM_HEADERS = 64;       // file header and a 48-byte picture header
+constexpr size_t MINIMUM_HEADERS = 64;  // file header and a 48-byte picture header
 constexpr uint32_t MINIMUM_PICTURE_HEADER = 48;
-constexpr uint32_t PALETTE_BYTES = 1024;     // 256 colours of 4 bytes
+constexpr uint32_t PALETTE_BYTES = 1024;  // 256 colours of 4 bytes
 constexpr uint32_t INDEXED_8BIT = 5;
 
 }  // namespace

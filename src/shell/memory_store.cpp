@@ -25,8 +25,8 @@ bool MemorySettingsStore::readValue(const char* name, int32_t* value, uint32_t* 
   if (!e) return false;
   *length = e->length;
   if (e->length == 4) {
-    uint32_t v = uint32_t(e->data[0]) | uint32_t(e->data[1]) << 8 | uint32_t(e->data[2]) << 16 |
-                 uint32_t(e->data[3]) << 24;
+    uint32_t v =
+        uint32_t(e->data[0]) | uint32_t(e->data[1]) << 8 | uint32_t(e->data[2]) << 16 | uint32_t(e->data[3]) << 24;
     *value = static_cast<int32_t>(v);
   }
   return true;

@@ -79,8 +79,8 @@ void saveSettings() {
 void applySettings() {
   const SaverSettings& s = saverSettings;
   // selchara indexes three-row tables: anything else is the default, the boy.
-  sceneState.selchara = (s.characterType >= 0 && s.characterType <= 2) ? s.characterType
-                                                                        : settingDefinitions[0].defaultValue;
+  sceneState.selchara =
+      (s.characterType >= 0 && s.characterType <= 2) ? s.characterType : settingDefinitions[0].defaultValue;
   sceneState.animationSpeed = s.animationSpeed;
   sceneState.showBackground = s.displayBG;
   sceneState.fitBackground = s.adjustBG;

@@ -29,9 +29,18 @@ TEST(Half16Encode, NamedValues) {
     Half16 bits;
   };
   const Case cases[] = {
-      {1.0, 0x0000},   {-1.0, 0x8000},  {0.5, 0x0400},      {0.75, 0x0600}, {0.375, 0x0A00},
-      {0.0, 0x7C00},   {-1e-12, 0xFC00}, {1e-30, 0x7C00},   {3.0, 0x03FF},  {-5.0, 0x83FF},
-      {1.0 + 1.4 / 1024, 0x0001}, {1.0 + 1.6 / 1024, 0x0002},
+      {1.0, 0x0000},
+      {-1.0, 0x8000},
+      {0.5, 0x0400},
+      {0.75, 0x0600},
+      {0.375, 0x0A00},
+      {0.0, 0x7C00},
+      {-1e-12, 0xFC00},
+      {1e-30, 0x7C00},
+      {3.0, 0x03FF},
+      {-5.0, 0x83FF},
+      {1.0 + 1.4 / 1024, 0x0001},
+      {1.0 + 1.6 / 1024, 0x0002},
       // Rounds up across a binade: the nearest value is 1.0 itself.
       {0.99999, 0x0000},
   };
@@ -181,8 +190,13 @@ TEST(FootSwing, TurnsWithTheBodyInATurningStep) {
   const Rig rig = makeRig(Character::BOY);
   FootTrack track;
   Stance a, b;
-  a.plant = 0; a.lift = 5; a.yaw = 0;
-  b.plant = 15; b.lift = 20; b.yaw = -170 * DEG; b.ground = {20, 0, 40};
+  a.plant = 0;
+  a.lift = 5;
+  a.yaw = 0;
+  b.plant = 15;
+  b.lift = 20;
+  b.yaw = -170 * DEG;
+  b.ground = {20, 0, 40};
   track.stances = {a, b};
   track.heading = [](double t) { return -170 * DEG * smoothstep(t / 15); };
   double prev = std::fabs(footAt(rig, track, a.lift).yaw - track.heading(a.lift));
@@ -367,7 +381,7 @@ TEST_P(ShippedMotion, ArmsSwingBehindTheBodyInWalksAndRuns) {
   // stay ahead of the hips all cycle.
   struct Case {
     ClipRole role;
-    double minBackShare;   // wrist's farthest behind over farthest ahead
+    double minBackShare;  // wrist's farthest behind over farthest ahead
     double minBackCm;
     double minTimeBehind;  // share of the cycle behind the hips
     double elbowMin, elbowMax;

@@ -14,7 +14,8 @@ namespace {
 
 const EmbeddedResource* findBitmap(int id) {
   for (int i = 0; i < pictureResourceCount; ++i)
-    if (pictureResources[i].id == id && std::strcmp(pictureResources[i].type, "Bitmap") == 0) return &pictureResources[i];
+    if (pictureResources[i].id == id && std::strcmp(pictureResources[i].type, "Bitmap") == 0)
+      return &pictureResources[i];
   return nullptr;
 }
 
@@ -31,7 +32,8 @@ RgbBitmap decode(int id) {
 }
 
 double luminance(const unsigned char* p) {
-  return 0.2126 * srgbToLinear(p[0] / 255.0f) + 0.7152 * srgbToLinear(p[1] / 255.0f) + 0.0722 * srgbToLinear(p[2] / 255.0f);
+  return 0.2126 * srgbToLinear(p[0] / 255.0f) + 0.7152 * srgbToLinear(p[1] / 255.0f) +
+         0.0722 * srgbToLinear(p[2] / 255.0f);
 }
 
 struct BitmapCase {
@@ -60,9 +62,11 @@ TEST_P(EmbeddedBitmap, SizeFormatAndPalette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, EmbeddedBitmap,
-                         ::testing::Values(BitmapCase{120, 512, 512, 1, 128, 256}, BitmapCase{121, 512, 512, 1, 128, 256},
-                                           BitmapCase{122, 512, 512, 1, 128, 256}, BitmapCase{123, 512, 512, 1, 128, 256},
-                                           BitmapCase{129, 256, 256, 1, 78, 78}, BitmapCase{110, 120, 80, 0, 2, 256}),
+                         ::testing::Values(BitmapCase{120, 512, 512, 1, 128, 256},
+                                           BitmapCase{121, 512, 512, 1, 128, 256},
+                                           BitmapCase{122, 512, 512, 1, 128, 256},
+                                           BitmapCase{123, 512, 512, 1, 128, 256}, BitmapCase{129, 256, 256, 1, 78, 78},
+                                           BitmapCase{110, 120, 80, 0, 2, 256}),
                          [](const auto& info) { return "bitmap" + std::to_string(info.param.id); });
 
 TEST(EmbeddedPictures, TableHoldsExactlyTheSixBitmaps) {
@@ -135,7 +139,8 @@ TEST(Overlay, AddressStripIsLetteredFromTheConfiguredAddress) {
   ASSERT_TRUE(renderAddressStrip(ORVAE_WEB_ADDRESS, 256, OVERLAY_STRIP_ROWS, &strip, &why)) << why;
   for (int y = 0; y < OVERLAY_STRIP_ROWS; ++y)
     for (int x = 0; x < 256; ++x) {
-      const int level = static_cast<int>(std::lround(strip.a[static_cast<size_t>(y) * 256 + x] * (OVERLAY_GREY_LEVELS - 1)));
+      const int level =
+          static_cast<int>(std::lround(strip.a[static_cast<size_t>(y) * 256 + x] * (OVERLAY_GREY_LEVELS - 1)));
       const int grey = static_cast<int>(std::lround(level * 255.0 / (OVERLAY_GREY_LEVELS - 1)));
       ASSERT_EQ(d.rgb[(static_cast<size_t>(OVERLAY_STRIP_TOP + y) * 256 + x) * 3], grey) << x << "," << y;
     }
@@ -156,7 +161,8 @@ TEST(Overlay, AddressThatCannotBeLetteredIsRefused) {
   EXPECT_FALSE(renderAddressStrip("", 256, OVERLAY_STRIP_ROWS, &strip, &why));
   // The largest type fits a short address; a long one still fits, smaller.
   EXPECT_TRUE(renderAddressStrip("https://a.example/", 256, OVERLAY_STRIP_ROWS, &strip, &why)) << why;
-  EXPECT_TRUE(renderAddressStrip("https://www.a-rather-long-name.example/orvae/", 256, OVERLAY_STRIP_ROWS, &strip, &why))
+  EXPECT_TRUE(
+      renderAddressStrip("https://www.a-rather-long-name.example/orvae/", 256, OVERLAY_STRIP_ROWS, &strip, &why))
       << why;
 }
 
@@ -165,7 +171,8 @@ IndexedPicture fixture(int w, int h, int colours) {
   p.width = w;
   p.height = h;
   for (int c = 0; c < colours; ++c)
-    p.palette.push_back({static_cast<uint8_t>(c * 37), static_cast<uint8_t>(255 - c * 11), static_cast<uint8_t>(c * 5)});
+    p.palette.push_back(
+        {static_cast<uint8_t>(c * 37), static_cast<uint8_t>(255 - c * 11), static_cast<uint8_t>(c * 5)});
   // Long runs, single pixels, literal stretches of odd and even length.
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -201,9 +208,9 @@ TEST_P(BmpEncoding, ReadsBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BmpEncoding,
-                         ::testing::Values(EncodeCase{1, 1, 1, true}, EncodeCase{3, 2, 5, true}, EncodeCase{600, 5, 256, true},
-                                           EncodeCase{257, 3, 7, true}, EncodeCase{13, 9, 200, false},
-                                           EncodeCase{600, 4, 3, false}));
+                         ::testing::Values(EncodeCase{1, 1, 1, true}, EncodeCase{3, 2, 5, true},
+                                           EncodeCase{600, 5, 256, true}, EncodeCase{257, 3, 7, true},
+                                           EncodeCase{13, 9, 200, false}, EncodeCase{600, 4, 3, false}));
 
 TEST(BmpEncoding, FlatPictureCompressesToRuns) {
   IndexedPicture p;

@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/random.h"
 #include "base/trace.h"
@@ -32,7 +32,8 @@ const uint8_t TYPES[2] = {FLOAT_CONST, FLOAT_CONST};
 const RootTranslation ROOTS[3] = {{0, 70, 0}, {0, 70, 50}, {0, 70, 100}};
 
 const MotionClip CLIPS[2][ROLE_COUNT] = {
-#define CLIP {3, ROOTS, TYPES, CHANNELS}
+#define CLIP \
+  { 3, ROOTS, TYPES, CHANNELS }
     {CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP},
     {CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP, CLIP},
 #undef CLIP
@@ -40,14 +41,36 @@ const MotionClip CLIPS[2][ROLE_COUNT] = {
 // In a start case: no clip starts, the one playing goes on.
 constexpr ClipRole NO_ROLE = ROLE_COUNT;
 
-const CharacterClips BOY_CLIPS = {&CLIPS[0][ROLE_WALK], &CLIPS[0][ROLE_RUN], &CLIPS[0][ROLE_TURN_AROUND],
-                                  &CLIPS[0][ROLE_JUMP], &CLIPS[0][ROLE_JUMP_LAND], &CLIPS[0][ROLE_JUMP_RECOVER],
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const CharacterClips GIRL_CLIPS = {&CLIPS[1][ROLE_WALK], &CLIPS[1][ROLE_RUN], nullptr, nullptr, nullptr, nullptr,
-                                   &CLIPS[1][ROLE_WALK_SLOWING], &CLIPS[1][ROLE_STOP_WALK],
-                                   &CLIPS[1][ROLE_START_RUN], &CLIPS[1][ROLE_STOP_RUN],
-                                   &CLIPS[1][ROLE_TURN_AROUND_A], &CLIPS[1][ROLE_TURN_AROUND_B],
-                                   &CLIPS[1][ROLE_STAND], &CLIPS[1][ROLE_IDLE_A], &CLIPS[1][ROLE_IDLE_B]};
+const CharacterClips BOY_CLIPS = {&CLIPS[0][ROLE_WALK],
+                                  &CLIPS[0][ROLE_RUN],
+                                  &CLIPS[0][ROLE_TURN_AROUND],
+                                  &CLIPS[0][ROLE_JUMP],
+                                  &CLIPS[0][ROLE_JUMP_LAND],
+                                  &CLIPS[0][ROLE_JUMP_RECOVER],
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr};
+const CharacterClips GIRL_CLIPS = {&CLIPS[1][ROLE_WALK],
+                                   &CLIPS[1][ROLE_RUN],
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   &CLIPS[1][ROLE_WALK_SLOWING],
+                                   &CLIPS[1][ROLE_STOP_WALK],
+                                   &CLIPS[1][ROLE_START_RUN],
+                                   &CLIPS[1][ROLE_STOP_RUN],
+                                   &CLIPS[1][ROLE_TURN_AROUND_A],
+                                   &CLIPS[1][ROLE_TURN_AROUND_B],
+                                   &CLIPS[1][ROLE_STAND],
+                                   &CLIPS[1][ROLE_IDLE_A],
+                                   &CLIPS[1][ROLE_IDLE_B]};
 
 const CharacterEntry ROWS[CHARACTER_COUNT] = {
     {0, nullptr, 0, nullptr, nullptr, 0, 0.0f, nullptr, nullptr, 0},
@@ -55,9 +78,7 @@ const CharacterEntry ROWS[CHARACTER_COUNT] = {
     {0, nullptr, 2, nullptr, nullptr, 0, 0.5f, BONES, &GIRL_CLIPS, TEXTURE_RESOURCE_GIRL},
 };
 
-const MotionClip* clipOf(int who, ClipRole role) {
-  return role == NO_ROLE ? nullptr : &CLIPS[who == 2 ? 1 : 0][role];
-}
+const MotionClip* clipOf(int who, ClipRole role) { return role == NO_ROLE ? nullptr : &CLIPS[who == 2 ? 1 : 0][role]; }
 
 std::string roleOf(const MotionClip* clip) {
   for (int c = 0; c < 2; ++c)
@@ -132,7 +153,9 @@ class BehaviourTest : public ::testing::Test {
     initCharacter(who);
   }
   // The next tick reaches the end of the clip, or stays inside it.
-  void armWrap() { motionPlayer.frame = static_cast<float>(motionPlayer.clip->frameCount - 1) - motionPlayer.speed * 0.5f; }
+  void armWrap() {
+    motionPlayer.frame = static_cast<float>(motionPlayer.clip->frameCount - 1) - motionPlayer.speed * 0.5f;
+  }
   void armNoWrap() { motionPlayer.frame = 0.0f; }
 
   Mat4 matrices[2] = {};
@@ -147,8 +170,10 @@ TEST_F(BehaviourTest, InitCharacterPicksTheSkeletonAndStartsTheWalk) {
     const char* line;
     int who;
   };
-  const Case cases[] = {{1, "boy skelton initialized\n", 1}, {2, "girl skelton initialized\n", 2},
-                        {0, "boy skelton initialized\n", 1}, {7, "boy skelton initialized\n", 1}};
+  const Case cases[] = {{1, "boy skelton initialized\n", 1},
+                        {2, "girl skelton initialized\n", 2},
+                        {0, "boy skelton initialized\n", 1},
+                        {7, "boy skelton initialized\n", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selchara);
     resetPlayer(motionPlayer);
@@ -186,13 +211,18 @@ TEST(ClipSpeed, SinglePrecisionProductsRoundedOnce) {
   // The turn-around products of 5 and 10 differ when rounded after each
   // multiplication (0.044999994f, 0.089999988f).
   const Case cases[] = {
-      {1, 0.009999999776482582f, 0.008999999612569809f},  {5, 0.04999999888241291f, 0.044999998062849045f},
-      {10, 0.09999999776482582f, 0.08999999612569809f},   {33, 0.32999998331069946f, 0.296999990940094f},
-      {50, 0.5f, 0.44999998807907104f},                   {99, 0.9899999499320984f, 0.890999972820282f},
+      {1, 0.009999999776482582f, 0.008999999612569809f},
+      {5, 0.04999999888241291f, 0.044999998062849045f},
+      {10, 0.09999999776482582f, 0.08999999612569809f},
+      {33, 0.32999998331069946f, 0.296999990940094f},
+      {50, 0.5f, 0.44999998807907104f},
+      {99, 0.9899999499320984f, 0.890999972820282f},
       {100, 1.0f, 0.8999999761581421f},
       // Clamped into 1..100 first.
-      {0, 0.009999999776482582f, 0.008999999612569809f},  {-40, 0.009999999776482582f, 0.008999999612569809f},
-      {101, 1.0f, 0.8999999761581421f},                   {1000000, 1.0f, 0.8999999761581421f},
+      {0, 0.009999999776482582f, 0.008999999612569809f},
+      {-40, 0.009999999776482582f, 0.008999999612569809f},
+      {101, 1.0f, 0.8999999761581421f},
+      {1000000, 1.0f, 0.8999999761581421f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.animationSpeed);
@@ -206,12 +236,24 @@ TEST(SteeringAmount, ScaledByTheAnimationSpeedTruncatingTowardZero) {
     int turn, animationSpeed, amount;
   };
   const Case cases[] = {
-      {128, 100, 128}, {128, 50, 64},     {128, 99, 126},     {128, 1, 1},      {-128, 1, -1},
-      {-128, 99, -126}, {-128, 50, -64},  {0, 100, 0},        {127, 50, 63},    {-127, 50, -63},
+      {128, 100, 128},
+      {128, 50, 64},
+      {128, 99, 126},
+      {128, 1, 1},
+      {-128, 1, -1},
+      {-128, 99, -126},
+      {-128, 50, -64},
+      {0, 100, 0},
+      {127, 50, 63},
+      {-127, 50, -63},
       // Only the low 16 bits of the rate count, sign-extended.
-      {0x10080, 100, 128}, {0x8000, 100, -32768}, {0xffff, 100, -1},
+      {0x10080, 100, 128},
+      {0x8000, 100, -32768},
+      {0xffff, 100, -1},
       // Clamped speeds.
-      {128, 0, 1},      {-128, -7, -1},   {128, 250, 128},
+      {128, 0, 1},
+      {-128, -7, -1},
+      {128, 250, 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.turn << " at " << c.animationSpeed);
@@ -265,13 +307,27 @@ TEST_F(BehaviourTest, DecisionBranches) {
       {"boy walk to run", 1, BOY_WALK, {mod(5, 0)}, BOY_RUN, 1, 5, NONE, 128},
       {"boy keeps walking", 1, BOY_WALK, {notMod(5, 0), notMod(4, 0), notMod(3, 0)}, BOY_WALK, 3, KEEP, NONE, 128},
       {"boy walking ignores the jump draw", 1, BOY_WALK, {notMod(5, 0), mod(4, 0)}, BOY_WALK, 3, KEEP, NONE, 128},
-      {"boy walking ignores the turn draw", 1, BOY_WALK, {notMod(5, 0), notMod(4, 0), mod(3, 0)}, BOY_WALK, 3, KEEP,
-       NONE, 128},
+      {"boy walking ignores the turn draw",
+       1,
+       BOY_WALK,
+       {notMod(5, 0), notMod(4, 0), mod(3, 0)},
+       BOY_WALK,
+       3,
+       KEEP,
+       NONE,
+       128},
       {"boy run to walk", 1, BOY_RUN, {mod(5, 0)}, BOY_WALK, 1, 5, NONE, 128},
       {"boy jumps", 1, BOY_RUN, {notMod(5, 0), mod(4, 0)}, BOY_JUMP, 2, 5, NONE, 128},
       {"boy turns around", 1, BOY_RUN, {notMod(5, 0), notMod(4, 0), mod(3, 0)}, BOY_TURN_AROUND, 3, 5, NONE, -128},
       {"boy keeps running", 1, BOY_RUN, {notMod(5, 0), notMod(4, 0), notMod(3, 0)}, BOY_RUN, 3, KEEP, NONE, 128},
-      {"boy in the jump keeps it", 1, BOY_JUMP_LAND, {mod(5, 0), mod(4, 0), mod(3, 0)}, BOY_JUMP_LAND, 3, KEEP, NONE,
+      {"boy in the jump keeps it",
+       1,
+       BOY_JUMP_LAND,
+       {mod(5, 0), mod(4, 0), mod(3, 0)},
+       BOY_JUMP_LAND,
+       3,
+       KEEP,
+       NONE,
        128},
       // The girl walking.
       {"girl stops walking (0)", 2, GIRL_WALK, {mod(100, 0)}, GIRL_WALK, 1, 2, GIRL_STAND, 128},

@@ -30,11 +30,13 @@ const void* const CHANNELS[3] = {&STILL, &STILL, &STILL};
 const uint8_t TYPES[3] = {FLOAT_CONST, FLOAT_CONST, FLOAT_CONST};
 RootTranslation roots[40];
 const MotionClip WALK = {40, roots, TYPES, CHANNELS};
-const CharacterClips CLIPS = {&WALK,   &WALK,   &WALK,   &WALK,   &WALK,   &WALK,   &WALK,  &WALK,
-                              &WALK,   &WALK,   &WALK,   &WALK,   &WALK,   &WALK,   &WALK};
+const CharacterClips CLIPS = {&WALK, &WALK, &WALK, &WALK, &WALK, &WALK, &WALK, &WALK,
+                              &WALK, &WALK, &WALK, &WALK, &WALK, &WALK, &WALK};
 
-#define INFLUENCE(v) {v, {100.0f * (v), 0, 0, 1}, {0, 0, 1, 0}, 1.0f}
-#define END {-1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f}
+#define INFLUENCE(v) \
+  { v, {100.0f * (v), 0, 0, 1}, {0, 0, 1, 0}, 1.0f }
+#define END \
+  { -1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f }
 const SkinInfluence BOY_BONE0[] = {INFLUENCE(0), INFLUENCE(1), INFLUENCE(2), INFLUENCE(3), INFLUENCE(4), END};
 const SkinInfluence GIRL_BONE0[] = {INFLUENCE(0), INFLUENCE(1), INFLUENCE(2), INFLUENCE(3),
                                     INFLUENCE(4), INFLUENCE(5), INFLUENCE(6), END};

@@ -130,8 +130,8 @@ TEST(DecodeChannel, EverySixEncodings) {
     float eps;      // the packed encodings keep 11 significant bits
   };
   const Case cases[] = {
-      {FLOAT_KEYS, &varying, true, 1e-6f},   {FLOAT_CONST, &varying, false, 1e-6f},
-      {FLOAT_Z_KEYS, &zOnly, true, 1e-6f},   {PACKED_KEYS, &varying, true, 2e-3f},
+      {FLOAT_KEYS, &varying, true, 1e-6f},    {FLOAT_CONST, &varying, false, 1e-6f},
+      {FLOAT_Z_KEYS, &zOnly, true, 1e-6f},    {PACKED_KEYS, &varying, true, 2e-3f},
       {PACKED_CONST, &varying, false, 2e-3f}, {PACKED_Z_KEYS, &zOnly, true, 2e-3f},
   };
   for (const Case& c : cases) {
@@ -216,7 +216,7 @@ TEST(ValidateClip, AcceptsEveryEncoding) {
 TEST(ValidateClip, RejectsWithReason) {
   struct Case {
     const char* name;
-    void (*addBad)(TestClip&);     // extra channels or data, may be null
+    void (*addBad)(TestClip&);      // extra channels or data, may be null
     void (*editClip)(MotionClip&);  // record fields, may be null
     int boneCount;
     const char* reason;  // a part of the message
@@ -236,8 +236,8 @@ TEST(ValidateClip, RejectsWithReason) {
       {"null aux", [](TestClip& c) { c.addRaw(PACKED_CONST, &noAux); }, nullptr, 4, "bone 3: aux bytes are missing"},
       {"null z", [](TestClip& c) { c.addRaw(PACKED_Z_KEYS, &noZ); }, nullptr, 4, "bone 3: z values are missing"},
       {"nan root", [](TestClip& c) { c.setRoot(2, NAN, 0, 0); }, nullptr, 3, "frame 2: root translation is not finite"},
-      {"nan float key", [](TestClip& c) { c.addFloatConst(std::vector<uint8_t>(5), 0, 0.1f, INFINITY, 0.0f); },
-       nullptr, 4, "bone 3: constant key is not finite"},
+      {"nan float key", [](TestClip& c) { c.addFloatConst(std::vector<uint8_t>(5), 0, 0.1f, INFINITY, 0.0f); }, nullptr,
+       4, "bone 3: constant key is not finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,8 +60,8 @@ inline std::vector<BoneRecord> threeBoneTable() {
 inline std::vector<int> shippedShapeParents() {
   std::vector<int> p(43);
   p[0] = -1;
-  for (int b = 1; b <= 8; ++b) p[b] = b - 1;           // a spine, levels 2-9
-  for (int b = 9; b <= 33; ++b) p[b] = (b - 9) % 8;   // hanging off bones 0-7
+  for (int b = 1; b <= 8; ++b) p[b] = b - 1;         // a spine, levels 2-9
+  for (int b = 9; b <= 33; ++b) p[b] = (b - 9) % 8;  // hanging off bones 0-7
   p[34] = -1;
   p[35] = 34;
   for (int b = 36; b <= 38; ++b) p[b] = b - 1;
@@ -131,7 +131,9 @@ class TestClip {
   int frameCount() const { return clip_.frameCount; }
   void setRoot(int frame, float x, float y, float z) { roots_[frame] = {x, y, z}; }
 
-  void addFloatKeys(std::vector<FloatQuatKey> keys) { add(FLOAT_KEYS, floatKeys_.emplace_back(std::move(keys)).data()); }
+  void addFloatKeys(std::vector<FloatQuatKey> keys) {
+    add(FLOAT_KEYS, floatKeys_.emplace_back(std::move(keys)).data());
+  }
   void addFloatConst(std::vector<uint8_t> aux, uint8_t sign, float x, float y, float z) {
     FloatConstChannel c = {bytes(std::move(aux)), sign, {0, 0, 0}, x, y, z};
     add(FLOAT_CONST, &floatConst_.emplace_back(c));

@@ -126,13 +126,13 @@ TEST(QuatFromAxisAngle, HalvingShiftTable) {
   };
   const Case cases[] = {
       {0, Y_AXIS, 0},
-      {1, Y_AXIS, 0},             // odd loses a unit toward minus infinity
+      {1, Y_AXIS, 0},  // odd loses a unit toward minus infinity
       {-1, Y_AXIS, -2},
       {2, Y_AXIS, 2},
       {1001, Y_AXIS, 1000},
       {-1001, Y_AXIS, -1002},
       {16384, Y_AXIS, 16384},
-      {16384, {0, 2, 0, 0}, 16384},  // axis length does not matter
+      {16384, {0, 2, 0, 0}, 16384},    // axis length does not matter
       {16384 + 65536, Y_AXIS, 16384},  // only the low 16 bits count
       {32767, Y_AXIS, 32766},
   };

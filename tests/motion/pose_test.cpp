@@ -77,8 +77,8 @@ TEST(SamplePose, WholeAndFractionalFrames) {
     float f;
   };
   const Case cases[] = {
-      {0.0f, "get 0\n", 0, 0.0f},      {3.0f, "get 3\n", 3, 0.0f},      {3.25f, "get 3-4\n", 3, 0.25f},
-      {0.5f, "get 0-1\n", 0, 0.5f},    {2.75f, "get 2-3\n", 2, 0.75f},  {1.125f, "get 1-2\n", 1, 0.125f},
+      {0.0f, "get 0\n", 0, 0.0f},   {3.0f, "get 3\n", 3, 0.0f},     {3.25f, "get 3-4\n", 3, 0.25f},
+      {0.5f, "get 0-1\n", 0, 0.5f}, {2.75f, "get 2-3\n", 2, 0.75f}, {1.125f, "get 1-2\n", 1, 0.125f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);

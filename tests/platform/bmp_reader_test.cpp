@@ -182,7 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, BmpMalformed,
     ::testing::Values(
         Malformed{"empty", [] { return Bytes{}; }, "file header truncated"},
-        Malformed{"short_file_header", [] { return Bytes{'B', 'M', 0, 0}; }, "file header truncated"},
+        Malformed{"short_file_header",
+                  [] {
+                    return Bytes{'B', 'M', 0, 0};
+                  },
+                  "file header truncated"},
         Malformed{"no_signature", [] { return with16(build(goodRgb8()), 0, 0x4d42 ^ 0x0101); }, "not a BMP"},
         Malformed{"file_size_field_too_big",
                   [] {
@@ -205,13 +209,20 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"zero_height", [] { return with32(build(goodRgb8()), 22, 0); }, "bad dimensions"},
         Malformed{"min_int_height", [] { return with32(build(goodRgb8()), 22, 0x80000000u); }, "bad dimensions"},
         Malformed{"side_too_long", [] { return with32(build(goodRgb8()), 18, 16385); }, "dimensions"},
-        Malformed{"too_many_pixels",
-                  [] { return with32(with32(build(goodRgb8()), 18, 16384), 22, 4097); }, "dimensions"},
+        Malformed{"too_many_pixels", [] { return with32(with32(build(goodRgb8()), 18, 16384), 22, 4097); },
+                  "dimensions"},
         Malformed{"bitfields", [] { return with32(build(goodRgb8()), 30, 3); }, "unsupported compression"},
         Malformed{"rle4", [] { return with32(build(goodRgb8()), 30, 2); }, "unsupported compression"},
         Malformed{"four_bits", [] { return with16(build(goodRgb8()), 28, 4); }, "unsupported bit depth"},
-        Malformed{"rle8_at_24_bits", [] { return with16(build(rle({0, 1})), 28, 24); }, "RLE8 needs 8 bits"},
-        Malformed{"rle8_top_down", [] { return with32(build(rle({0, 1})), 22, static_cast<uint32_t>(-kH)); },
+        Malformed{"rle8_at_24_bits",
+                  [] {
+                    return with16(build(rle({0, 1})), 28, 24);
+                  },
+                  "RLE8 needs 8 bits"},
+        Malformed{"rle8_top_down",
+                  [] {
+                    return with32(build(rle({0, 1})), 22, static_cast<uint32_t>(-kH));
+                  },
                   "RLE8 picture stored top-down"},
         Malformed{"palette_over_256", [] { return with32(build(goodRgb8()), 46, 257); }, "palette of 257"},
         Malformed{"palette_past_end",
@@ -229,21 +240,66 @@ INSTANTIATE_TEST_SUITE_P(
                     return with32(b, 2, 0);
                   },
                   "pixel data truncated"},
-        Malformed{"rgb24_rows_do_not_add_up", [] { return with32(build({kW, kH, 24, 0, {}, rows24(false)}), 18, 5); },
+        Malformed{"rgb24_rows_do_not_add_up",
+                  [] {
+                    return with32(build({kW, kH, 24, 0, {}, rows24(false)}), 18, 5);
+                  },
                   "pixel data truncated"},
-        Malformed{"rle_image_size_past_end", [] { return with32(build(rle({0, 1})), 34, 1000); }, "image size field"},
-        Malformed{"rle_run_overflows_row", [] { return build(rle({4, 1, 0, 1})); }, "RLE8 run overflows row 0"},
-        Malformed{"rle_run_after_overflowing_runs", [] { return build(rle({2, 1, 2, 1, 0, 1})); },
+        Malformed{"rle_image_size_past_end",
+                  [] {
+                    return with32(build(rle({0, 1})), 34, 1000);
+                  },
+                  "image size field"},
+        Malformed{"rle_run_overflows_row",
+                  [] {
+                    return build(rle({4, 1, 0, 1}));
+                  },
                   "RLE8 run overflows row 0"},
-        Malformed{"rle_absolute_overflows_row", [] { return build(rle({0, 4, 1, 2, 3, 4, 0, 1})); },
+        Malformed{"rle_run_after_overflowing_runs",
+                  [] {
+                    return build(rle({2, 1, 2, 1, 0, 1}));
+                  },
                   "RLE8 run overflows row 0"},
-        Malformed{"rle_run_past_last_row", [] { return build(rle({0, 0, 0, 0, 1, 1, 0, 1})); }, "RLE8 run past the last row"},
-        Malformed{"rle_delta_leaves_right", [] { return build(rle({0, 2, 4, 0, 0, 1})); }, "RLE8 delta leaves"},
-        Malformed{"rle_delta_leaves_top", [] { return build(rle({0, 2, 0, 3, 0, 1})); }, "RLE8 delta leaves"},
-        Malformed{"rle_delta_truncated", [] { return build(rle({0, 2, 1})); }, "RLE8 delta escape truncated"},
-        Malformed{"rle_absolute_truncated", [] { return build(rle({0, 3, 1, 2})); }, "RLE8 absolute run truncated"},
-        Malformed{"rle_no_end_marker", [] { return build(rle({3, 1, 0, 0})); }, "RLE8 data ends"},
-        Malformed{"rle_odd_trailing_byte", [] { return build(rle({3, 1, 0})); }, "RLE8 data ends"}),
+        Malformed{"rle_absolute_overflows_row",
+                  [] {
+                    return build(rle({0, 4, 1, 2, 3, 4, 0, 1}));
+                  },
+                  "RLE8 run overflows row 0"},
+        Malformed{"rle_run_past_last_row",
+                  [] {
+                    return build(rle({0, 0, 0, 0, 1, 1, 0, 1}));
+                  },
+                  "RLE8 run past the last row"},
+        Malformed{"rle_delta_leaves_right",
+                  [] {
+                    return build(rle({0, 2, 4, 0, 0, 1}));
+                  },
+                  "RLE8 delta leaves"},
+        Malformed{"rle_delta_leaves_top",
+                  [] {
+                    return build(rle({0, 2, 0, 3, 0, 1}));
+                  },
+                  "RLE8 delta leaves"},
+        Malformed{"rle_delta_truncated",
+                  [] {
+                    return build(rle({0, 2, 1}));
+                  },
+                  "RLE8 delta escape truncated"},
+        Malformed{"rle_absolute_truncated",
+                  [] {
+                    return build(rle({0, 3, 1, 2}));
+                  },
+                  "RLE8 absolute run truncated"},
+        Malformed{"rle_no_end_marker",
+                  [] {
+                    return build(rle({3, 1, 0, 0}));
+                  },
+                  "RLE8 data ends"},
+        Malformed{"rle_odd_trailing_byte",
+                  [] {
+                    return build(rle({3, 1, 0}));
+                  },
+                  "RLE8 data ends"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 RgbBitmap flat(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
@@ -307,7 +363,9 @@ TEST(BmpScale, NonSquareIsStretchedNotCropped) {
   in.width = 640;
   in.height = 480;
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) in.rgb.insert(in.rgb.end(), {static_cast<unsigned char>(x < 320 ? 255 : 0), 0, static_cast<unsigned char>(x < 320 ? 0 : 255)});
+    for (int x = 0; x < 640; ++x)
+      in.rgb.insert(in.rgb.end(),
+                    {static_cast<unsigned char>(x < 320 ? 255 : 0), 0, static_cast<unsigned char>(x < 320 ? 0 : 255)});
   RgbBitmap out;
   ASSERT_TRUE(scaleBitmap(in, 256, 256, &out));
   for (int y : {0, 128, 255}) {

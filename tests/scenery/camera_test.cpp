@@ -57,10 +57,10 @@ TEST_F(CameraStep, NewGoalOnlyOutsideTheBand) {
     float goalZ;
   };
   const Case cases[] = {
-      {2.56f, false, 0},         {15.36f, false, 0},  // band edges included
-      {5.0f, false, 0},          {20.0f, true, 20.0f * 0.232f},
+      {2.56f, false, 0},    {15.36f, false, 0},  // band edges included
+      {5.0f, false, 0},     {20.0f, true, 20.0f * 0.232f},
       {1.0f, true, -1.56f},  // behind the eye, 2.56 from the character
-      {2.5f, true, -0.06f},      {15.4f, true, 0.04f},
+      {2.5f, true, -0.06f}, {15.4f, true, 0.04f},
       {0.0f, false, 0},  // at the eye: no direction, the goal stays
   };
   for (const Case& c : cases) {
@@ -125,8 +125,8 @@ TEST_F(CameraStep, TargetShareFallsOffWithDistanceFromTheEye) {
     float e;      // target's distance from the eye
     float share;  // 0.3 t^4, rounded
   };
-  const Case cases[] = {{0.0f, 0.3f},     {2.56f, 0.1447f}, {3.84f, 0.0949f}, {7.68f, 0.01875f},
-                        {15.36f, 0.0f},   {20.0f, 0.00248f}, {30.72f, 0.3f}};
+  const Case cases[] = {{0.0f, 0.3f},   {2.56f, 0.1447f},  {3.84f, 0.0949f}, {7.68f, 0.01875f},
+                        {15.36f, 0.0f}, {20.0f, 0.00248f}, {30.72f, 0.3f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.e);
     SetUp();

@@ -17,10 +17,10 @@ TEST(BitmapTextureSize, PowerOfTwoFromTheSmallerSide) {
   const struct {
     int m, s;
   } cases[] = {
-      {512, 512}, {256, 256}, {480, 256},  // a 640 x 480 picture gives 256
-      {508, 256}, {509, 512}, {511, 512},  // just below a power of two is lifted to it
-      {1016, 512}, {1017, 1024}, {1024, 1024}, {1025, 1024}, {2047, 2048},
-      {1, 1}, {2, 2}, {3, 2}, {4, 4}, {0, 0}, {-3, 0},
+      {512, 512},  {256, 256},   {480, 256},  // a 640 x 480 picture gives 256
+      {508, 256},  {509, 512},   {511, 512},  // just below a power of two is lifted to it
+      {1016, 512}, {1017, 1024}, {1024, 1024}, {1025, 1024}, {2047, 2048}, {1, 1},
+      {2, 2},      {3, 2},       {4, 4},       {0, 0},       {-3, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(bitmapTextureSize(c.m), c.s) << "m = " << c.m;
 }
@@ -120,8 +120,8 @@ TEST(DecodeIndexedTexture, LargerPictureHeaderMovesThePixels) {
 TEST(DecodeIndexedTexture, Rejections) {
   const struct {
     const char* what;
-    size_t at;        // field to change
-    int width;        // 4 or 2 bytes
+    size_t at;  // field to change
+    int width;  // 4 or 2 bytes
     uint32_t value;
   } cases[] = {
       {"palette size 0", 20, 4, 0},
@@ -193,8 +193,15 @@ bool recordingLookup(const char* type, int32_t id, const unsigned char**, size_t
 
 class TextureLoaderFailures : public testing::Test {
  protected:
-  void SetUp() override { saved = platformServices(); sceneState = SceneState{}; bitmapCalls = 0; }
-  void TearDown() override { installPlatformServices(saved); sceneState = SceneState{}; }
+  void SetUp() override {
+    saved = platformServices();
+    sceneState = SceneState{};
+    bitmapCalls = 0;
+  }
+  void TearDown() override {
+    installPlatformServices(saved);
+    sceneState = SceneState{};
+  }
   PlatformServices saved;
 };
 
@@ -218,10 +225,8 @@ TEST_F(TextureLoaderFailures, CharacterTextureMissingOrRejected) {
     ResourceLookup lookup;
     int messages;
   } cases[] = {
-      {1, noResource, 1},
-      {2, noResource, 1},
-      {1, badResource, 1},
-      {0, badResource, 0},  // no character, no texture and no message
+      {1, noResource, 1},  {2, noResource, 1},
+      {1, badResource, 1}, {0, badResource, 0},  // no character, no texture and no message
       {3, badResource, 0},
   };
   IndexedResource palette16(4, 4);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,14 +27,13 @@
 
 namespace {
 
-constexpr int TILE = 384;           // one background on the sheet
+constexpr int TILE = 384;  // one background on the sheet
 constexpr int FIGURE_W = 80, FIGURE_H = 168;
 constexpr int SUPERSAMPLE = 3;
 
 bool decodeBitmap(int id, RgbBitmap* out, std::string* why) {
   for (int i = 0; i < pictureResourceCount; ++i)
-    if (pictureResources[i].id == id)
-      return readBmp(pictureResources[i].data, pictureResources[i].size, out, why);
+    if (pictureResources[i].id == id) return readBmp(pictureResources[i].data, pictureResources[i].size, out, why);
   *why = "bitmap " + std::to_string(id) + " is not embedded";
   return false;
 }
@@ -245,8 +244,7 @@ int runPictureSheet(int argc, char** argv) {
     // Feet at 86 % of the height, inside the band the character walks in.
     const int feet = static_cast<int>(TILE * 0.86f);
     const int slots[4] = {TILE / 8, TILE * 3 / 8, TILE * 5 / 8, TILE * 7 / 8};
-    for (int k = 0; k < 4; ++k)
-      stamp(tile, figures[k % 2], slots[k] - FIGURE_W / 2, feet - FIGURE_H, k < 2 ? 0 : 255);
+    for (int k = 0; k < 4; ++k) stamp(tile, figures[k % 2], slots[k] - FIGURE_W / 2, feet - FIGURE_H, k < 2 ? 0 : 255);
     blit(sheet, tile, gap + (i % 2) * (TILE + gap), gap + (i / 2) * (TILE + gap));
   }
   const int row = gap + 2 * (TILE + gap);
@@ -266,7 +264,8 @@ int runPictureSheet(int argc, char** argv) {
     const Image big = enlarged(icon, 4);
     for (size_t p = 0; p < back.rgba.size(); p += 4) {
       const int a = big.rgba[p + 3];
-      for (int k = 0; k < 3; ++k) back.rgba[p + k] = static_cast<unsigned char>((back.rgba[p + k] * (255 - a) + big.rgba[p + k] * a) / 255);
+      for (int k = 0; k < 3; ++k)
+        back.rgba[p + k] = static_cast<unsigned char>((back.rgba[p + k] * (255 - a) + big.rgba[p + k] * a) / 255);
     }
     blit(sheet, back, x, row);
     blit(sheet, icon, x, row + back.height + gap);
@@ -283,5 +282,6 @@ int runPictureSheet(int argc, char** argv) {
 
 }  // namespace
 
-static const CommandRegistrar reg{{"picture-sheet", "contact sheet of the backgrounds with silhouettes, the overlay, logo and icon",
+static const CommandRegistrar reg{{"picture-sheet",
+                                   "contact sheet of the backgrounds with silhouettes, the overlay, logo and icon",
                                    runPictureSheet}};

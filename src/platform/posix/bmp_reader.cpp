@@ -121,8 +121,7 @@ bool readBmp(const unsigned char* data, size_t size, RgbBitmap* out, std::string
     return reject(why, out, "bad dimensions %d x %d", static_cast<int>(width), static_cast<int>(rawHeight));
   const bool topDown = rawHeight < 0;
   const int32_t height = topDown ? -rawHeight : rawHeight;
-  if (width > BMP_MAX_SIDE || height > BMP_MAX_SIDE ||
-      static_cast<long long>(width) * height > BMP_MAX_PIXELS)
+  if (width > BMP_MAX_SIDE || height > BMP_MAX_SIDE || static_cast<long long>(width) * height > BMP_MAX_PIXELS)
     return reject(why, out, "dimensions %d x %d too large", static_cast<int>(width), static_cast<int>(height));
 
   const bool rle = compression == BI_RLE8;
@@ -145,8 +144,10 @@ bool readBmp(const unsigned char* data, size_t size, RgbBitmap* out, std::string
       pal.colour[c] = {e[2], e[1], e[0]};
     }
   }
-  if (pixelOffset < paletteEnd) return reject(why, out, "pixel data offset %u inside the headers", static_cast<unsigned>(pixelOffset));
-  if (pixelOffset >= size) return reject(why, out, "pixel data offset %u past the end", static_cast<unsigned>(pixelOffset));
+  if (pixelOffset < paletteEnd)
+    return reject(why, out, "pixel data offset %u inside the headers", static_cast<unsigned>(pixelOffset));
+  if (pixelOffset >= size)
+    return reject(why, out, "pixel data offset %u past the end", static_cast<unsigned>(pixelOffset));
 
   out->width = width;
   out->height = height;

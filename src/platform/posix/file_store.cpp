@@ -1,14 +1,14 @@
 #include "platform/posix/file_store.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/text.h"
 
@@ -257,7 +257,8 @@ bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* ou
   const char* end = data + length;
   Parser ps = {end, 0, true, {}};
 
-  if (length >= 2 && ((uint8_t(p[0]) == 0xFF && uint8_t(p[1]) == 0xFE) || (uint8_t(p[0]) == 0xFE && uint8_t(p[1]) == 0xFF)))
+  if (length >= 2 &&
+      ((uint8_t(p[0]) == 0xFF && uint8_t(p[1]) == 0xFE) || (uint8_t(p[0]) == 0xFE && uint8_t(p[1]) == 0xFF)))
     return fail(why, "the file is UTF-16 text; save it as UTF-8");
   if (length >= 3 && uint8_t(p[0]) == 0xEF && uint8_t(p[1]) == 0xBB && uint8_t(p[2]) == 0xBF) p += 3;
 
@@ -366,8 +367,8 @@ namespace {
 
 template <typename Identity>
 Identity identityOf(const struct stat& st) {
-  return Identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                  static_cast<int64_t>(st.st_size),  static_cast<int64_t>(st.st_mtim.tv_sec),
+  return Identity{static_cast<uint64_t>(st.st_dev),         static_cast<uint64_t>(st.st_ino),
+                  static_cast<int64_t>(st.st_size),         static_cast<int64_t>(st.st_mtim.tv_sec),
                   static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ctim.tv_sec),
                   static_cast<int64_t>(st.st_ctim.tv_nsec)};
 }

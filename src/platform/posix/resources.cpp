@@ -4,15 +4,15 @@
 
 #include "base/text.h"
 #include "character_data.h"
-#include "texture_data.h"
 #include "picture_data.h"
 #include "platform/posix/bitmap_loader.h"
 #include "runtime/platform_services.h"
+#include "texture_data.h"
 
 namespace {
 
-bool searchTable(const EmbeddedResource* table, int count, const char* type, int32_t id,
-                 const unsigned char** data, size_t* length) {
+bool searchTable(const EmbeddedResource* table, int count, const char* type, int32_t id, const unsigned char** data,
+                 size_t* length) {
   for (int i = 0; i < count; ++i) {
     const EmbeddedResource& r = table[i];
     if (r.id != id || !r.data || !r.type || !equalsIgnoringCase(r.type, type)) continue;

@@ -18,20 +18,59 @@ Styles boyStyles(const Rig& r) {
   const double k = (r.thighLength + r.shinLength) / 59.0;
   Styles s;
   Style& w = s.walk;
-  w.duty = 0.6; w.strike = 14 * DEG; w.toeOff = 38 * DEG; w.flatAt = 0.14; w.heelOffAt = 0.55;
-  w.swingHeight = 4.5 * k; w.stepWidth = 0.7 * r.hipOut; w.toeOut = 6 * DEG; w.plantAt = 0.42;
-  w.height = r.hipHeight; w.pelvisYaw = 5 * DEG; w.pelvisRoll = 4 * DEG; w.pelvisTilt = 1.5 * DEG;
-  w.lean = 3 * DEG; w.sway = 1.6 * k; w.thoraxCounter = 1.3; w.armSwing = 24 * DEG; w.armLag = 0.05;
+  w.duty = 0.6;
+  w.strike = 14 * DEG;
+  w.toeOff = 38 * DEG;
+  w.flatAt = 0.14;
+  w.heelOffAt = 0.55;
+  w.swingHeight = 4.5 * k;
+  w.stepWidth = 0.7 * r.hipOut;
+  w.toeOut = 6 * DEG;
+  w.plantAt = 0.42;
+  w.height = r.hipHeight;
+  w.pelvisYaw = 5 * DEG;
+  w.pelvisRoll = 4 * DEG;
+  w.pelvisTilt = 1.5 * DEG;
+  w.lean = 3 * DEG;
+  w.sway = 1.6 * k;
+  w.thoraxCounter = 1.3;
+  w.armSwing = 24 * DEG;
+  w.armLag = 0.05;
   // Elbows a little bent, so that a run can take over without a jump.
-  w.armBase = -14 * DEG; w.elbowBase = 32 * DEG; w.elbowSwing = 6 * DEG; w.armAbduct = 7 * DEG;
-  w.headNod = 1 * DEG; w.fingers = 0.35;
+  w.armBase = -14 * DEG;
+  w.elbowBase = 32 * DEG;
+  w.elbowSwing = 6 * DEG;
+  w.armAbduct = 7 * DEG;
+  w.headNod = 1 * DEG;
+  w.fingers = 0.35;
   Style& n = s.run;
-  n.duty = 0.29; n.strike = 5 * DEG; n.toeOff = 35 * DEG; n.flatAt = 0.2; n.heelOffAt = 0.42;
-  n.swingHeight = 12 * k; n.stepWidth = 0.45 * r.hipOut; n.toeOut = 4 * DEG; n.plantAt = 0.36;
-  n.height = 0.975 * r.hipHeight; n.bob = 2.2 * k; n.pelvisYaw = 7 * DEG; n.pelvisRoll = 5 * DEG;
-  n.pelvisTilt = 2 * DEG; n.lean = 9 * DEG; n.sway = 0.8 * k; n.thoraxCounter = 1.5; n.chestLean = 3 * DEG;
-  n.armSwing = 38 * DEG; n.armLag = 0.06; n.armBase = -12 * DEG; n.elbowBase = 55 * DEG; n.elbowSwing = 16 * DEG;
-  n.armAbduct = 12 * DEG; n.armCross = 10 * DEG; n.headNod = 1.5 * DEG; n.fingers = 0.8;
+  n.duty = 0.29;
+  n.strike = 5 * DEG;
+  n.toeOff = 35 * DEG;
+  n.flatAt = 0.2;
+  n.heelOffAt = 0.42;
+  n.swingHeight = 12 * k;
+  n.stepWidth = 0.45 * r.hipOut;
+  n.toeOut = 4 * DEG;
+  n.plantAt = 0.36;
+  n.height = 0.975 * r.hipHeight;
+  n.bob = 2.2 * k;
+  n.pelvisYaw = 7 * DEG;
+  n.pelvisRoll = 5 * DEG;
+  n.pelvisTilt = 2 * DEG;
+  n.lean = 9 * DEG;
+  n.sway = 0.8 * k;
+  n.thoraxCounter = 1.5;
+  n.chestLean = 3 * DEG;
+  n.armSwing = 38 * DEG;
+  n.armLag = 0.06;
+  n.armBase = -12 * DEG;
+  n.elbowBase = 55 * DEG;
+  n.elbowSwing = 16 * DEG;
+  n.armAbduct = 12 * DEG;
+  n.armCross = 10 * DEG;
+  n.headNod = 1.5 * DEG;
+  n.fingers = 0.8;
   s.stand = w;
   return s;
 }
@@ -87,8 +126,13 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
     return ph0 + t / T;
   };
   Style brake = m.st.run;
-  brake.duty = 0.36; brake.lean = -2 * DEG; brake.height = m.st.run.height - 6; brake.armSwing = 16 * DEG;
-  brake.stepWidth = 0.9 * rig.hipOut; brake.swingHeight = 18; brake.toeOff = 25 * DEG;
+  brake.duty = 0.36;
+  brake.lean = -2 * DEG;
+  brake.height = m.st.run.height - 6;
+  brake.armSwing = 16 * DEG;
+  brake.stepWidth = 0.9 * rig.hipOut;
+  brake.swingHeight = 18;
+  brake.toeOff = 25 * DEG;
   const Style runStyle = m.st.run;
   // Braking over the two steps of the turn, back to the run for the lift-off
   // that ends it.
@@ -116,8 +160,8 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   const double v = RUN_SPEED, cycle = RUN_CYCLE, ph0 = RUN_PHASE0;
   const double lead = (1 - ph0) * cycle, endT = 49 - lead;
   // Forward speed through the sequence (frames, data units per frame).
-  const std::vector<std::pair<double, double>> speedKnots = {
-      {0, v}, {5, 15}, {18, 15}, {24, 12}, {35, 8.8}, {45, v}, {endT, v}};
+  const std::vector<std::pair<double, double>> speedKnots = {{0, v},    {5, 15}, {18, 15}, {24, 12},
+                                                             {35, 8.8}, {45, v}, {endT, v}};
   auto speedAt = [speedKnots, v](double t) {
     if (t <= speedKnots.front().first || t >= speedKnots.back().first) return v;
     for (size_t i = 1; i < speedKnots.size(); ++i)
@@ -181,9 +225,15 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     return 1 + ph0 + (t - endT) / cycle;
   };
   Style landStyle = runStyle;
-  landStyle.duty = 0.32; landStyle.lean = 20 * DEG; landStyle.armSwing = 22 * DEG; landStyle.armBase = 30 * DEG;
-  landStyle.stepWidth = 0.8 * rig.hipOut; landStyle.swingHeight = 14; landStyle.strike = 8 * DEG;
-  landStyle.height = 0; landStyle.bob = 0;
+  landStyle.duty = 0.32;
+  landStyle.lean = 20 * DEG;
+  landStyle.armSwing = 22 * DEG;
+  landStyle.armBase = 30 * DEG;
+  landStyle.stepWidth = 0.8 * rig.hipOut;
+  landStyle.swingHeight = 14;
+  landStyle.strike = 8 * DEG;
+  landStyle.height = 0;
+  landStyle.bob = 0;
   Style runFlat = runStyle;
   runFlat.height = 0;
   runFlat.bob = 0;
@@ -213,7 +263,8 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     FootTrack all;
     addCyclicStances(rig, p, side, -120, 120, &all);
     for (const Stance& s : all.stances) {
-      if (s.plant < -1 || s.plant > 18.5) p.feet[side].stances.push_back(s);
+      if (s.plant < -1 || s.plant > 18.5)
+        p.feet[side].stances.push_back(s);
       else if (side == 0 && std::fabs(s.plant) < 0.5) {
         // A short, springy take-off: the body is already flying over it.
         Stance take = s;

@@ -10,7 +10,7 @@
 struct CharacterMotion {
   Rig rig;
   std::vector<BoneRecord> boneTable;
-  std::vector<RawClip> raw;                          // in clipSpecs order
+  std::vector<RawClip> raw;                           // in clipSpecs order
   std::vector<std::unique_ptr<EncodedClip>> encoded;  // same order
 };
 
