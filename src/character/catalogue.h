@@ -80,7 +80,8 @@ struct CharacterClips {
   const MotionClip* idleA;        // girl
   const MotionClip* idleB;        // girl
 };
-static_assert(sizeof(CharacterClips) == ROLE_COUNT * sizeof(const MotionClip*), "one field per role");
+static_assert(sizeof(CharacterClips) == ROLE_COUNT * sizeof(const MotionClip*),  // NOLINT(bugprone-sizeof-expression)
+              "one field per role");
 
 // Each role's field and its name, in role order.
 struct ClipRoleField {
