@@ -267,7 +267,9 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // Trace lines come out as the other hosts write them, with bare newlines.
-  _setmode(_fileno(stdout), _O_BINARY);
+  // A saver started by the system has no standard output at all.
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output && output != INVALID_HANDLE_VALUE) _setmode(_fileno(stdout), _O_BINARY);
   host.instance = instance;
 
   SaverCommand command = parseSaverCommand(commandLine);
