@@ -23,13 +23,9 @@ bool playable(const CharacterEntry& row, benchmark::State& state) {
     state.SkipWithError(why.text[0] ? why.text : "no skeleton or clips");
     return false;
   }
-  const MotionClip* const clips[] = {row.clips->walk, row.clips->run, row.clips->turnAround, row.clips->jump,
-                                     row.clips->jumpLand, row.clips->jumpRecover, row.clips->walkSlowing,
-                                     row.clips->stopWalk, row.clips->startRun, row.clips->stopRun,
-                                     row.clips->turnAroundA, row.clips->turnAroundB, row.clips->stand,
-                                     row.clips->idleA, row.clips->idleB};
   const int bones = countBones(row.boneTable);
-  for (const MotionClip* clip : clips) {
+  for (const ClipRoleField& f : CLIP_ROLE_FIELDS) {
+    const MotionClip* clip = (*row.clips).*f.field;
     // Speed 1.0 must stay below the clip's length.
     if (clip && (!validateClip(*clip, bones, &why) || clip->frameCount < 3)) {
       state.SkipWithError(why.text[0] ? why.text : "a clip too short for full speed");
@@ -61,8 +57,8 @@ void BM_BehaviourTick(benchmark::State& state) {
   if (!buildCharacter(selchara, state)) return;
   BehaviourState& b = behaviourState;
   for (auto _ : state) {
-    b.state = tickBehaviour(characterPosition, characterBuffers.matrices, b.state, b.pendingState, b.loopState,
-                            b.turnRate);
+    b.state =
+        tickBehaviour(characterPosition, characterBuffers.matrices, b.state, b.pendingState, b.loopState, b.turnRate);
     benchmark::DoNotOptimize(characterPosition);
   }
   state.SetLabel(selchara == 1 ? "boy" : "girl");

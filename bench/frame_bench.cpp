@@ -3,12 +3,13 @@
 // character and the overlay; plus scene start-up. Every step ends with
 // glFinish so that the rasterisation is inside the time, which is wall time
 // because llvmpipe rasterises on threads of its own.
-#include "base/gl.h"
 #include <benchmark/benchmark.h>
+#include "base/gl.h"
 
 #include <cstdio>
 #include <string>
 
+#include "base/trace.h"
 #include "character/behaviour.h"
 #include "character/character_buffers.h"
 #include "platform/headless/offscreen.h"
@@ -17,7 +18,6 @@
 #include "scenery/camera.h"
 #include "scenery/overlay.h"
 #include "scenery/slideshow.h"
-#include "base/trace.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"
 #include "shell/settings.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "scenery/textures.h"
+#include "scenery/indexed_texture.h"
 
 namespace {
 

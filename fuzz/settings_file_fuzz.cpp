@@ -14,8 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text;
   if (size > 0 && (data[0] & 1)) {
-    const char* prefix = "Windows Registry Editor Version 5.00\n\n"
-                         "[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n";
+    const char* prefix =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n";
     text.assign(prefix, prefix + std::strlen(prefix));
     text.insert(text.end(), data + 1, data + size);
   } else {

@@ -14,115 +14,55 @@ namespace {
 const CharacterEntry* rows = characterCatalogue;
 int currentCharacter = 0;
 
-constexpr int HALF_TURN = 0x8000;
+// The first decision comes at the tenth wrap of the walk.
+constexpr int32_t FIRST_DECISION_COUNTDOWN = 10;
+constexpr int32_t STARTING_TURN_RATE = 128;
 
 // The row whose skeleton the player drives: the girl's for 2, the boy's for
 // every other selchara, none included.
 const CharacterEntry& skeletonRow(int selchara) { return rows[selchara == 2 ? 2 : 1]; }
 
 // The motion player needs a positive speed below every clip's length.
-int clampedSpeed(int animationSpeed) {
-  return animationSpeed < 1 ? 1 : (animationSpeed > 100 ? 100 : animationSpeed);
-}
+int clampedSpeed(int animationSpeed) { return animationSpeed < 1 ? 1 : (animationSpeed > 100 ? 100 : animationSpeed); }
 
 void start(const MotionClip* clip, int turnWord, float speed, int blendTicks) {
   // Data without the role starts nothing: the clip playing goes on looping.
   if (clip) startClip(motionPlayer, clip, turnWord, speed, blendTicks);
 }
 
-int startBoyState(int s, int32_t& loopState) {
-  const CharacterClips* clips = skeletonRow(currentCharacter).clips;
-  if (!clips) return s;
-  const float speed = clipSpeed(sceneState.animationSpeed);
-  switch (s) {
-    case 0:
-      start(clips->walk, 0, speed, loopState == 0 ? 0 : 20);
-      loopState = 0;
-      return 0;
-    case 5:
-      start(clips->run, 0, speed, loopState == 5 ? 0 : 10);
-      loopState = 5;
-      return 5;
-    case 10:
-      start(clips->turnAround, HALF_TURN, turnAroundSpeed(sceneState.animationSpeed), 3);
-      return loopState;
-    case 20:
-      start(clips->jump, 0, speed, 5);
-      return 21;
-    case 21:
-      start(clips->jumpLand, 0, speed, 5);
-      return 22;
-    case 22:
-      start(clips->jumpRecover, 0, speed, 5);
-      return loopState;
-    default:
-      return s;
-  }
+// A pending stop turns the girl's walks into stopWalk and her run into
+// stopRun.
+int withPendingStop(int s) {
+  if (s == GIRL_WALK || s == GIRL_WALK_SLOWING) return GIRL_STOP_WALK;
+  if (s == GIRL_RUN) return GIRL_STOP_RUN;
+  return s;
 }
 
-int startGirlState(int s, int32_t& pendingState, int32_t& loopState) {
+// Starts the clip of state s by the character's table; returns the state to
+// keep while it plays.
+int startState(int s, int32_t& pendingState, int32_t& loopState) {
   const CharacterClips* clips = skeletonRow(currentCharacter).clips;
   if (!clips) return s;
-  const float speed = clipSpeed(sceneState.animationSpeed);
-  // A pending stop turns a walk into stopWalk and the run into stopRun.
-  if (pendingState != -1 && s >= 0) {
-    if (s <= 1)
-      s = 2;
-    else if (s == 6)
-      s = 7;
+  // Only the girl's decisions leave a stop pending.
+  if (currentCharacter != 1 && pendingState != NO_PENDING_STATE) s = withPendingStop(s);
+  const StateStart* row = findStateStart(stateStarts(currentCharacter), s);
+  if (!row) return s;
+  start(roleClip(*clips, row->role), row->turnWord, clipSpeed(sceneState.animationSpeed, row->speedFactor),
+        startBlendTicks(*row, loopState));
+  if (row->loops) loopState = row->state;
+  if (row->kept == KEEP_LOOP_STATE) return loopState;
+  if (row->kept == KEEP_PENDING_STATE) {
+    const int kept = pendingState;
+    pendingState = NO_PENDING_STATE;
+    return kept;
   }
-  int keep;
-  switch (s) {
-    case 0:
-      start(clips->walk, 0, speed, loopState == 0 ? 0 : 10);
-      loopState = 0;
-      return 0;
-    case 1:
-      start(clips->walkSlowing, 0, speed, loopState == 1 ? 5 : 10);
-      loopState = 1;
-      return 1;
-    case 2:
-      start(clips->stopWalk, 0, speed, 5);
-      keep = pendingState;
-      pendingState = -1;
-      return keep;
-    case 5:
-      start(clips->startRun, 0, speed, 10);
-      return 6;
-    case 6:
-      start(clips->run, 0, speed, loopState == 6 ? 5 : 10);
-      loopState = 6;
-      return 6;
-    case 7:
-      start(clips->stopRun, 0, speed, 5);
-      keep = pendingState;
-      pendingState = -1;
-      return keep;
-    case 10:
-      start(clips->turnAroundA, HALF_TURN, speed, 10);
-      return loopState;
-    case 11:
-      start(clips->turnAroundB, HALF_TURN, speed, 10);
-      return loopState;
-    case 30:
-      start(clips->stand, 0, speed, loopState == 30 ? 5 : 10);
-      loopState = 30;
-      return 30;
-    case 31:
-      start(clips->idleA, 0, speed, 5);
-      return 30;
-    case 32:
-      start(clips->idleB, 0, speed, 5);
-      return 30;
-    default:
-      return s;
-  }
+  return row->kept;
 }
 
 bool steeringAllowed(int selchara, int state) {
-  if (selchara == 1) return state == 0 || state == 5 || state == 21 || state == 22;
-  if (selchara == 2) return (state >= 0 && state <= 2) || (state >= 5 && state <= 7);
-  return false;
+  if (selchara != 1 && selchara != 2) return false;
+  const StateStart* row = findStateStart(stateStarts(selchara), state);
+  return row && row->steers;
 }
 
 }  // namespace
@@ -131,15 +71,12 @@ void setBehaviourCharacters(const CharacterEntry* entries) { rows = entries ? en
 const CharacterEntry* behaviourCharacters() { return rows; }
 int behaviourCharacter() { return currentCharacter; }
 
-float clipSpeed(int animationSpeed) {
-  // One rounding to single precision, after the product.
+float clipSpeed(int animationSpeed, double speedFactor) {
+  // One rounding to single precision, after the product; a factor of 1
+  // leaves the product as it is.
   return static_cast<float>(static_cast<long double>(clampedSpeed(animationSpeed)) *
-                            static_cast<long double>(0.00999999977f));
-}
-
-float turnAroundSpeed(int animationSpeed) {
-  return static_cast<float>(static_cast<long double>(clampedSpeed(animationSpeed)) *
-                            static_cast<long double>(0.00999999977f) * static_cast<long double>(0.899999976f));
+                            static_cast<long double>(0.00999999977f) *
+                            static_cast<long double>(static_cast<float>(speedFactor)));
 }
 
 int steeringAmount(int turn, int animationSpeed) {
@@ -147,7 +84,10 @@ int steeringAmount(int turn, int animationSpeed) {
   return word * clampedSpeed(animationSpeed) / 100;
 }
 
-void resetBehaviour(BehaviourState& state) { state = BehaviourState{0, -1, 0, 10, 128}; }
+void resetBehaviour(BehaviourState& state) {
+  state =
+      BehaviourState{STARTING_STATE, NO_PENDING_STATE, STARTING_STATE, FIRST_DECISION_COUNTDOWN, STARTING_TURN_RATE};
+}
 
 void initCharacter(int selchara) {
   currentCharacter = selchara;
@@ -167,7 +107,7 @@ int tickBehaviour(Vec4& position, Mat4* matrices, int state, int32_t& pendingSta
   int s = state;
   if (tickPlayer(matrices, motionPlayer) == 1) {
     s = chooseNextState(pendingState);
-    s = currentCharacter == 1 ? startBoyState(s, loopState) : startGirlState(s, pendingState, loopState);
+    s = startState(s, pendingState, loopState);
   }
   turnPlayer(motionPlayer, steeringAmount(amount, sceneState.animationSpeed));
   const float* row3 = matrices[0].m[3];
@@ -181,28 +121,28 @@ int chooseNextState(int32_t& pendingState) {
   if (b.decisionCountdown > 0) return b.state;
 
   if (currentCharacter == 1) {
-    pendingState = -1;
+    pendingState = NO_PENDING_STATE;
     const int r1 = nextRandom();
-    if (r1 % 5 == 0 && b.state < 10) {
-      if (b.state == 0) {
+    if (r1 % 5 == 0) {
+      if (b.state == BOY_WALK) {
         b.decisionCountdown = 5;
-        return 5;  // walk to run
+        return BOY_RUN;
       }
-      if (b.state == 5) {
+      if (b.state == BOY_RUN) {
         b.decisionCountdown = 5;
-        return 0;  // run to walk
+        return BOY_WALK;
       }
     }
     const int r2 = nextRandom();
-    if (r2 % 4 == 0 && b.state == 5) {
+    if (r2 % 4 == 0 && b.state == BOY_RUN) {
       b.decisionCountdown = 5;
-      return 20;  // jump
+      return BOY_JUMP;
     }
     const int r3 = nextRandom();
-    if (r3 % 3 == 0 && b.state == 5) {
+    if (r3 % 3 == 0 && b.state == BOY_RUN) {
       b.turnRate = -b.turnRate;
       b.decisionCountdown = 5;
-      return 10;  // turn around
+      return BOY_TURN_AROUND;
     }
     return b.state;
   }
@@ -210,55 +150,55 @@ int chooseNextState(int32_t& pendingState) {
   if (currentCharacter == 2) {
     int r;
     switch (b.state) {
-      case 0:
+      case GIRL_WALK:
         r = nextRandom() % 100;
         if (r < 40) {
-          pendingState = 30;
+          pendingState = GIRL_STAND;
           b.decisionCountdown = 2;
-          return 0;  // becomes stopWalk
+          return GIRL_WALK;  // becomes stopWalk
         }
         if (r < 70) {
           b.decisionCountdown = 1;
-          return 1;
+          return GIRL_WALK_SLOWING;
         }
-        return 0;
-      case 1:
-        pendingState = 30;
+        return GIRL_WALK;
+      case GIRL_WALK_SLOWING:
+        pendingState = GIRL_STAND;
         b.decisionCountdown = 2;
-        return 1;  // becomes stopWalk
-      case 6:
+        return GIRL_WALK_SLOWING;  // becomes stopWalk
+      case GIRL_RUN:
         r = nextRandom() % 100;
         if (r < 50) {
-          pendingState = 30;
+          pendingState = GIRL_STAND;
           b.decisionCountdown = 2;
-          return 6;  // becomes stopRun
+          return GIRL_RUN;  // becomes stopRun
         }
-        return 6;
-      case 30:
+        return GIRL_RUN;
+      case GIRL_STAND:
         r = nextRandom() % 100;
-        if (r < 20) return 31;
-        if (r < 40) return 32;
+        if (r < 20) return GIRL_IDLE_A;
+        if (r < 40) return GIRL_IDLE_B;
         if (r < 50) {
           b.turnRate = -b.turnRate;
-          return 10;
+          return GIRL_TURN_AROUND_A;
         }
         if (r < 60) {
           b.turnRate = -b.turnRate;
-          return 11;
+          return GIRL_TURN_AROUND_B;
         }
         if (r < 65) {
           b.decisionCountdown = 5;
-          return 0;
+          return GIRL_WALK;
         }
         if (r < 70) {
           b.decisionCountdown = 1;
-          return 1;
+          return GIRL_WALK_SLOWING;
         }
         if (r < 75) {
           b.decisionCountdown = 5;
-          return 5;
+          return GIRL_START_RUN;
         }
-        return 30;
+        return GIRL_STAND;
       default:
         return b.state;
     }

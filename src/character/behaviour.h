@@ -3,6 +3,7 @@
 // how it steers while it walks or runs.
 #include <cstdint>
 
+#include "character/behaviour_table.h"
 #include "character/catalogue.h"
 #include "motion/math.h"
 
@@ -35,9 +36,9 @@ int tickBehaviour(Vec4& position, Mat4* matrices, int state, int32_t& pendingSta
 int chooseNextState(int32_t& pendingState);
 
 // Frames per tick for a clip started at this animation speed, clamped into
-// 1..100 first. The boy's turn-around plays at nine tenths of it.
-float clipSpeed(int animationSpeed);
-float turnAroundSpeed(int animationSpeed);
+// 1..100 first, and at a state's further speed factor (the boy's
+// turn-around plays at nine tenths), rounded to single precision once.
+float clipSpeed(int animationSpeed, double speedFactor = 1.0);
 // The tick's turn amount for a steering rate.
 int steeringAmount(int turn, int animationSpeed);
 

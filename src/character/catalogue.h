@@ -38,6 +38,30 @@ inline int32_t stripCount(const StripEntry& header) { return header.first; }
 inline int32_t stripVertex(const StripEntry& entry) { return entry.second; }
 inline int32_t stripUv(const StripEntry& entry) { return entry.third; }
 
+// The roles a clip can play, one list for the runtime and the asset
+// generator. CharacterClips has one field per role, in this order, and the
+// generator writes its records in it.
+enum ClipRole : int32_t {
+  ROLE_WALK,
+  ROLE_RUN,
+  // the boy's own
+  ROLE_TURN_AROUND,
+  ROLE_JUMP,
+  ROLE_JUMP_LAND,
+  ROLE_JUMP_RECOVER,
+  // the girl's own
+  ROLE_WALK_SLOWING,
+  ROLE_STOP_WALK,
+  ROLE_START_RUN,
+  ROLE_STOP_RUN,
+  ROLE_TURN_AROUND_A,
+  ROLE_TURN_AROUND_B,
+  ROLE_STAND,
+  ROLE_IDLE_A,
+  ROLE_IDLE_B,
+  ROLE_COUNT
+};
+
 // A character's clips by role; roles a character does not have are null.
 struct CharacterClips {
   const MotionClip* walk;
@@ -56,13 +80,41 @@ struct CharacterClips {
   const MotionClip* idleA;        // girl
   const MotionClip* idleB;        // girl
 };
+static_assert(sizeof(CharacterClips) == ROLE_COUNT * sizeof(const MotionClip*),  // NOLINT(bugprone-sizeof-expression)
+              "one field per role");
+
+// Each role's field and its name, in role order.
+struct ClipRoleField {
+  const MotionClip* CharacterClips::*field;
+  const char* name;
+};
+inline constexpr ClipRoleField CLIP_ROLE_FIELDS[ROLE_COUNT] = {
+    {&CharacterClips::walk, "walk"},
+    {&CharacterClips::run, "run"},
+    {&CharacterClips::turnAround, "turnAround"},
+    {&CharacterClips::jump, "jump"},
+    {&CharacterClips::jumpLand, "jumpLand"},
+    {&CharacterClips::jumpRecover, "jumpRecover"},
+    {&CharacterClips::walkSlowing, "walkSlowing"},
+    {&CharacterClips::stopWalk, "stopWalk"},
+    {&CharacterClips::startRun, "startRun"},
+    {&CharacterClips::stopRun, "stopRun"},
+    {&CharacterClips::turnAroundA, "turnAroundA"},
+    {&CharacterClips::turnAroundB, "turnAroundB"},
+    {&CharacterClips::stand, "stand"},
+    {&CharacterClips::idleA, "idleA"},
+    {&CharacterClips::idleB, "idleB"},
+};
+
+inline const MotionClip* roleClip(const CharacterClips& clips, ClipRole role) {
+  return clips.*CLIP_ROLE_FIELDS[role].field;
+}
 
 struct CharacterEntry {
   int32_t vertexCount;
   const SkinTableEntry* skinTable;  // boneCount entries, in processing order
   int32_t boneCount;
   const TexCoord* uvs;
-  int32_t uvCount;
   const StripEntry* const* stripLists;
   int32_t stripListCount;
   float passThreshold;

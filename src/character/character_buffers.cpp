@@ -53,7 +53,8 @@ void setupCharacterBuffers() {
   Mat4* matrices = nullptr;
   if (row.vertexCount >= 0 && row.boneCount >= 0) {
     // Never a zero-byte request: null must mean the allocation failed.
-    vertices = static_cast<Vec4*>(allocate(sizeof(Vec4) * static_cast<size_t>(row.vertexCount > 0 ? row.vertexCount : 1)));
+    vertices =
+        static_cast<Vec4*>(allocate(sizeof(Vec4) * static_cast<size_t>(row.vertexCount > 0 ? row.vertexCount : 1)));
   }
   if (vertices) {
     b.vertices = vertices;
@@ -75,8 +76,8 @@ void setupCharacterBuffers() {
 
   resetBehaviour(behaviourState);
   if (b.matrices) {
-    behaviourState.state = tickBehaviour(characterPosition, b.matrices, 0, behaviourState.pendingState,
-                                         behaviourState.loopState, 128);
+    behaviourState.state =
+        tickBehaviour(characterPosition, b.matrices, 0, behaviourState.pendingState, behaviourState.loopState, 128);
   }
 }
 

@@ -50,11 +50,13 @@ void drawPass(const Vec4* vertices, const TexCoord* uvs, const StripEntry* list,
 
 }  // namespace
 
-void drawOpaquePass(const Vec4* vertices, const TexCoord* uvs, const StripEntry* list, float passThreshold, float grey) {
+void drawOpaquePass(const Vec4* vertices, const TexCoord* uvs, const StripEntry* list, float passThreshold,
+                    float grey) {
   drawPass(vertices, uvs, list, passThreshold, grey, false);
 }
 
-void drawBlendedPass(const Vec4* vertices, const TexCoord* uvs, const StripEntry* list, float passThreshold, float grey) {
+void drawBlendedPass(const Vec4* vertices, const TexCoord* uvs, const StripEntry* list, float passThreshold,
+                     float grey) {
   drawPass(vertices, uvs, list, passThreshold, grey, true);
 }
 

@@ -13,7 +13,8 @@ void skinVertices(Vec4* vertices, const Mat4* matrices, const CharacterEntry& en
 // in colour (grey, grey, grey, 1), without texture coordinates.
 void drawOpaquePass(const Vec4* vertices, const TexCoord* uvs, const StripEntry* list, float passThreshold, float grey);
 // The other strips, with texture coordinates.
-void drawBlendedPass(const Vec4* vertices, const TexCoord* uvs, const StripEntry* list, float passThreshold, float grey);
+void drawBlendedPass(const Vec4* vertices, const TexCoord* uvs, const StripEntry* list, float passThreshold,
+                     float grey);
 
 // Binds texture, draws every strip list's opaque pass with depth writes,
 // then every blended pass with alpha blending and without depth writes.

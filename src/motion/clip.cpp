@@ -101,8 +101,7 @@ bool finite3(float x, float y, float z) { return std::isfinite(x) && std::isfini
 
 bool validateClip(const MotionClip& clip, int boneCount, ValidationMessage* why) {
   if (clip.frameCount < 2) return fail(why, "clip has %d frames; at least 2 are needed", clip.frameCount);
-  if (boneCount < 1 || boneCount > MAX_BONES)
-    return fail(why, "bone count %d is outside 1..%d", boneCount, MAX_BONES);
+  if (boneCount < 1 || boneCount > MAX_BONES) return fail(why, "bone count %d is outside 1..%d", boneCount, MAX_BONES);
   if (!clip.rootTranslations) return fail(why, "clip has no root translations");
   if (!clip.channelTypes) return fail(why, "clip has no channel types");
   if (!clip.channels) return fail(why, "clip has no channels");
@@ -120,8 +119,7 @@ bool validateClip(const MotionClip& clip, int boneCount, ValidationMessage* why)
       case FLOAT_KEYS: {
         const auto* keys = static_cast<const FloatQuatKey*>(data);
         for (int f = 0; f < frames; ++f)
-          if (!finite3(keys[f].x, keys[f].y, keys[f].z))
-            return fail(why, "bone %d: frame %d: key is not finite", b, f);
+          if (!finite3(keys[f].x, keys[f].y, keys[f].z)) return fail(why, "bone %d: frame %d: key is not finite", b, f);
         break;
       }
       case FLOAT_CONST: {

@@ -8,21 +8,13 @@
 
 void vec4Copy(Vec4& out, const Vec4& v) { out = v; }
 
-void vec4Add(Vec4& out, const Vec4& a, const Vec4& b) {
-  out = {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
+void vec4Add(Vec4& out, const Vec4& a, const Vec4& b) { out = {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 
-void vec4Sub(Vec4& out, const Vec4& a, const Vec4& b) {
-  out = {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
-}
+void vec4Sub(Vec4& out, const Vec4& a, const Vec4& b) { out = {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 
-void vec3Add(Vec4& out, const Vec4& a, const Vec4& b) {
-  out = {a.x + b.x, a.y + b.y, a.z + b.z, a.w};
-}
+void vec3Add(Vec4& out, const Vec4& a, const Vec4& b) { out = {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
 
-void vec3Sub(Vec4& out, const Vec4& a, const Vec4& b) {
-  out = {a.x - b.x, a.y - b.y, a.z - b.z, a.w};
-}
+void vec3Sub(Vec4& out, const Vec4& a, const Vec4& b) { out = {a.x - b.x, a.y - b.y, a.z - b.z, a.w}; }
 
 void vec4Scale(Vec4& out, const Vec4& v, float s) { out = {v.x * s, v.y * s, v.z * s, v.w * s}; }
 

@@ -140,8 +140,7 @@ struct TreeCheck {
 // Walks the sibling chain from b (children of parent, or the top level when
 // parent is -1) and everything below it.
 bool checkChain(TreeCheck& c, int b, int parent, int level) {
-  if (level > STACK_DEPTH - 1)
-    return fail(c.why, "bone %d: tree is deeper than %d levels", b, STACK_DEPTH - 1);
+  if (level > STACK_DEPTH - 1) return fail(c.why, "bone %d: tree is deeper than %d levels", b, STACK_DEPTH - 1);
   while (b != -1) {
     if (c.reached[b]) return fail(c.why, "bone %d: reached more than once from bone 0", b);
     c.reached[b] = true;

@@ -11,9 +11,9 @@ constexpr int MAX_BONES = 128;
 constexpr int STACK_DEPTH = 64;
 
 struct BoneRecord {
-  int32_t id;    // -1 marks the terminating record
-  int32_t node;  // not read
-  Vec4 offset;   // from the parent, in the parent's frame, data units, w = 1
+  int32_t id;         // -1 marks the terminating record
+  int32_t node;       // not read
+  Vec4 offset;        // from the parent, in the parent's frame, data units, w = 1
   Quat bindRotation;  // not read by the runtime
   int32_t firstChild;
   int32_t nextSibling;

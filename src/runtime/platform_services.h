@@ -5,15 +5,11 @@
 // reader elsewhere. Nothing here names an OS header.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-// A bitmap as the texture loader wants it: 24-bit RGB, top row first, rows
-// packed without padding.
-struct BitmapPixels {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;
-};
+#include "base/pixels.h"
+
+// A bitmap as the texture loader wants it.
+using BitmapPixels = RgbBitmap;
 
 // Finds a resource compiled into the program by type ("Bitmap", "Texture")
 // and numeric id. On success *data and *length describe bytes that live as

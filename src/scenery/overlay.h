@@ -10,10 +10,10 @@ constexpr int OVERLAY_ADDRESS = 1;
 constexpr float OVERLAY_SLOT_TICKS = 300.0f;
 
 struct OverlayState {
-  int32_t shownSlot;      // OVERLAY_LOGO or OVERLAY_ADDRESS
-  float countdown;        // ticks left until the other slot comes up
-  RectF slotScreen[2];    // where each slot goes, y measured downward
-  RectF slotTexture[2];   // the piece of the overlay picture each slot shows
+  int32_t shownSlot;     // OVERLAY_LOGO or OVERLAY_ADDRESS
+  float countdown;       // ticks left until the other slot comes up
+  RectF slotScreen[2];   // where each slot goes, y measured downward
+  RectF slotTexture[2];  // the piece of the overlay picture each slot shows
 };
 
 extern OverlayState overlayState;

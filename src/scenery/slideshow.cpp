@@ -31,8 +31,8 @@ void drawTexturedQuad(const RectF& screen, const RectF& texture, float alpha) {
 void backgroundRectangles(RectF* full, RectF* fourByThree, int width, int height) {
   int hw = width / 2;
   int hh = height / 2;
-  *full = RectF{static_cast<float>(-hw), static_cast<float>(-hh), static_cast<float>(width),
-                static_cast<float>(height)};
+  *full =
+      RectF{static_cast<float>(-hw), static_cast<float>(-hh), static_cast<float>(width), static_cast<float>(height)};
   *fourByThree = *full;
   if (3 * width > 4 * height) {
     int e = width - (4 * height) / 3;

@@ -2,8 +2,9 @@
 // Building the scene's textures from the pictures compiled into the program:
 // four backgrounds and the overlay picture from bitmap resources, and the
 // character texture from an indexed "Texture" resource.
-#include <cstddef>
 #include <cstdint>
+
+#include "scenery/indexed_texture.h"
 
 constexpr int SCENERY_TEXTURE_COUNT = 5;
 
@@ -18,12 +19,6 @@ int bitmapTextureSize(int m);
 // Builds a mipmapped RGB texture of bitmap resource id into *name. False
 // when the bitmap cannot be loaded; *name is then left as it was.
 bool loadBitmapTexture(int32_t id, uint32_t* name);
-
-// Decodes an indexed texture resource of length bytes into width x height
-// RGBA pixels, allocated with malloc for the caller to free. Null when the
-// resource is malformed or would be read past its end; the sizes are then
-// not written.
-unsigned char* decodeIndexedTexture(const unsigned char* bytes, size_t length, int* width, int* height);
 
 // Builds the texture of the current selchara's character into *name. Boy
 // and girl only; a missing or rejected resource leaves *name alone and

@@ -66,7 +66,7 @@ struct DialogRect {
 struct DialogControl {
   int32_t id;
   DialogControlKind kind;
-  const char* text;                  // UTF-8; null where the control has none
+  const char* text;  // UTF-8; null where the control has none
   DialogRect rect;
   const SettingDefinition* setting;  // the setting it shows, or null
   bool followsBackground;            // enabled only while the background is shown

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "base/text.h"
+
 MemorySettingsStore::Entry* MemorySettingsStore::find(const char* name) {
   for (Entry& e : entries_) {
-    if (e.used && std::strcmp(e.name, name) == 0) return &e;
+    if (e.used && equalsIgnoringCase(e.name, name)) return &e;
   }
   return nullptr;
 }
@@ -23,8 +25,8 @@ bool MemorySettingsStore::readValue(const char* name, int32_t* value, uint32_t* 
   if (!e) return false;
   *length = e->length;
   if (e->length == 4) {
-    uint32_t v = uint32_t(e->data[0]) | uint32_t(e->data[1]) << 8 | uint32_t(e->data[2]) << 16 |
-                 uint32_t(e->data[3]) << 24;
+    uint32_t v =
+        uint32_t(e->data[0]) | uint32_t(e->data[1]) << 8 | uint32_t(e->data[2]) << 16 | uint32_t(e->data[3]) << 24;
     *value = static_cast<int32_t>(v);
   }
   return true;

@@ -1,7 +1,8 @@
 #pragma once
 // A settings store held in memory: for tests and for the headless host,
 // which must not touch the user's own settings. Values are raw bytes so
-// that values of the wrong length can be set up too.
+// that values of the wrong length can be set up too; names match ignoring
+// case, as registry value names do.
 #include <cstdint>
 
 #include "shell/settings_store.h"

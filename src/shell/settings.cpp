@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "runtime/scene_state.h"
 #include "shell/settings_store.h"
 
@@ -27,15 +28,6 @@ namespace {
 
 SettingsStore* currentStore = nullptr;
 
-bool sameNameIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
-}
-
 struct OverrideSet {
   bool present[SETTING_COUNT];
   int32_t value[SETTING_COUNT];
@@ -47,10 +39,10 @@ OverrideSet overrides;
 void setSettingsStore(SettingsStore* store) { currentStore = store; }
 SettingsStore* settingsStore() { return currentStore; }
 
-const SettingDefinition* findSetting(const char* name) {
-  if (!name) return nullptr;
+const SettingDefinition* findSetting(std::string_view name, SettingNames accepted) {
   for (const SettingDefinition& d : settingDefinitions) {
-    if (sameNameIgnoringCase(name, d.storeName) || sameNameIgnoringCase(name, d.key)) return &d;
+    if (equalsIgnoringCase(name, d.storeName)) return &d;
+    if (accepted == STORE_NAMES_AND_KEYS && equalsIgnoringCase(name, d.key)) return &d;
   }
   return nullptr;
 }
@@ -87,8 +79,8 @@ void saveSettings() {
 void applySettings() {
   const SaverSettings& s = saverSettings;
   // selchara indexes three-row tables: anything else is the default, the boy.
-  sceneState.selchara = (s.characterType >= 0 && s.characterType <= 2) ? s.characterType
-                                                                        : settingDefinitions[0].defaultValue;
+  sceneState.selchara =
+      (s.characterType >= 0 && s.characterType <= 2) ? s.characterType : settingDefinitions[0].defaultValue;
   sceneState.animationSpeed = s.animationSpeed;
   sceneState.showBackground = s.displayBG;
   sceneState.fitBackground = s.adjustBG;
@@ -104,14 +96,14 @@ bool parseSettingOverride(const char* text, ValidationMessage* why) {
   if (!text) return fail(why, "no override given");
   const char* eq = std::strchr(text, '=');
   if (!eq) return fail(why, "override \"%s\" is not of the form Name=value", text);
-  char name[64];
-  size_t nameLength = static_cast<size_t>(eq - text);
-  if (nameLength == 0) return fail(why, "override \"%s\" names no setting", text);
-  if (nameLength >= sizeof name) return fail(why, "unknown setting \"%.40s...\"", text);
-  std::memcpy(name, text, nameLength);
-  name[nameLength] = '\0';
+  const std::string_view name(text, static_cast<size_t>(eq - text));
+  if (name.empty()) return fail(why, "override \"%s\" names no setting", text);
   const SettingDefinition* d = findSetting(name);
-  if (!d) return fail(why, "unknown setting \"%s\"", name);
+  if (!d) {
+    // A long name is shown by its start.
+    if (name.size() >= 64) return fail(why, "unknown setting \"%.40s...\"", text);
+    return fail(why, "unknown setting \"%.*s\"", static_cast<int>(name.size()), name.data());
+  }
 
   const char* digits = eq + 1;
   // strtol skips leading blanks; a value must be the number alone.

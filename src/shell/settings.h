@@ -2,6 +2,7 @@
 // The eight user settings, their one definition table, and the operations
 // that load, save, reset and apply them.
 #include <cstdint>
+#include <string_view>
 
 #include "base/validation.h"
 
@@ -43,9 +44,16 @@ constexpr int SETTING_COUNT = 8;
 // In record order, which is also the order of reading and writing the store.
 extern const SettingDefinition settingDefinitions[SETTING_COUNT];
 
-// The definition with this store name or override key (case-insensitive),
-// or null.
-const SettingDefinition* findSetting(const char* name);
+// Which names a lookup accepts: a store holds value names only; an override
+// may also use the short key.
+enum SettingNames : int32_t {
+  STORE_NAMES = 1,
+  STORE_NAMES_AND_KEYS = 2,
+};
+
+// The one place a name becomes a setting: the definition with this name,
+// ignoring case as registry value names do, or null.
+const SettingDefinition* findSetting(std::string_view name, SettingNames accepted = STORE_NAMES_AND_KEYS);
 
 void resetSettings();
 // Defaults, then every value the store holds as exactly 4 bytes, then the

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "character_data.h"
-#include "texture_data.h"
 #include "characters/character_model.h"
 #include "characters/mesh.h"
 #include "characters/shape.h"
 #include "motion/pose.h"
 #include "motion_data.h"
+#include "texture_data.h"
 
 namespace {
 
@@ -137,10 +137,11 @@ std::vector<V3> posedPositions(const RawCharacter& c) {
     V3 axis;
     double degrees;
   } turns[] = {
-      {THIGH_L, {0, 0, 1}, -55}, {SHIN_L, {0, 0, 1}, 70},      {FOOT_L, {0, 0, 1}, -10},    {THIGH_R, {0, 0, 1}, 30},
-      {SHIN_R, {0, 0, 1}, 25},   {FOOT_R, {0, 0, 1}, 15},      {UPPER_ARM_L, {0, 0, 1}, -35}, {FORE_ARM_L, {0, 0, 1}, 90},
-      {UPPER_ARM_R, {0, 0, 1}, 40}, {FORE_ARM_R, {0, 0, 1}, 90}, {HAND_R, {0, 0, 1}, 15},   {SPINE, {0, 1, 0}, 10},
-      {CHEST, {0, 1, 0}, 10},    {NECK, {0, 1, 0}, 10},        {HEAD, {0, 1, 0}, 20},
+      {THIGH_L, {0, 0, 1}, -55},     {SHIN_L, {0, 0, 1}, 70},     {FOOT_L, {0, 0, 1}, -10},
+      {THIGH_R, {0, 0, 1}, 30},      {SHIN_R, {0, 0, 1}, 25},     {FOOT_R, {0, 0, 1}, 15},
+      {UPPER_ARM_L, {0, 0, 1}, -35}, {FORE_ARM_L, {0, 0, 1}, 90}, {UPPER_ARM_R, {0, 0, 1}, 40},
+      {FORE_ARM_R, {0, 0, 1}, 90},   {HAND_R, {0, 0, 1}, 15},     {SPINE, {0, 1, 0}, 10},
+      {CHEST, {0, 1, 0}, 10},        {NECK, {0, 1, 0}, 10},       {HEAD, {0, 1, 0}, 20},
   };
   for (const auto& t : turns) local[t.bone] = local[t.bone] * axisAngle(t.axis, t.degrees * deg);
   std::vector<QD> world(BONE_COUNT);
@@ -154,7 +155,8 @@ std::vector<V3> posedPositions(const RawCharacter& c) {
   for (size_t v = 0; v < out.size(); ++v)
     for (const RawInfluence& in : c.skin.vertices[v]) {
       const RawBone& b = s.bones[in.bone];
-      out[v] += (joint[in.bone] + rotate(world[in.bone], rotate(conj(b.bindFrame), c.positions[v] - b.joint))) * in.weight;
+      out[v] +=
+          (joint[in.bone] + rotate(world[in.bone], rotate(conj(b.bindFrame), c.positions[v] - b.joint))) * in.weight;
     }
   return out;
 }
@@ -187,7 +189,7 @@ TEST_P(PosedCharacter, NoBodyEdgeTearsOrCollapsesInAHardPose) {
                                << c.positions[stretched[0]].y << ", on" << bones(stretched[0]) << " and"
                                << bones(stretched[1]);
   EXPECT_GT(worstCrush, 0.1) << "edge " << crushed[0] << "-" << crushed[1] << " at bind height "
-                              << c.positions[crushed[0]].y;
+                             << c.positions[crushed[0]].y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, PosedCharacter, ::testing::ValuesIn(SHIPPED),
@@ -240,17 +242,9 @@ struct NamedClip {
 };
 
 std::vector<NamedClip> clipsOf(const CharacterClips& k) {
-  const NamedClip all[] = {{"walk", k.walk},           {"run", k.run},
-                           {"turnAround", k.turnAround}, {"jump", k.jump},
-                           {"jumpLand", k.jumpLand},   {"jumpRecover", k.jumpRecover},
-                           {"walkSlowing", k.walkSlowing}, {"stopWalk", k.stopWalk},
-                           {"startRun", k.startRun},   {"stopRun", k.stopRun},
-                           {"turnAroundA", k.turnAroundA}, {"turnAroundB", k.turnAroundB},
-                           {"stand", k.stand},         {"idleA", k.idleA},
-                           {"idleB", k.idleB}};
   std::vector<NamedClip> out;
-  for (const NamedClip& n : all)
-    if (n.clip) out.push_back(n);
+  for (const ClipRoleField& f : CLIP_ROLE_FIELDS)
+    if (k.*f.field) out.push_back({f.name, k.*f.field});
   return out;
 }
 
@@ -338,9 +332,17 @@ TEST(RawMeshValidate, AcceptsATetrahedronAndNamesEachBreak) {
   };
   const Case cases[] = {
       {"open", [](RawMesh& m) { m.triangles.pop_back(); }, "only one triangle"},
-      {"degenerate", [](RawMesh& m) { m.triangles[0] = {0, 0, 1}; }, "degenerate"},
+      {"degenerate",
+       [](RawMesh& m) {
+         m.triangles[0] = {0, 0, 1};
+       },
+       "degenerate"},
       {"out of range", [](RawMesh& m) { m.triangles[0][1] = 9; }, "names vertex 9"},
-      {"flipped", [](RawMesh& m) { m.triangles[0] = {0, 1, 2}; }, "orientation"},
+      {"flipped",
+       [](RawMesh& m) {
+         m.triangles[0] = {0, 1, 2};
+       },
+       "orientation"},
       {"empty", [](RawMesh& m) { m.triangles.clear(); }, "no triangles"},
   };
   for (const Case& c : cases) {
@@ -418,7 +420,8 @@ TEST(RawSkinValidate, NamesEachBrokenRule) {
   unused.vertices[TOE_R] = one(FOOT_R);
   EXPECT_TRUE(rejects(unused.validate(&why), why, "bone 33 moves no vertex")) << why.text;
   // Neighbours that meet: a joint, the hair, the two skirt panels.
-  for (auto [a, b] : {std::pair{SHIN_L, THIGH_L}, {CHEST, UPPER_ARM_R}, {HAIR_BACK_2, FRINGE}, {CLOTH_FRONT_2, CLOTH_BACK_3}})
+  for (auto [a, b] :
+       {std::pair{SHIN_L, THIGH_L}, {CHEST, UPPER_ARM_R}, {HAIR_BACK_2, FRINGE}, {CLOTH_FRONT_2, CLOTH_BACK_3}})
     EXPECT_TRUE(bonesMayShare(a, b)) << a << " " << b;
 }
 
@@ -444,13 +447,29 @@ TEST(RawStripsValidate, NamesEachBrokenRule) {
     const char* reason;
   };
   const Case cases[] = {
-      {"short", [](RawStrips& s) { s.strips[2] = {{0, 3}, {0, 3}}; }, "at least 3"},
-      {"degenerate", [](RawStrips& s) { s.strips[0] = {{0, 2, 2, 1, 3}, {0, 2, 2, 1, 3}}; }, "degenerate"},
+      {"short",
+       [](RawStrips& s) {
+         s.strips[2] = {{0, 3}, {0, 3}};
+       },
+       "at least 3"},
+      {"degenerate",
+       [](RawStrips& s) {
+         s.strips[0] = {{0, 2, 2, 1, 3}, {0, 2, 2, 1, 3}};
+       },
+       "degenerate"},
       {"two sides", [](RawStrips& s) { s.strips[3].uvs[1] = 1; }, "both sides"},
       {"missing", [](RawStrips& s) { s.strips.erase(s.strips.begin() + 2); }, "drawn by no strip"},
       {"twice", [](RawStrips& s) { s.strips.push_back(s.strips[2]); }, "left to draw"},
-      {"wrong pass", [](RawStrips& s) { s.strips[3].uvs = {0, 1, 2}; }, "not a body triangle"},
-      {"winding", [](RawStrips& s) { s.strips[2] = {{3, 0, 2}, {3, 0, 2}}; }, "left to draw"},
+      {"wrong pass",
+       [](RawStrips& s) {
+         s.strips[3].uvs = {0, 1, 2};
+       },
+       "not a body triangle"},
+      {"winding",
+       [](RawStrips& s) {
+         s.strips[2] = {{3, 0, 2}, {3, 0, 2}};
+       },
+       "left to draw"},
       {"vertex range", [](RawStrips& s) { s.strips[3].vertices[2] = 7; }, "names vertex 7"},
   };
   for (const Case& c : cases) {
@@ -510,10 +529,8 @@ TEST(BuildStrips, GiveBackExactlyTheTrianglesWithTheirWinding) {
     double maxIndicesPerTriangle;
   };
   const Case cases[] = {
-      {"tetrahedron", tetrahedron(), 3.0},
-      {"one row of quads", grid(6, 1, false), 1.2},
-      {"crossed grid", grid(8, 8, true), 2.0},
-      {"grid and a lone triangle", isolated, 2.0},
+      {"tetrahedron", tetrahedron(), 3.0},     {"one row of quads", grid(6, 1, false), 1.2},
+      {"crossed grid", grid(8, 8, true), 2.0}, {"grid and a lone triangle", isolated, 2.0},
       {"closed ellipsoid", sphere, 1.6},
   };
   for (const Case& c : cases) {
@@ -569,23 +586,27 @@ TEST(TextureValidate, NamesEachBrokenRule) {
   for (const Case& c : cases) {
     std::vector<unsigned char> bytes = good;
     bytes[c.at] = c.value;
-    EXPECT_TRUE(rejects(validateIndexedTexture(bytes.data(), bytes.size(), &why), why, c.reason)) << c.what << ": " << why.text;
+    EXPECT_TRUE(rejects(validateIndexedTexture(bytes.data(), bytes.size(), &why), why, c.reason))
+        << c.what << ": " << why.text;
   }
   std::vector<unsigned char> sixteen = good;  // a palette of 16 colours
   sixteen[20] = 64;
   sixteen[21] = 0;
-  EXPECT_TRUE(rejects(validateIndexedTexture(sixteen.data(), sixteen.size(), &why), why, "palette of 64 bytes")) << why.text;
+  EXPECT_TRUE(rejects(validateIndexedTexture(sixteen.data(), sixteen.size(), &why), why, "palette of 64 bytes"))
+      << why.text;
   EXPECT_TRUE(rejects(validateIndexedTexture(good.data(), good.size() - 1, &why), why, "its headers say")) << why.text;
   std::vector<unsigned char> blackPalette = good;
   blackPalette[blackPalette.size() - 4] = 0;  // the colour of alpha 255 is no longer white
-  EXPECT_TRUE(rejects(validateIndexedTexture(blackPalette.data(), blackPalette.size(), &why), why, "not white")) << why.text;
+  EXPECT_TRUE(rejects(validateIndexedTexture(blackPalette.data(), blackPalette.size(), &why), why, "not white"))
+      << why.text;
 }
 
 TEST(SkinTableValidate, NamesEachBrokenRule) {
   static const SkinInfluence list[] = {{0, {1, 2, 3, 1}, {0, 1, 0, 0}, 1.0f}, {-1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f}};
   static const SkinInfluence empty[] = {{-1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f}};
   static const SkinInfluence badEnd[] = {{0, {1, 2, 3, 1}, {0, 1, 0, 0}, 1.0f}, {-1, {0, 0, 0, 1}, {0, 0, 0, 0}, 0.0f}};
-  static const SkinInfluence badNormal[] = {{0, {1, 2, 3, 1}, {0, 2, 0, 0}, 1.0f}, {-1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f}};
+  static const SkinInfluence badNormal[] = {{0, {1, 2, 3, 1}, {0, 2, 0, 0}, 1.0f},
+                                            {-1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f}};
   ValidationMessage why;
   const SkinTableEntry good[2] = {{list, 1}, {list, 0}};
   ASSERT_TRUE(validateSkinTable(good, 2, 1, &why)) << why.text;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,18 @@ TEST(Half16Encode, NamedValues) {
     Half16 bits;
   };
   const Case cases[] = {
-      {1.0, 0x0000},   {-1.0, 0x8000},  {0.5, 0x0400},      {0.75, 0x0600}, {0.375, 0x0A00},
-      {0.0, 0x7C00},   {-1e-12, 0xFC00}, {1e-30, 0x7C00},   {3.0, 0x03FF},  {-5.0, 0x83FF},
-      {1.0 + 1.4 / 1024, 0x0001}, {1.0 + 1.6 / 1024, 0x0002},
+      {1.0, 0x0000},
+      {-1.0, 0x8000},
+      {0.5, 0x0400},
+      {0.75, 0x0600},
+      {0.375, 0x0A00},
+      {0.0, 0x7C00},
+      {-1e-12, 0xFC00},
+      {1e-30, 0x7C00},
+      {3.0, 0x03FF},
+      {-5.0, 0x83FF},
+      {1.0 + 1.4 / 1024, 0x0001},
+      {1.0 + 1.6 / 1024, 0x0002},
       // Rounds up across a binade: the nearest value is 1.0 itself.
       {0.99999, 0x0000},
   };
@@ -180,8 +190,13 @@ TEST(FootSwing, TurnsWithTheBodyInATurningStep) {
   const Rig rig = makeRig(Character::BOY);
   FootTrack track;
   Stance a, b;
-  a.plant = 0; a.lift = 5; a.yaw = 0;
-  b.plant = 15; b.lift = 20; b.yaw = -170 * DEG; b.ground = {20, 0, 40};
+  a.plant = 0;
+  a.lift = 5;
+  a.yaw = 0;
+  b.plant = 15;
+  b.lift = 20;
+  b.yaw = -170 * DEG;
+  b.ground = {20, 0, 40};
   track.stances = {a, b};
   track.heading = [](double t) { return -170 * DEG * smoothstep(t / 15); };
   double prev = std::fabs(footAt(rig, track, a.lift).yaw - track.heading(a.lift));
@@ -205,13 +220,6 @@ struct Shipped {
   const CharacterClips* clips;
 };
 
-const MotionClip* byRole(const CharacterClips& c, Role r) {
-  const MotionClip* const all[ROLE_COUNT] = {c.walk, c.run, c.turnAround, c.jump, c.jumpLand,
-                                             c.jumpRecover, c.walkSlowing, c.stopWalk, c.startRun, c.stopRun,
-                                             c.turnAroundA, c.turnAroundB, c.stand, c.idleA, c.idleB};
-  return all[r];
-}
-
 class ShippedMotion : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() {
@@ -228,14 +236,29 @@ class ShippedMotion : public ::testing::TestWithParam<int> {
 CharacterMotion ShippedMotion::source[2];
 
 TEST_P(ShippedMotion, EveryRoleOfTheCharacterIsThereAndNoOther) {
-  for (int r = 0; r < ROLE_COUNT; ++r)
-    EXPECT_EQ(byRole(clips(), static_cast<Role>(r)) != nullptr, findSpec(character(), static_cast<Role>(r)) != nullptr)
-        << r;
+  // The shipped data, the clip table and the behaviour's starts name the
+  // same roles.
+  const std::span<const StateStart> starts = stateStarts(GetParam() == 0 ? 1 : 2);
+  for (int r = 0; r < ROLE_COUNT; ++r) {
+    const ClipRole role = static_cast<ClipRole>(r);
+    const bool specified = findSpec(character(), role) != nullptr;
+    EXPECT_EQ(roleClip(clips(), role) != nullptr, specified) << CLIP_ROLE_FIELDS[r].name;
+    EXPECT_EQ(findRoleStart(starts, role) != nullptr, specified) << CLIP_ROLE_FIELDS[r].name;
+  }
+}
+
+TEST_P(ShippedMotion, AuthoredForTheSpeedTheBehaviourPlaysAt) {
+  // A clip the behaviour plays slower is authored at that many frames a
+  // second, so that it moves at its own pace on screen.
+  const CharacterMotion& src = source[GetParam()];
+  const std::vector<ClipSpec>& specs = clipSpecs(character());
+  for (size_t i = 0; i < specs.size(); ++i)
+    EXPECT_DOUBLE_EQ(src.raw[i].fps, 25 * behaviourStart(character(), specs[i].role).speedFactor) << specs[i].name;
 }
 
 TEST_P(ShippedMotion, FrameCountsAndTravel) {
   for (const ClipSpec& s : clipSpecs(character())) {
-    const MotionClip* clip = byRole(clips(), s.role);
+    const MotionClip* clip = roleClip(clips(), s.role);
     ASSERT_NE(clip, nullptr) << s.name;
     ValidationMessage why;
     EXPECT_TRUE(validateClip(*clip, BONE_COUNT, &why)) << s.name << ": " << why.text;
@@ -259,8 +282,8 @@ TEST_P(ShippedMotion, FrameCountsAndTravel) {
 TEST_P(ShippedMotion, RootHeights) {
   // Standing and walking near the hips' height, running lower.
   const double hips = source[GetParam()].rig.hipHeight * 0.01;
-  for (Role r : {WALK, RUN, STAND}) {
-    const MotionClip* clip = byRole(clips(), r);
+  for (ClipRole r : {ROLE_WALK, ROLE_RUN, ROLE_STAND}) {
+    const MotionClip* clip = roleClip(clips(), r);
     if (!clip) continue;
     Vec4 t{};
     clipRootTranslation(t, *clip, 0);
@@ -271,7 +294,7 @@ TEST_P(ShippedMotion, RootHeights) {
 
 TEST_P(ShippedMotion, FeetStayPlanted) {
   for (const ClipSpec& s : clipSpecs(character())) {
-    const ClipMetrics m = measureClip(*byRole(clips(), s.role), table(), source[GetParam()].rig, s.loop, nullptr);
+    const ClipMetrics m = measureClip(*roleClip(clips(), s.role), table(), source[GetParam()].rig, s.loop, nullptr);
     EXPECT_GT(m.plantedPairs, 0) << s.name;
     EXPECT_LE(m.skateMeanMm, 1.0) << s.name;
     EXPECT_LE(m.skateMaxMm, 3.0) << s.name;
@@ -283,7 +306,7 @@ TEST_P(ShippedMotion, EncodingError) {
   const CharacterMotion& src = source[GetParam()];
   const std::vector<ClipSpec>& specs = clipSpecs(character());
   for (size_t i = 0; i < specs.size(); ++i) {
-    const ClipMetrics m = measureClip(*byRole(clips(), specs[i].role), table(), src.rig, specs[i].loop, &src.raw[i]);
+    const ClipMetrics m = measureClip(*roleClip(clips(), specs[i].role), table(), src.rig, specs[i].loop, &src.raw[i]);
     EXPECT_LE(m.encodeMaxMm, 2.0) << specs[i].name;
     EXPECT_LE(m.encodeP99Mm, 0.5) << specs[i].name;
   }
@@ -292,7 +315,7 @@ TEST_P(ShippedMotion, EncodingError) {
 TEST_P(ShippedMotion, LoopsCloseSmoothly) {
   for (const ClipSpec& s : clipSpecs(character())) {
     if (!s.loop) continue;
-    const ClipMetrics m = measureClip(*byRole(clips(), s.role), table(), source[GetParam()].rig, true, nullptr);
+    const ClipMetrics m = measureClip(*roleClip(clips(), s.role), table(), source[GetParam()].rig, true, nullptr);
     EXPECT_LE(m.seamDeg, 0.5) << s.name;
     EXPECT_LE(m.seamVelocityDeg, 0.5) << s.name;
     EXPECT_LE(m.seamRootVelocity, 0.003) << s.name;
@@ -301,7 +324,7 @@ TEST_P(ShippedMotion, LoopsCloseSmoothly) {
 
 TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
   for (const ClipSpec& s : clipSpecs(character())) {
-    const ClipMetrics m = measureClip(*byRole(clips(), s.role), table(), source[GetParam()].rig, s.loop, nullptr);
+    const ClipMetrics m = measureClip(*roleClip(clips(), s.role), table(), source[GetParam()].rig, s.loop, nullptr);
     EXPECT_GE(m.kneeMinDeg, -0.5) << s.name;
     EXPECT_LE(m.kneeMaxDeg, 162) << s.name;
     EXPECT_GE(m.elbowMinDeg, -0.5) << s.name;
@@ -317,20 +340,21 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
 // 15 degrees; the joins listed are between gaits whose poses differ by more
 // than that at any phase (the run's bent elbows against the walk's, the
 // swinging leg of a walk against the standing legs) and rely on the blend.
-double blendAllowance(Character c, Role from, Role to) {
-  static const std::map<std::pair<int, int>, double> boy = {{{WALK, RUN}, 25}, {{RUN, WALK}, 25}};
+double blendAllowance(Character c, ClipRole from, ClipRole to) {
+  static const std::map<std::pair<int, int>, double> boy = {{{ROLE_WALK, ROLE_RUN}, 25}, {{ROLE_RUN, ROLE_WALK}, 25}};
   if (c == Character::BOY) {
     const auto it = boy.find({from, to});
     return it != boy.end() ? it->second : 15;
   }
-  return to == WALK || to == WALK_SLOWING ? 17.5 : 15;
+  return to == ROLE_WALK || to == ROLE_WALK_SLOWING ? 17.5 : 15;
 }
 
 TEST_P(ShippedMotion, JoinsAreSeamless) {
   for (const JoinSpec& j : joinSpecs(character())) {
     const ClipSpec* a = findSpec(character(), j.from);
     const ClipSpec* b = findSpec(character(), j.to);
-    const JoinMetrics m = measureJoin(*byRole(clips(), j.from), *byRole(clips(), j.to), table(), a->turns);
+    const JoinMetrics m =
+        measureJoin(*roleClip(clips(), j.from), *roleClip(clips(), j.to), table(), clipTurns(character(), j.from));
     const std::string name = std::string(a->name) + " -> " + b->name;
     EXPECT_LE(m.heightGapMm, 6.0) << name;
     if (j.blendTicks == 0) {
@@ -342,20 +366,29 @@ TEST_P(ShippedMotion, JoinsAreSeamless) {
   }
 }
 
+TEST_P(ShippedMotion, EveryClipTheBehaviourStartsIsJoined) {
+  // Each clip a state starts is measured joining onto what it follows.
+  for (const StateStart& s : stateStarts(GetParam() == 0 ? 1 : 2)) {
+    bool joined = false;
+    for (const JoinSpec& j : joinSpecs(character())) joined = joined || j.to == s.role;
+    EXPECT_TRUE(joined) << CLIP_ROLE_FIELDS[s.role].name;
+  }
+}
+
 TEST_P(ShippedMotion, ArmsSwingBehindTheBodyInWalksAndRuns) {
   // Walking, a nearly straight arm swings as far back as forward; running,
   // the bent arm drives back past the hip. Held forward, the hands would
   // stay ahead of the hips all cycle.
   struct Case {
-    Role role;
-    double minBackShare;   // wrist's farthest behind over farthest ahead
+    ClipRole role;
+    double minBackShare;  // wrist's farthest behind over farthest ahead
     double minBackCm;
     double minTimeBehind;  // share of the cycle behind the hips
     double elbowMin, elbowMax;
   };
-  const Case cases[] = {{WALK, 0.6, 10, 0.4, 10, 45}, {RUN, 0.38, 10, 0.3, 60, 100}};
+  const Case cases[] = {{ROLE_WALK, 0.6, 10, 0.4, 10, 45}, {ROLE_RUN, 0.38, 10, 0.3, 60, 100}};
   for (const Case& c : cases) {
-    const MotionClip* clip = byRole(clips(), c.role);
+    const MotionClip* clip = roleClip(clips(), c.role);
     ASSERT_NE(clip, nullptr);
     const ArmSwingMetrics m = measureArmSwing(*clip, table());
     for (int side = 0; side < 2; ++side) {
@@ -373,8 +406,8 @@ TEST_P(ShippedMotion, ArmsSwingBehindTheBodyInWalksAndRuns) {
 
 TEST_P(ShippedMotion, TurnAroundsEndFacingBack) {
   for (const ClipSpec& s : clipSpecs(character())) {
-    if (!s.turns) continue;
-    const MotionClip& clip = *byRole(clips(), s.role);
+    if (!clipTurns(character(), s.role)) continue;
+    const MotionClip& clip = *roleClip(clips(), s.role);
     const PlayedFrame first = playFrame(clip, table(), 0);
     const PlayedFrame last = playFrame(clip, table(), clip.frameCount - 1);
     const double turned = std::fabs(wrapAngle(yawOf(last.world[HIPS]) - yawOf(first.world[HIPS])));
@@ -392,7 +425,7 @@ TEST_P(ShippedMotion, ShippedDataIsWhatTheGeneratorMakes) {
   const CharacterMotion& src = source[GetParam()];
   const std::vector<ClipSpec>& specs = clipSpecs(character());
   for (size_t i = 0; i < specs.size(); ++i) {
-    const MotionClip& shipped = *byRole(clips(), specs[i].role);
+    const MotionClip& shipped = *roleClip(clips(), specs[i].role);
     const MotionClip& fresh = src.encoded[i]->clip;
     ASSERT_EQ(shipped.frameCount, fresh.frameCount);
     for (int f = 0; f < shipped.frameCount; f += 7)

@@ -14,15 +14,16 @@ namespace {
 
 const EmbeddedResource* findBitmap(int id) {
   for (int i = 0; i < pictureResourceCount; ++i)
-    if (pictureResources[i].id == id && std::strcmp(pictureResources[i].type, "Bitmap") == 0) return &pictureResources[i];
+    if (pictureResources[i].id == id && std::strcmp(pictureResources[i].type, "Bitmap") == 0)
+      return &pictureResources[i];
   return nullptr;
 }
 
 uint32_t u32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-DecodedBitmap decode(int id) {
-  DecodedBitmap d;
+RgbBitmap decode(int id) {
+  RgbBitmap d;
   const EmbeddedResource* r = findBitmap(id);
   if (!r) return d;
   std::string why;
@@ -31,7 +32,8 @@ DecodedBitmap decode(int id) {
 }
 
 double luminance(const unsigned char* p) {
-  return 0.2126 * srgbToLinear(p[0] / 255.0f) + 0.7152 * srgbToLinear(p[1] / 255.0f) + 0.0722 * srgbToLinear(p[2] / 255.0f);
+  return 0.2126 * srgbToLinear(p[0] / 255.0f) + 0.7152 * srgbToLinear(p[1] / 255.0f) +
+         0.0722 * srgbToLinear(p[2] / 255.0f);
 }
 
 struct BitmapCase {
@@ -54,15 +56,17 @@ TEST_P(EmbeddedBitmap, SizeFormatAndPalette) {
   const uint32_t colours = u32(r->data + 46);
   EXPECT_GE(colours, c.minColours);
   EXPECT_LE(colours, c.maxColours);
-  const DecodedBitmap d = decode(c.id);
+  const RgbBitmap d = decode(c.id);
   EXPECT_EQ(d.width, c.width);
   EXPECT_EQ(d.height, c.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, EmbeddedBitmap,
-                         ::testing::Values(BitmapCase{120, 512, 512, 1, 128, 256}, BitmapCase{121, 512, 512, 1, 128, 256},
-                                           BitmapCase{122, 512, 512, 1, 128, 256}, BitmapCase{123, 512, 512, 1, 128, 256},
-                                           BitmapCase{129, 256, 256, 1, 78, 78}, BitmapCase{110, 120, 80, 0, 2, 256}),
+                         ::testing::Values(BitmapCase{120, 512, 512, 1, 128, 256},
+                                           BitmapCase{121, 512, 512, 1, 128, 256},
+                                           BitmapCase{122, 512, 512, 1, 128, 256},
+                                           BitmapCase{123, 512, 512, 1, 128, 256}, BitmapCase{129, 256, 256, 1, 78, 78},
+                                           BitmapCase{110, 120, 80, 0, 2, 256}),
                          [](const auto& info) { return "bitmap" + std::to_string(info.param.id); });
 
 TEST(EmbeddedPictures, TableHoldsExactlyTheSixBitmaps) {
@@ -73,7 +77,7 @@ TEST(EmbeddedPictures, TableHoldsExactlyTheSixBitmaps) {
 TEST(Backgrounds, CharacterBandIsLightAndPicturesDiffer) {
   std::vector<double> bandMeans;
   for (int id = 120; id <= 123; ++id) {
-    const DecodedBitmap d = decode(id);
+    const RgbBitmap d = decode(id);
     ASSERT_EQ(d.width, 512);
     double sum = 0;
     long dark = 0, n = 0;
@@ -91,7 +95,7 @@ TEST(Backgrounds, CharacterBandIsLightAndPicturesDiffer) {
   // Clearly different pictures: compare each pair's mean absolute difference.
   for (int a = 120; a <= 123; ++a)
     for (int b = a + 1; b <= 123; ++b) {
-      const DecodedBitmap da = decode(a), db = decode(b);
+      const RgbBitmap da = decode(a), db = decode(b);
       double diff = 0;
       for (size_t i = 0; i < da.rgb.size(); ++i) diff += std::abs(da.rgb[i] - db.rgb[i]);
       EXPECT_GT(diff / da.rgb.size(), 20.0) << a << " vs " << b;
@@ -103,7 +107,7 @@ bool inOverlayArea(int y) {
 }
 
 TEST(Overlay, WhiteOnBlackInsideItsAreasAndBlackElsewhere) {
-  const DecodedBitmap d = decode(129);
+  const RgbBitmap d = decode(129);
   ASSERT_EQ(d.width, 256);
   long logoLit = 0, stripLit = 0, logoWhite = 0, stripWhite = 0;
   for (int y = 0; y < 256; ++y)
@@ -128,14 +132,15 @@ TEST(Overlay, WhiteOnBlackInsideItsAreasAndBlackElsewhere) {
 }
 
 TEST(Overlay, AddressStripIsLetteredFromTheConfiguredAddress) {
-  const DecodedBitmap d = decode(129);
+  const RgbBitmap d = decode(129);
   ASSERT_EQ(d.width, 256);
   Coverage strip;
   std::string why;
   ASSERT_TRUE(renderAddressStrip(ORVAE_WEB_ADDRESS, 256, OVERLAY_STRIP_ROWS, &strip, &why)) << why;
   for (int y = 0; y < OVERLAY_STRIP_ROWS; ++y)
     for (int x = 0; x < 256; ++x) {
-      const int level = static_cast<int>(std::lround(strip.a[static_cast<size_t>(y) * 256 + x] * (OVERLAY_GREY_LEVELS - 1)));
+      const int level =
+          static_cast<int>(std::lround(strip.a[static_cast<size_t>(y) * 256 + x] * (OVERLAY_GREY_LEVELS - 1)));
       const int grey = static_cast<int>(std::lround(level * 255.0 / (OVERLAY_GREY_LEVELS - 1)));
       ASSERT_EQ(d.rgb[(static_cast<size_t>(OVERLAY_STRIP_TOP + y) * 256 + x) * 3], grey) << x << "," << y;
     }
@@ -156,7 +161,8 @@ TEST(Overlay, AddressThatCannotBeLetteredIsRefused) {
   EXPECT_FALSE(renderAddressStrip("", 256, OVERLAY_STRIP_ROWS, &strip, &why));
   // The largest type fits a short address; a long one still fits, smaller.
   EXPECT_TRUE(renderAddressStrip("https://a.example/", 256, OVERLAY_STRIP_ROWS, &strip, &why)) << why;
-  EXPECT_TRUE(renderAddressStrip("https://www.a-rather-long-name.example/orvae/", 256, OVERLAY_STRIP_ROWS, &strip, &why))
+  EXPECT_TRUE(
+      renderAddressStrip("https://www.a-rather-long-name.example/orvae/", 256, OVERLAY_STRIP_ROWS, &strip, &why))
       << why;
 }
 
@@ -165,7 +171,8 @@ IndexedPicture fixture(int w, int h, int colours) {
   p.width = w;
   p.height = h;
   for (int c = 0; c < colours; ++c)
-    p.palette.push_back({static_cast<uint8_t>(c * 37), static_cast<uint8_t>(255 - c * 11), static_cast<uint8_t>(c * 5)});
+    p.palette.push_back(
+        {static_cast<uint8_t>(c * 37), static_cast<uint8_t>(255 - c * 11), static_cast<uint8_t>(c * 5)});
   // Long runs, single pixels, literal stretches of odd and even length.
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -189,23 +196,21 @@ TEST_P(BmpEncoding, ReadsBackExactly) {
   ValidationMessage m;
   ASSERT_TRUE(validatePicture(p, &m)) << m.text;
   const std::vector<uint8_t> file = encodeBmp8(p, c.rle);
-  DecodedBitmap d;
+  RgbBitmap d;
   std::string why;
   ASSERT_TRUE(readBmp(file.data(), file.size(), &d, &why)) << why;
   ASSERT_EQ(d.width, c.w);
   ASSERT_EQ(d.height, c.h);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
-      const Rgb8 e = p.colour(x, y);
-      const unsigned char* q = &d.rgb[(static_cast<size_t>(y) * c.w + x) * 3];
-      ASSERT_TRUE(q[0] == e.r && q[1] == e.g && q[2] == e.b) << x << "," << y;
+      ASSERT_TRUE(d.at(x, y) == p.colour(x, y)) << x << "," << y;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BmpEncoding,
-                         ::testing::Values(EncodeCase{1, 1, 1, true}, EncodeCase{3, 2, 5, true}, EncodeCase{600, 5, 256, true},
-                                           EncodeCase{257, 3, 7, true}, EncodeCase{13, 9, 200, false},
-                                           EncodeCase{600, 4, 3, false}));
+                         ::testing::Values(EncodeCase{1, 1, 1, true}, EncodeCase{3, 2, 5, true},
+                                           EncodeCase{600, 5, 256, true}, EncodeCase{257, 3, 7, true},
+                                           EncodeCase{13, 9, 200, false}, EncodeCase{600, 4, 3, false}));
 
 TEST(BmpEncoding, FlatPictureCompressesToRuns) {
   IndexedPicture p;

@@ -11,6 +11,7 @@
 #include "motion/player.h"
 #include "motion/skeleton.h"
 #include "runtime/scene_state.h"
+#include "support/math_expect.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -29,11 +30,13 @@ const void* const CHANNELS[3] = {&STILL, &STILL, &STILL};
 const uint8_t TYPES[3] = {FLOAT_CONST, FLOAT_CONST, FLOAT_CONST};
 RootTranslation roots[40];
 const MotionClip WALK = {40, roots, TYPES, CHANNELS};
-const CharacterClips CLIPS = {&WALK,   &WALK,   &WALK,   &WALK,   &WALK,   &WALK,   &WALK,  &WALK,
-                              &WALK,   &WALK,   &WALK,   &WALK,   &WALK,   &WALK,   &WALK};
+const CharacterClips CLIPS = {&WALK, &WALK, &WALK, &WALK, &WALK, &WALK, &WALK, &WALK,
+                              &WALK, &WALK, &WALK, &WALK, &WALK, &WALK, &WALK};
 
-#define INFLUENCE(v) {v, {100.0f * (v), 0, 0, 1}, {0, 0, 1, 0}, 1.0f}
-#define END {-1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f}
+#define INFLUENCE(v) \
+  { v, {100.0f * (v), 0, 0, 1}, {0, 0, 1, 0}, 1.0f }
+#define END \
+  { -1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f }
 const SkinInfluence BOY_BONE0[] = {INFLUENCE(0), INFLUENCE(1), INFLUENCE(2), INFLUENCE(3), INFLUENCE(4), END};
 const SkinInfluence GIRL_BONE0[] = {INFLUENCE(0), INFLUENCE(1), INFLUENCE(2), INFLUENCE(3),
                                     INFLUENCE(4), INFLUENCE(5), INFLUENCE(6), END};
@@ -46,9 +49,9 @@ const SkinTableEntry BOY_SKIN[3] = {{BOY_BONE0, 0}, {NONE, 1}, {NONE, 2}};
 const SkinTableEntry GIRL_SKIN[3] = {{GIRL_BONE0, 0}, {NONE, 1}, {NONE, 2}};
 
 const CharacterEntry ROWS[CHARACTER_COUNT] = {
-    {0, nullptr, 0, nullptr, 0, nullptr, 0, 0.0f, nullptr, nullptr, 0},
-    {5, BOY_SKIN, 3, nullptr, 0, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_BOY},
-    {7, GIRL_SKIN, 3, nullptr, 0, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_GIRL},
+    {0, nullptr, 0, nullptr, nullptr, 0, 0.0f, nullptr, nullptr, 0},
+    {5, BOY_SKIN, 3, nullptr, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_BOY},
+    {7, GIRL_SKIN, 3, nullptr, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_GIRL},
 };
 
 int allocations = 0;
@@ -150,9 +153,7 @@ TEST_F(CharacterBuffersTest, DrawTicksAndSkinsWithTheRowItWasBuiltFor) {
       // Bones 1 and 2 add their own pull on vertex 0.
       continue;
     }
-    EXPECT_NEAR(b.vertices[i].x, expected.x, 1e-4f) << i;
-    EXPECT_NEAR(b.vertices[i].y, expected.y, 1e-4f) << i;
-    EXPECT_NEAR(b.vertices[i].z, expected.z, 1e-4f) << i;
+    EXPECT_TRUE(vec3Near(b.vertices[i], expected, 1e-4f)) << i;
   }
 
   // The rebuild the scene makes: the girl's sizes from now on.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/math_expect.h"
+
 namespace {
 
 constexpr SkinInfluence END = {-1, {0, 0, 0, 1}, {0, 0, 0, 0}, -1.0f};
@@ -38,9 +40,7 @@ TEST(SkinVertices, OneInfluenceOfWeightOneEndsExactlyAtTheTransformedOffset) {
   Vec4 scaled, want;
   vec3Scale(scaled, list[0].offset, 0.01f);
   mat4TransformPoint(want, matrices[1], scaled);
-  EXPECT_EQ(v[0].x, want.x);
-  EXPECT_EQ(v[0].y, want.y);
-  EXPECT_EQ(v[0].z, want.z);
+  EXPECT_TRUE(vec3Near(v[0], want, 0.0f));
   EXPECT_EQ(v[0].w, 1.0f);
 }
 

@@ -6,17 +6,11 @@
 #include <cstring>
 
 #include "motion/fixtures.h"
+#include "support/math_expect.h"
 
 namespace {
 
 using fixtures::TestClip;
-
-void expectQuat(const Quat& got, const Quat& want, float eps = 1e-4f) {
-  EXPECT_NEAR(got.x, want.x, eps);
-  EXPECT_NEAR(got.y, want.y, eps);
-  EXPECT_NEAR(got.z, want.z, eps);
-  EXPECT_NEAR(got.w, want.w, eps);
-}
 
 PackedQuatKey keyFromBytes(const uint8_t (&bytes)[8]) {
   PackedQuatKey k;
@@ -81,7 +75,7 @@ TEST(DecodePackedQuat, ByteLayoutSignAndCorrection) {
     PoseEntry out = {-1, {}};
     decodePackedQuat(out, keyFromBytes(c.bytes));
     EXPECT_EQ(out.aux, c.aux);
-    expectQuat(out.rotation, c.want);
+    EXPECT_TRUE(quatNear(out.rotation, c.want, 1e-4f));
     const Quat& q = out.rotation;
     EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
   }
@@ -103,7 +97,7 @@ TEST(DecodeFloatQuat, NoNormalisation) {
     PoseEntry out = {};
     decodeFloatQuat(out, c.key);
     EXPECT_EQ(out.aux, 7);
-    expectQuat(out.rotation, c.want, 1e-6f);
+    EXPECT_TRUE(quatNear(out.rotation, c.want, 1e-6f));
   }
 }
 
@@ -136,8 +130,8 @@ TEST(DecodeChannel, EverySixEncodings) {
     float eps;      // the packed encodings keep 11 significant bits
   };
   const Case cases[] = {
-      {FLOAT_KEYS, &varying, true, 1e-6f},   {FLOAT_CONST, &varying, false, 1e-6f},
-      {FLOAT_Z_KEYS, &zOnly, true, 1e-6f},   {PACKED_KEYS, &varying, true, 2e-3f},
+      {FLOAT_KEYS, &varying, true, 1e-6f},    {FLOAT_CONST, &varying, false, 1e-6f},
+      {FLOAT_Z_KEYS, &zOnly, true, 1e-6f},    {PACKED_KEYS, &varying, true, 2e-3f},
       {PACKED_CONST, &varying, false, 2e-3f}, {PACKED_Z_KEYS, &zOnly, true, 2e-3f},
   };
   for (const Case& c : cases) {
@@ -149,7 +143,7 @@ TEST(DecodeChannel, EverySixEncodings) {
       PoseEntry out = {-1, {}};
       decodeChannel(out, clip.clip(), 1, f);
       EXPECT_EQ(out.aux, f);  // aux follows the per-frame bytes in every encoding
-      expectQuat(out.rotation, (*c.source)[c.perFrame ? f : 0], c.eps);
+      EXPECT_TRUE(quatNear(out.rotation, (*c.source)[c.perFrame ? f : 0], c.eps));
     }
   }
 }
@@ -162,7 +156,7 @@ TEST(DecodeChannel, NegativeWInConstantEncodings) {
     clip.addConstant(type, q);
     PoseEntry out = {};
     decodeChannel(out, clip.clip(), 0, 2);
-    expectQuat(out.rotation, q, 2e-3f);
+    EXPECT_TRUE(quatNear(out.rotation, q, 2e-3f));
   }
 }
 
@@ -173,7 +167,7 @@ TEST(DecodeChannel, CorrectionSharedByEveryFrame) {
   for (int f = 0; f < 3; ++f) {
     PoseEntry out = {};
     decodeChannel(out, clip.clip(), 0, f);
-    expectQuat(out.rotation, {0.49925f, 0.49925f, 0.49925f, 0.50224f});
+    EXPECT_TRUE(quatNear(out.rotation, {0.49925f, 0.49925f, 0.49925f, 0.50224f}, 1e-4f));
   }
 }
 
@@ -185,7 +179,7 @@ TEST(DecodeChannel, UnknownTypeGivesIdentityAndKeepsAux) {
     PoseEntry out = {77, {0.5f, 0.5f, 0.5f, 0.5f}};
     decodeChannel(out, clip.clip(), 0, 1);
     EXPECT_EQ(out.aux, 77);
-    expectQuat(out.rotation, {0, 0, 0, 1}, 0.0f);
+    EXPECT_TRUE(quatNear(out.rotation, {0, 0, 0, 1}, 0.0f));
   }
 }
 
@@ -205,9 +199,7 @@ TEST(ClipRootTranslation, ConvertsAxesAndUnits) {
   for (const Case& c : cases) {
     Vec4 out = {9, 9, 9, 9};
     clipRootTranslation(out, clip.clip(), c.frame);
-    EXPECT_NEAR(out.x, c.want.x, 1e-6f);
-    EXPECT_NEAR(out.y, c.want.y, 1e-6f);
-    EXPECT_NEAR(out.z, c.want.z, 1e-6f);
+    EXPECT_TRUE(vec3Near(out, c.want, 1e-6f));
     EXPECT_EQ(out.w, 1.0f);
   }
 }
@@ -224,7 +216,7 @@ TEST(ValidateClip, AcceptsEveryEncoding) {
 TEST(ValidateClip, RejectsWithReason) {
   struct Case {
     const char* name;
-    void (*addBad)(TestClip&);     // extra channels or data, may be null
+    void (*addBad)(TestClip&);      // extra channels or data, may be null
     void (*editClip)(MotionClip&);  // record fields, may be null
     int boneCount;
     const char* reason;  // a part of the message
@@ -244,8 +236,8 @@ TEST(ValidateClip, RejectsWithReason) {
       {"null aux", [](TestClip& c) { c.addRaw(PACKED_CONST, &noAux); }, nullptr, 4, "bone 3: aux bytes are missing"},
       {"null z", [](TestClip& c) { c.addRaw(PACKED_Z_KEYS, &noZ); }, nullptr, 4, "bone 3: z values are missing"},
       {"nan root", [](TestClip& c) { c.setRoot(2, NAN, 0, 0); }, nullptr, 3, "frame 2: root translation is not finite"},
-      {"nan float key", [](TestClip& c) { c.addFloatConst(std::vector<uint8_t>(5), 0, 0.1f, INFINITY, 0.0f); },
-       nullptr, 4, "bone 3: constant key is not finite"},
+      {"nan float key", [](TestClip& c) { c.addFloatConst(std::vector<uint8_t>(5), 0, 0.1f, INFINITY, 0.0f); }, nullptr,
+       4, "bone 3: constant key is not finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

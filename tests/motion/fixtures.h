@@ -60,8 +60,8 @@ inline std::vector<BoneRecord> threeBoneTable() {
 inline std::vector<int> shippedShapeParents() {
   std::vector<int> p(43);
   p[0] = -1;
-  for (int b = 1; b <= 8; ++b) p[b] = b - 1;           // a spine, levels 2-9
-  for (int b = 9; b <= 33; ++b) p[b] = (b - 9) % 8;   // hanging off bones 0-7
+  for (int b = 1; b <= 8; ++b) p[b] = b - 1;         // a spine, levels 2-9
+  for (int b = 9; b <= 33; ++b) p[b] = (b - 9) % 8;  // hanging off bones 0-7
   p[34] = -1;
   p[35] = 34;
   for (int b = 36; b <= 38; ++b) p[b] = b - 1;
@@ -112,6 +112,11 @@ inline Quat axisAngle(float ax, float ay, float az, float radians) {
   return {ax * s, ay * s, az * s, std::cos(radians * 0.5f)};
 }
 
+inline constexpr Vec4 Y_AXIS = {0.0f, 1.0f, 0.0f, 0.0f};
+
+// The angle of a pure y rotation in the runtime's units, 65536 to a turn.
+inline double yAngle(const Quat& q) { return 2.0 * std::atan2(q.y, q.w) * 65536.0 / (2.0 * M_PI); }
+
 // A clip under construction. Every add* appends the channel of the next
 // bone; storage lives as long as the TestClip, whose address must not
 // change once clip() has been taken.
@@ -126,7 +131,9 @@ class TestClip {
   int frameCount() const { return clip_.frameCount; }
   void setRoot(int frame, float x, float y, float z) { roots_[frame] = {x, y, z}; }
 
-  void addFloatKeys(std::vector<FloatQuatKey> keys) { add(FLOAT_KEYS, floatKeys_.emplace_back(std::move(keys)).data()); }
+  void addFloatKeys(std::vector<FloatQuatKey> keys) {
+    add(FLOAT_KEYS, floatKeys_.emplace_back(std::move(keys)).data());
+  }
   void addFloatConst(std::vector<uint8_t> aux, uint8_t sign, float x, float y, float z) {
     FloatConstChannel c = {bytes(std::move(aux)), sign, {0, 0, 0}, x, y, z};
     add(FLOAT_CONST, &floatConst_.emplace_back(c));

@@ -5,25 +5,12 @@
 #include <cmath>
 
 #include "motion/fixtures.h"
+#include "support/math_expect.h"
 
 namespace {
 
-constexpr float EPS = 1e-5f;
-const Vec4 Y_AXIS = {0.0f, 1.0f, 0.0f, 0.0f};
-
-void expectVec(const Vec4& got, const Vec4& want, float eps = EPS) {
-  EXPECT_NEAR(got.x, want.x, eps);
-  EXPECT_NEAR(got.y, want.y, eps);
-  EXPECT_NEAR(got.z, want.z, eps);
-  EXPECT_NEAR(got.w, want.w, eps);
-}
-
-void expectQuat(const Quat& got, const Quat& want, float eps = EPS) {
-  EXPECT_NEAR(got.x, want.x, eps);
-  EXPECT_NEAR(got.y, want.y, eps);
-  EXPECT_NEAR(got.z, want.z, eps);
-  EXPECT_NEAR(got.w, want.w, eps);
-}
+using fixtures::Y_AXIS;
+using fixtures::yAngle;
 
 Vec4 rotate(const Quat& q, const Vec4& p) {
   Mat4 m;
@@ -33,42 +20,39 @@ Vec4 rotate(const Quat& q, const Vec4& p) {
   return out;
 }
 
-// Angle units of a pure y rotation.
-double yAngle(const Quat& q) { return 2.0 * std::atan2(q.y, q.w) * 65536.0 / (2.0 * M_PI); }
-
 TEST(VectorOps, ComponentRules) {
   const Vec4 a = {1.0f, 2.0f, 3.0f, 4.0f};
   const Vec4 b = {10.0f, 20.0f, 30.0f, 40.0f};
   Vec4 out;
   vec4Add(out, a, b);
-  expectVec(out, {11, 22, 33, 44});
+  EXPECT_TRUE(vecNear(out, {11, 22, 33, 44}));
   vec4Sub(out, a, b);
-  expectVec(out, {-9, -18, -27, -36});
+  EXPECT_TRUE(vecNear(out, {-9, -18, -27, -36}));
   vec3Add(out, a, b);
-  expectVec(out, {11, 22, 33, 4});
+  EXPECT_TRUE(vecNear(out, {11, 22, 33, 4}));
   vec3Sub(out, a, b);
-  expectVec(out, {-9, -18, -27, 4});
+  EXPECT_TRUE(vecNear(out, {-9, -18, -27, 4}));
   vec4Scale(out, a, 2.0f);
-  expectVec(out, {2, 4, 6, 8});
+  EXPECT_TRUE(vecNear(out, {2, 4, 6, 8}));
   vec3Scale(out, a, 2.0f);
-  expectVec(out, {2, 4, 6, 4});
+  EXPECT_TRUE(vecNear(out, {2, 4, 6, 4}));
   vec4Lerp(out, a, b, 0.25f);  // a quarter of a, three quarters of b
-  expectVec(out, {7.75f, 15.5f, 23.25f, 31.0f});
+  EXPECT_TRUE(vecNear(out, {7.75f, 15.5f, 23.25f, 31.0f}));
   out.w = 99.0f;
   vec3Lerp(out, a, b, 0.25f);
-  expectVec(out, {7.75f, 15.5f, 23.25f, 99.0f});
+  EXPECT_TRUE(vecNear(out, {7.75f, 15.5f, 23.25f, 99.0f}));
   vec3Normalize(out, {3.0f, 0.0f, 4.0f, 7.0f});
-  expectVec(out, {0.6f, 0.0f, 0.8f, 7.0f});
+  EXPECT_TRUE(vecNear(out, {0.6f, 0.0f, 0.8f, 7.0f}));
   EXPECT_FLOAT_EQ(vec3Dot(a, b), 140.0f);
   EXPECT_FLOAT_EQ(vec4Dot(a, b), 300.0f);
   vec3Cross(out, {1, 0, 0, 5}, {0, 1, 0, 5});
-  expectVec(out, {0, 0, 1, 0});
+  EXPECT_TRUE(vecNear(out, {0, 0, 1, 0}));
   EXPECT_FLOAT_EQ(vec4Length({1, 2, 2, 4}), 5.0f);
   EXPECT_FLOAT_EQ(vec3Distance({1, 1, 1, 9}, {4, 5, 1, 0}), 5.0f);
   vec4Origin(out);
-  expectVec(out, {0, 0, 0, 1});
+  EXPECT_TRUE(vecNear(out, {0, 0, 0, 1}));
   vec4Copy(out, a);
-  expectVec(out, a);
+  EXPECT_TRUE(vecNear(out, a));
 }
 
 TEST(VectorOps, OutputMayAliasInputs) {
@@ -78,10 +62,10 @@ TEST(VectorOps, OutputMayAliasInputs) {
   vec3Cross(want, a, b);
   Vec4 x = a;
   vec3Cross(x, x, b);
-  expectVec(x, want);
+  EXPECT_TRUE(vecNear(x, want));
   x = b;
   vec3Cross(x, a, x);
-  expectVec(x, want);
+  EXPECT_TRUE(vecNear(x, want));
 
   Mat4 m;
   quatToMat4(m, fixtures::axisAngle(1, 2, 3, 0.7f));
@@ -89,7 +73,7 @@ TEST(VectorOps, OutputMayAliasInputs) {
   mat4TransformPoint(want, m, a);
   x = a;
   mat4TransformPoint(x, m, x);
-  expectVec(x, want);
+  EXPECT_TRUE(vecNear(x, want));
 }
 
 TEST(QuatMul, IdentityOnEitherSide) {
@@ -97,9 +81,9 @@ TEST(QuatMul, IdentityOnEitherSide) {
   const Quat id = {0, 0, 0, 1};
   Quat out;
   quatMul(out, id, q);
-  expectQuat(out, q);
+  EXPECT_TRUE(quatNear(out, q));
   quatMul(out, q, id);
-  expectQuat(out, q);
+  EXPECT_TRUE(quatNear(out, q));
 }
 
 TEST(QuatMul, SecondOperandTurnsFirst) {
@@ -112,7 +96,7 @@ TEST(QuatMul, SecondOperandTurnsFirst) {
   const Vec4 points[] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.3f, -0.7f, 2.0f, 0}};
   for (const Vec4& p : points) {
     const Vec4 want = rotate(a, rotate(b, p));
-    expectVec(rotate(ab, p), want);
+    EXPECT_TRUE(vecNear(rotate(ab, p), want));
   }
   // and the order matters for these two
   Quat ba;
@@ -128,10 +112,10 @@ TEST(QuatMul, OutputMayAliasEitherOperand) {
   quatMul(want, a, b);
   Quat x = a;
   quatMul(x, x, b);
-  expectQuat(x, want);
+  EXPECT_TRUE(quatNear(x, want));
   x = b;
   quatMul(x, a, x);
-  expectQuat(x, want);
+  EXPECT_TRUE(quatNear(x, want));
 }
 
 TEST(QuatFromAxisAngle, HalvingShiftTable) {
@@ -142,13 +126,13 @@ TEST(QuatFromAxisAngle, HalvingShiftTable) {
   };
   const Case cases[] = {
       {0, Y_AXIS, 0},
-      {1, Y_AXIS, 0},             // odd loses a unit toward minus infinity
+      {1, Y_AXIS, 0},  // odd loses a unit toward minus infinity
       {-1, Y_AXIS, -2},
       {2, Y_AXIS, 2},
       {1001, Y_AXIS, 1000},
       {-1001, Y_AXIS, -1002},
       {16384, Y_AXIS, 16384},
-      {16384, {0, 2, 0, 0}, 16384},  // axis length does not matter
+      {16384, {0, 2, 0, 0}, 16384},    // axis length does not matter
       {16384 + 65536, Y_AXIS, 16384},  // only the low 16 bits count
       {32767, Y_AXIS, 32766},
   };
@@ -165,14 +149,14 @@ TEST(QuatFromAxisAngle, HalvingShiftTable) {
 TEST(QuatFromAxisAngle, HalfTurnAndQuarterTurn) {
   Quat q;
   quatFromAxisAngle(q, 0x8000, Y_AXIS);
-  expectQuat(q, {0, -1, 0, 0});
+  EXPECT_TRUE(quatNear(q, {0, -1, 0, 0}));
   quatFromAxisAngle(q, 1, Y_AXIS);
   EXPECT_EQ(q.y, 0.0f);
   EXPECT_EQ(q.w, 1.0f);
 
   quatFromAxisAngle(q, 16384, Y_AXIS);
-  expectVec(rotate(q, {0, 0, 1, 0}), {-1, 0, 0, 1});
-  expectVec(rotate(q, {1, 0, 0, 0}), {0, 0, 1, 1});
+  EXPECT_TRUE(vecNear(rotate(q, {0, 0, 1, 0}), {-1, 0, 0, 1}));
+  EXPECT_TRUE(vecNear(rotate(q, {1, 0, 0, 0}), {0, 0, 1, 1}));
 }
 
 TEST(QuatFromAxisAngle, ForwardDirectionFollowsHeading) {
@@ -181,7 +165,7 @@ TEST(QuatFromAxisAngle, ForwardDirectionFollowsHeading) {
     Quat q;
     quatFromAxisAngle(q, units, Y_AXIS);
     const double th = units * 2.0 * M_PI / 65536.0;
-    expectVec(rotate(q, {0, 0, 1, 0}), {float(-std::sin(th)), 0, float(std::cos(th)), 1}, 1e-4f);
+    EXPECT_TRUE(vecNear(rotate(q, {0, 0, 1, 0}), {float(-std::sin(th)), 0, float(std::cos(th)), 1}, 1e-4f));
   }
 }
 
@@ -212,18 +196,18 @@ TEST(QuatLerp, HemisphereAndWeights) {
   Quat out;
   for (float t : {0.0f, 0.3f, 0.5f, 1.0f}) {
     quatLerp(out, a, negA, t);  // b is negated to a, so a for every t
-    expectQuat(out, a);
+    EXPECT_TRUE(quatNear(out, a));
   }
   quatLerp(out, a, b, 1.0f);
-  expectQuat(out, a);
+  EXPECT_TRUE(quatNear(out, a));
   quatLerp(out, a, b, 0.0f);
-  expectQuat(out, b);
+  EXPECT_TRUE(quatNear(out, b));
   const Quat negB = {-b.x, -b.y, -b.z, -b.w};
   quatLerp(out, a, negB, 0.0f);
-  expectQuat(out, b);  // negated into a's hemisphere
+  EXPECT_TRUE(quatNear(out, b));  // negated into a's hemisphere
   // the first operand is never negated
   quatLerp(out, negA, b, 1.0f);
-  expectQuat(out, negA);
+  EXPECT_TRUE(quatNear(out, negA));
 }
 
 TEST(QuatLerp, ZeroDotKeepsSecondOperand) {
@@ -231,7 +215,7 @@ TEST(QuatLerp, ZeroDotKeepsSecondOperand) {
   const Quat b = {0, 0, 0, -1};
   Quat out;
   quatLerp(out, a, b, 0.0f);
-  expectQuat(out, b);
+  EXPECT_TRUE(quatNear(out, b));
 }
 
 TEST(QuatLerp, NotRenormalised) {
@@ -249,10 +233,10 @@ TEST(QuatLerp, OutputMayAlias) {
   quatLerp(want, a, b, 0.3f);
   Quat x = a;
   quatLerp(x, x, b, 0.3f);
-  expectQuat(x, want);
+  EXPECT_TRUE(quatNear(x, want));
   x = b;
   quatLerp(x, a, x, 0.3f);
-  expectQuat(x, want);
+  EXPECT_TRUE(quatNear(x, want));
 }
 
 TEST(QuatToMat, WritesOnlyItsElements) {
@@ -295,11 +279,11 @@ TEST(Mat4TransformPoint, RowVectorsAndW) {
   m.m[2][3] = 100.0f;
   Vec4 out;
   mat4TransformPoint(out, m, {1, 2, 3, 0});
-  expectVec(out, {1, 2, 3, 1});
+  EXPECT_TRUE(vecNear(out, {1, 2, 3, 1}));
   mat4TransformPoint(out, m, {1, 2, 3, 1});
-  expectVec(out, {11, 22, 33, 1});
+  EXPECT_TRUE(vecNear(out, {11, 22, 33, 1}));
   mat4TransformPoint(out, m, {1, 2, 3, 2});
-  expectVec(out, {21, 42, 63, 1});
+  EXPECT_TRUE(vecNear(out, {21, 42, 63, 1}));
   Mat4 copy;
   mat4Copy(copy, m);
   for (int r = 0; r < 4; ++r)
@@ -309,11 +293,11 @@ TEST(Mat4TransformPoint, RowVectorsAndW) {
 TEST(QuatNormalize, AllFourComponents) {
   Quat q = {0, 3, 0, 4};
   quatNormalize(q);
-  expectQuat(q, {0, 0.6f, 0, 0.8f});
+  EXPECT_TRUE(quatNear(q, {0, 0.6f, 0, 0.8f}));
   Quat id;
   quatIdentity(id);
   quatCopy(q, id);
-  expectQuat(q, {0, 0, 0, 1});
+  EXPECT_TRUE(quatNear(q, {0, 0, 0, 1}));
 }
 
 }  // namespace

@@ -14,10 +14,8 @@
 namespace {
 
 using fixtures::TestClip;
-
-const Vec4 Y_AXIS = {0.0f, 1.0f, 0.0f, 0.0f};
-
-double yAngle(const Quat& q) { return 2.0 * std::atan2(q.y, q.w) * 65536.0 / (2.0 * M_PI); }
+using fixtures::Y_AXIS;
+using fixtures::yAngle;
 
 std::string skn(float frame, int n) {
   char line[64];
@@ -182,7 +180,7 @@ TEST_F(PlayerFixture, FirstTickOfNewClipReusesOldStep) {
   startClip(*player, &stand.clip(), 0, 1.0f, 0);
   tick();
   EXPECT_NEAR(player->position.z, z + 0.1f, 1e-6f);  // old step
-  EXPECT_FLOAT_EQ(player->position.y, -0.5f);       // new clip's height
+  EXPECT_FLOAT_EQ(player->position.y, -0.5f);        // new clip's height
   tick();
   EXPECT_NEAR(player->position.z, z + 0.1f, 1e-6f);  // standing clip does not move
 }
@@ -260,7 +258,9 @@ TEST(PlayerShippedShape, OneTickOnFortyThreeBones) {
   const auto table = fixtures::makeBoneTable(fixtures::shippedShapeParents());
   TestClip clip(5);
   for (int b = 0; b < 43; ++b)
-    clip.addConstant(b % 3 == 0 ? PACKED_KEYS : b % 3 == 1 ? PACKED_CONST : PACKED_Z_KEYS,
+    clip.addConstant(b % 3 == 0   ? PACKED_KEYS
+                     : b % 3 == 1 ? PACKED_CONST
+                                  : PACKED_Z_KEYS,
                      fixtures::axisAngle(0.2f, 1.0f, 0.1f * b, 0.3f));
   for (int f = 0; f < 5; ++f) clip.setRoot(f, 0.0f, 70.0f, 5.0f * f);
   auto p = std::make_unique<MotionPlayer>();
@@ -326,7 +326,8 @@ TEST(TurnPlayer, ZeroTurnQuantisation) {
     Quat same, less;
     quatFromAxisAngle(same, theta, Y_AXIS);
     quatFromAxisAngle(less, theta - 2, Y_AXIS);
-    EXPECT_TRUE((p->heading.y == same.y && p->heading.w == same.w) || (p->heading.y == less.y && p->heading.w == less.w));
+    EXPECT_TRUE((p->heading.y == same.y && p->heading.w == same.w) ||
+                (p->heading.y == less.y && p->heading.w == less.w));
   }
 }
 

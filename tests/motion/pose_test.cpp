@@ -5,18 +5,12 @@
 #include <cmath>
 
 #include "motion/fixtures.h"
+#include "support/math_expect.h"
 #include "support/trace_capture.h"
 
 namespace {
 
 using fixtures::TestClip;
-
-void expectQuat(const Quat& got, const Quat& want, float eps = 1e-5f) {
-  EXPECT_NEAR(got.x, want.x, eps);
-  EXPECT_NEAR(got.y, want.y, eps);
-  EXPECT_NEAR(got.z, want.z, eps);
-  EXPECT_NEAR(got.w, want.w, eps);
-}
 
 Quat flipped(const Quat& q) {
   Quat out;
@@ -60,17 +54,17 @@ TEST(SampleFrame, RootFlipOnTopLevelBonesOnly) {
   const auto table = fixtures::threeBoneTable();
   PoseEntry pose[MAX_BONES];
   sampleFrame(pose, clip.clip(), 1, 3, table.data());
-  expectQuat(pose[0].rotation, {0, 0, -1, 0}, 0.0f);
-  expectQuat(pose[1].rotation, {0, 0, 0, 1}, 0.0f);
-  expectQuat(pose[2].rotation, {0, 0, -1, 0}, 0.0f);
+  EXPECT_TRUE(quatNear(pose[0].rotation, {0, 0, -1, 0}, 0.0f));
+  EXPECT_TRUE(quatNear(pose[1].rotation, {0, 0, 0, 1}, 0.0f));
+  EXPECT_TRUE(quatNear(pose[2].rotation, {0, 0, -1, 0}, 0.0f));
 }
 
 TEST(SampleFrame, OwnRotationFirstThenHalfTurn) {
   FiveFrames s;
   PoseEntry pose[MAX_BONES];
   sampleFrame(pose, s.clip.clip(), 3, 3, s.table.data());
-  expectQuat(pose[0].rotation, flipped(s.top[3]));
-  expectQuat(pose[1].rotation, s.child[3]);
+  EXPECT_TRUE(quatNear(pose[0].rotation, flipped(s.top[3])));
+  EXPECT_TRUE(quatNear(pose[1].rotation, s.child[3]));
   EXPECT_EQ(pose[1].aux, 150);
 }
 
@@ -83,8 +77,8 @@ TEST(SamplePose, WholeAndFractionalFrames) {
     float f;
   };
   const Case cases[] = {
-      {0.0f, "get 0\n", 0, 0.0f},      {3.0f, "get 3\n", 3, 0.0f},      {3.25f, "get 3-4\n", 3, 0.25f},
-      {0.5f, "get 0-1\n", 0, 0.5f},    {2.75f, "get 2-3\n", 2, 0.75f},  {1.125f, "get 1-2\n", 1, 0.125f},
+      {0.0f, "get 0\n", 0, 0.0f},   {3.0f, "get 3\n", 3, 0.0f},     {3.25f, "get 3-4\n", 3, 0.25f},
+      {0.5f, "get 0-1\n", 0, 0.5f}, {2.75f, "get 2-3\n", 2, 0.75f}, {1.125f, "get 1-2\n", 1, 0.125f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
@@ -95,8 +89,8 @@ TEST(SamplePose, WholeAndFractionalFrames) {
     EXPECT_EQ(capture.lines()[0], c.line);
     const int n = c.f == 0.0f ? c.i : c.i + 1;
     // frame i weighs 1 - f, frame i + 1 weighs f
-    expectQuat(pose[1].rotation, lerp(s.child[c.i], s.child[n], 1.0f - c.f));
-    expectQuat(pose[0].rotation, lerp(flipped(s.top[c.i]), flipped(s.top[n]), 1.0f - c.f));
+    EXPECT_TRUE(quatNear(pose[1].rotation, lerp(s.child[c.i], s.child[n], 1.0f - c.f)));
+    EXPECT_TRUE(quatNear(pose[0].rotation, lerp(flipped(s.top[c.i]), flipped(s.top[n]), 1.0f - c.f)));
     EXPECT_EQ(pose[1].aux, static_cast<int>(50.0f * c.i * (1.0f - c.f) + 50.0f * n * c.f));
   }
 }
@@ -128,7 +122,7 @@ TEST(SamplePose, NearerKeyframeKeepsItsSign) {
     SCOPED_TRACE(c.frame);
     PoseEntry pose[MAX_BONES];
     samplePose(pose, clip.clip(), c.frame, 2, table.data());
-    expectQuat(pose[1].rotation, c.want);
+    EXPECT_TRUE(quatNear(pose[1].rotation, c.want));
   }
   PoseEntry pose[MAX_BONES];
   samplePose(pose, clip.clip(), 3.25f, 2, table.data());
@@ -153,9 +147,7 @@ TEST(SampleRootTranslation, InterpolatesConvertedFrames) {
     SCOPED_TRACE(c.frame);
     Vec4 out = {0, 0, 0, 42.0f};
     sampleRootTranslation(out, s.clip.clip(), c.frame);
-    EXPECT_NEAR(out.x, c.want.x, 1e-6f);
-    EXPECT_NEAR(out.y, c.want.y, 1e-6f);
-    EXPECT_NEAR(out.z, c.want.z, 1e-6f);
+    EXPECT_TRUE(vec3Near(out, c.want, 1e-6f));
     EXPECT_EQ(out.w, 42.0f);  // not written
   }
 }
@@ -185,15 +177,15 @@ TEST(BlendPoses, AuxAndWeights) {
     PoseEntry out[1];
     blendPoses(out, a, b, c.t, 1);
     EXPECT_EQ(out[0].aux, c.wantAux);
-    expectQuat(out[0].rotation, c.wantRot);
+    EXPECT_TRUE(quatNear(out[0].rotation, c.wantRot));
     // into its own a, and into its own b: the same result
     blendPoses(a, a, b, c.t, 1);
     EXPECT_EQ(a[0].aux, c.wantAux);
-    expectQuat(a[0].rotation, c.wantRot, 0.0f);
+    EXPECT_TRUE(quatNear(a[0].rotation, c.wantRot, 0.0f));
     a[0] = {c.auxA, qa};
     blendPoses(b, a, b, c.t, 1);
     EXPECT_EQ(b[0].aux, c.wantAux);
-    expectQuat(b[0].rotation, c.wantRot, 0.0f);
+    EXPECT_TRUE(quatNear(b[0].rotation, c.wantRot, 0.0f));
   }
 }
 
@@ -207,7 +199,7 @@ TEST(BlendPoses, TouchesOnlyCountEntries) {
   PoseEntry copy[3] = {{9, {}}, {9, {}}, {9, {}}};
   copyPose(copy, a, 2);
   EXPECT_EQ(copy[1].aux, 1);
-  expectQuat(copy[1].rotation, {0, 0, 0, 1}, 0.0f);
+  EXPECT_TRUE(quatNear(copy[1].rotation, {0, 0, 0, 1}, 0.0f));
   EXPECT_EQ(copy[2].aux, 9);
 }
 
@@ -230,7 +222,7 @@ TEST(ApplyHeading, TurnsTopLevelBonesOnly) {
       SCOPED_TRACE(b);
       Quat want = rots[b];
       if (table[b].parent == -1) quatMul(want, c.heading, rots[b]);
-      expectQuat(pose[b].rotation, want);
+      EXPECT_TRUE(quatNear(pose[b].rotation, want));
       EXPECT_EQ(pose[b].aux, b);
     }
     if (c.turnsTop) {

@@ -14,7 +14,7 @@ namespace {
 using fixtures::makeBoneTable;
 using fixtures::shippedShapeParents;
 
-void expectNear(float got, float want, float eps = 1e-5f) { EXPECT_NEAR(got, want, eps); }
+constexpr float EPS = 1e-5f;
 
 std::vector<Vec4> variedOffsets(int n) {
   std::vector<Vec4> o;
@@ -54,7 +54,7 @@ TEST_F(SkeletonTest, IdentityPoseSumsScaledOffsets) {
       want[1] += 0.01 * offsets[p].y;
       want[2] += 0.01 * offsets[p].z;
     }
-    for (int k = 0; k < 3; ++k) expectNear(out[b].m[3][k], float(want[k]), 1e-4f);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[b].m[3][k], float(want[k]), 1e-4f);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(out[b].m[r][c], r == c ? 1.0f : 0.0f);
   }
@@ -76,19 +76,19 @@ TEST_F(SkeletonTest, RotationMovesDescendantsNotTheBone) {
   resetMatrixStack();
   resetQuaternionStack();
   evaluateSkeleton(out, table.data(), pose, {0, 0, 0, 1});
-  for (int k = 0; k < 3; ++k) expectNear(out[1].m[3][k], before1[k]);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[1].m[3][k], before1[k], EPS);
   // row 0 of the quarter turn is (0, -1, 0): the x offsets of the
   // children now point along -y
-  expectNear(out[2].m[3][0], 1.0f);
-  expectNear(out[2].m[3][1], -1.0f);
-  expectNear(out[3].m[3][0], 1.0f);
-  expectNear(out[3].m[3][1], -2.0f);
+  EXPECT_NEAR(out[2].m[3][0], 1.0f, EPS);
+  EXPECT_NEAR(out[2].m[3][1], -1.0f, EPS);
+  EXPECT_NEAR(out[3].m[3][0], 1.0f, EPS);
+  EXPECT_NEAR(out[3].m[3][1], -2.0f, EPS);
   // the accumulated rotation reaches every descendant
   for (int b : {1, 2, 3}) {
-    expectNear(out[b].m[0][0], 0.0f);
-    expectNear(out[b].m[0][1], -1.0f);
+    EXPECT_NEAR(out[b].m[0][0], 0.0f, EPS);
+    EXPECT_NEAR(out[b].m[0][1], -1.0f, EPS);
   }
-  expectNear(out[0].m[0][0], 1.0f);
+  EXPECT_NEAR(out[0].m[0][0], 1.0f, EPS);
 }
 
 TEST_F(SkeletonTest, ChildRotationComposesAfterParent) {
@@ -105,7 +105,7 @@ TEST_F(SkeletonTest, ChildRotationComposesAfterParent) {
   Mat4 want;
   quatToMat4(want, acc);
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) expectNear(out[2].m[r][c], want.m[r][c]);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[2].m[r][c], want.m[r][c], EPS);
 }
 
 TEST_F(SkeletonTest, OutputMatricesKeepTheirFrame) {

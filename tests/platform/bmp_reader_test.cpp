@@ -103,7 +103,7 @@ class BmpRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(BmpRoundTrip, DecodesToTopDownRgb) {
   const Bytes file = build(GetParam().spec);
-  DecodedBitmap out;
+  RgbBitmap out;
   std::string why;
   ASSERT_TRUE(readBmp(file.data(), file.size(), &out, &why)) << why;
   EXPECT_EQ(out.width, kW);
@@ -130,7 +130,7 @@ TEST(BmpReader, RleDeltaAndEndOfLineLeaveIndexZero) {
   // (2, 2), one pixel there, end of bitmap.
   BmpSpec s{4, 3, 8, 1, {0x808080, 0xff0000}, {1, 1, 0, 2, 2, 2, 1, 1, 0, 1}};
   const Bytes file = build(s);
-  DecodedBitmap out;
+  RgbBitmap out;
   std::string why;
   ASSERT_TRUE(readBmp(file.data(), file.size(), &out, &why)) << why;
   auto at = [&](int x, int y) { return out.rgb[(static_cast<size_t>(y) * 4 + x) * 3]; };
@@ -143,7 +143,7 @@ TEST(BmpReader, RleDeltaAndEndOfLineLeaveIndexZero) {
 TEST(BmpReader, IndexPastPaletteIsBlack) {
   BmpSpec s{1, 1, 8, 0, {0xffffff}, {7, 0, 0, 0}};
   const Bytes file = build(s);
-  DecodedBitmap out;
+  RgbBitmap out;
   ASSERT_TRUE(readBmp(file.data(), file.size(), &out, nullptr));
   EXPECT_EQ(out.rgb, (std::vector<unsigned char>{0, 0, 0}));
 }
@@ -169,7 +169,7 @@ class BmpMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(BmpMalformed, RejectedWithReason) {
   const Bytes file = GetParam().make();
-  DecodedBitmap out;
+  RgbBitmap out;
   out.width = 9;
   std::string why;
   EXPECT_FALSE(readBmp(file.data(), file.size(), &out, &why));
@@ -182,7 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, BmpMalformed,
     ::testing::Values(
         Malformed{"empty", [] { return Bytes{}; }, "file header truncated"},
-        Malformed{"short_file_header", [] { return Bytes{'B', 'M', 0, 0}; }, "file header truncated"},
+        Malformed{"short_file_header",
+                  [] {
+                    return Bytes{'B', 'M', 0, 0};
+                  },
+                  "file header truncated"},
         Malformed{"no_signature", [] { return with16(build(goodRgb8()), 0, 0x4d42 ^ 0x0101); }, "not a BMP"},
         Malformed{"file_size_field_too_big",
                   [] {
@@ -205,13 +209,20 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"zero_height", [] { return with32(build(goodRgb8()), 22, 0); }, "bad dimensions"},
         Malformed{"min_int_height", [] { return with32(build(goodRgb8()), 22, 0x80000000u); }, "bad dimensions"},
         Malformed{"side_too_long", [] { return with32(build(goodRgb8()), 18, 16385); }, "dimensions"},
-        Malformed{"too_many_pixels",
-                  [] { return with32(with32(build(goodRgb8()), 18, 16384), 22, 4097); }, "dimensions"},
+        Malformed{"too_many_pixels", [] { return with32(with32(build(goodRgb8()), 18, 16384), 22, 4097); },
+                  "dimensions"},
         Malformed{"bitfields", [] { return with32(build(goodRgb8()), 30, 3); }, "unsupported compression"},
         Malformed{"rle4", [] { return with32(build(goodRgb8()), 30, 2); }, "unsupported compression"},
         Malformed{"four_bits", [] { return with16(build(goodRgb8()), 28, 4); }, "unsupported bit depth"},
-        Malformed{"rle8_at_24_bits", [] { return with16(build(rle({0, 1})), 28, 24); }, "RLE8 needs 8 bits"},
-        Malformed{"rle8_top_down", [] { return with32(build(rle({0, 1})), 22, static_cast<uint32_t>(-kH)); },
+        Malformed{"rle8_at_24_bits",
+                  [] {
+                    return with16(build(rle({0, 1})), 28, 24);
+                  },
+                  "RLE8 needs 8 bits"},
+        Malformed{"rle8_top_down",
+                  [] {
+                    return with32(build(rle({0, 1})), 22, static_cast<uint32_t>(-kH));
+                  },
                   "RLE8 picture stored top-down"},
         Malformed{"palette_over_256", [] { return with32(build(goodRgb8()), 46, 257); }, "palette of 257"},
         Malformed{"palette_past_end",
@@ -229,25 +240,70 @@ INSTANTIATE_TEST_SUITE_P(
                     return with32(b, 2, 0);
                   },
                   "pixel data truncated"},
-        Malformed{"rgb24_rows_do_not_add_up", [] { return with32(build({kW, kH, 24, 0, {}, rows24(false)}), 18, 5); },
+        Malformed{"rgb24_rows_do_not_add_up",
+                  [] {
+                    return with32(build({kW, kH, 24, 0, {}, rows24(false)}), 18, 5);
+                  },
                   "pixel data truncated"},
-        Malformed{"rle_image_size_past_end", [] { return with32(build(rle({0, 1})), 34, 1000); }, "image size field"},
-        Malformed{"rle_run_overflows_row", [] { return build(rle({4, 1, 0, 1})); }, "RLE8 run overflows row 0"},
-        Malformed{"rle_run_after_overflowing_runs", [] { return build(rle({2, 1, 2, 1, 0, 1})); },
+        Malformed{"rle_image_size_past_end",
+                  [] {
+                    return with32(build(rle({0, 1})), 34, 1000);
+                  },
+                  "image size field"},
+        Malformed{"rle_run_overflows_row",
+                  [] {
+                    return build(rle({4, 1, 0, 1}));
+                  },
                   "RLE8 run overflows row 0"},
-        Malformed{"rle_absolute_overflows_row", [] { return build(rle({0, 4, 1, 2, 3, 4, 0, 1})); },
+        Malformed{"rle_run_after_overflowing_runs",
+                  [] {
+                    return build(rle({2, 1, 2, 1, 0, 1}));
+                  },
                   "RLE8 run overflows row 0"},
-        Malformed{"rle_run_past_last_row", [] { return build(rle({0, 0, 0, 0, 1, 1, 0, 1})); }, "RLE8 run past the last row"},
-        Malformed{"rle_delta_leaves_right", [] { return build(rle({0, 2, 4, 0, 0, 1})); }, "RLE8 delta leaves"},
-        Malformed{"rle_delta_leaves_top", [] { return build(rle({0, 2, 0, 3, 0, 1})); }, "RLE8 delta leaves"},
-        Malformed{"rle_delta_truncated", [] { return build(rle({0, 2, 1})); }, "RLE8 delta escape truncated"},
-        Malformed{"rle_absolute_truncated", [] { return build(rle({0, 3, 1, 2})); }, "RLE8 absolute run truncated"},
-        Malformed{"rle_no_end_marker", [] { return build(rle({3, 1, 0, 0})); }, "RLE8 data ends"},
-        Malformed{"rle_odd_trailing_byte", [] { return build(rle({3, 1, 0})); }, "RLE8 data ends"}),
+        Malformed{"rle_absolute_overflows_row",
+                  [] {
+                    return build(rle({0, 4, 1, 2, 3, 4, 0, 1}));
+                  },
+                  "RLE8 run overflows row 0"},
+        Malformed{"rle_run_past_last_row",
+                  [] {
+                    return build(rle({0, 0, 0, 0, 1, 1, 0, 1}));
+                  },
+                  "RLE8 run past the last row"},
+        Malformed{"rle_delta_leaves_right",
+                  [] {
+                    return build(rle({0, 2, 4, 0, 0, 1}));
+                  },
+                  "RLE8 delta leaves"},
+        Malformed{"rle_delta_leaves_top",
+                  [] {
+                    return build(rle({0, 2, 0, 3, 0, 1}));
+                  },
+                  "RLE8 delta leaves"},
+        Malformed{"rle_delta_truncated",
+                  [] {
+                    return build(rle({0, 2, 1}));
+                  },
+                  "RLE8 delta escape truncated"},
+        Malformed{"rle_absolute_truncated",
+                  [] {
+                    return build(rle({0, 3, 1, 2}));
+                  },
+                  "RLE8 absolute run truncated"},
+        Malformed{"rle_no_end_marker",
+                  [] {
+                    return build(rle({3, 1, 0, 0}));
+                  },
+                  "RLE8 data ends"},
+        Malformed{"rle_odd_trailing_byte",
+                  [] {
+                    return build(rle({3, 1, 0}));
+                  },
+                  "RLE8 data ends"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-DecodedBitmap flat(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
-  DecodedBitmap d;
+RgbBitmap flat(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+  RgbBitmap d;
   d.width = w;
   d.height = h;
   for (int i = 0; i < w * h; ++i) d.rgb.insert(d.rgb.end(), {r, g, b});
@@ -262,8 +318,8 @@ class BmpScaleFlat : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(BmpScaleFlat, FlatColourStaysFlat) {
   const ScaleCase c = GetParam();
-  const DecodedBitmap in = flat(c.inW, c.inH, 37, 201, 90);
-  DecodedBitmap out;
+  const RgbBitmap in = flat(c.inW, c.inH, 37, 201, 90);
+  RgbBitmap out;
   ASSERT_TRUE(scaleBitmap(in, c.outW, c.outH, &out));
   ASSERT_EQ(out.width, c.outW);
   ASSERT_EQ(out.height, c.outH);
@@ -282,14 +338,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BmpScaleFlat,
 
 TEST(BmpScale, CheckerboardShrinksToGrey) {
   for (int factor : {2, 4, 3}) {
-    DecodedBitmap in;
+    RgbBitmap in;
     in.width = in.height = 12 * factor;
     for (int y = 0; y < in.height; ++y)
       for (int x = 0; x < in.width; ++x) {
         const unsigned char v = ((x + y) & 1) ? 255 : 0;
         in.rgb.insert(in.rgb.end(), {v, v, v});
       }
-    DecodedBitmap out;
+    RgbBitmap out;
     ASSERT_TRUE(scaleBitmap(in, 12, 12, &out));
     for (unsigned char v : out.rgb) {
       // 3 x 3 cells hold 4 or 5 of 9 white pixels.
@@ -303,12 +359,14 @@ TEST(BmpScale, CheckerboardShrinksToGrey) {
 
 TEST(BmpScale, NonSquareIsStretchedNotCropped) {
   // Left half red, right half blue at 640 x 480: both halves survive at 256.
-  DecodedBitmap in;
+  RgbBitmap in;
   in.width = 640;
   in.height = 480;
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) in.rgb.insert(in.rgb.end(), {static_cast<unsigned char>(x < 320 ? 255 : 0), 0, static_cast<unsigned char>(x < 320 ? 0 : 255)});
-  DecodedBitmap out;
+    for (int x = 0; x < 640; ++x)
+      in.rgb.insert(in.rgb.end(),
+                    {static_cast<unsigned char>(x < 320 ? 255 : 0), 0, static_cast<unsigned char>(x < 320 ? 0 : 255)});
+  RgbBitmap out;
   ASSERT_TRUE(scaleBitmap(in, 256, 256, &out));
   for (int y : {0, 128, 255}) {
     const unsigned char* row = out.rgb.data() + static_cast<size_t>(y) * 256 * 3;
@@ -320,11 +378,11 @@ TEST(BmpScale, NonSquareIsStretchedNotCropped) {
 }
 
 TEST(BmpScale, EnlargingInterpolatesBetweenSamples) {
-  DecodedBitmap in;
+  RgbBitmap in;
   in.width = 2;
   in.height = 1;
   in.rgb = {0, 0, 0, 200, 200, 200};
-  DecodedBitmap out;
+  RgbBitmap out;
   ASSERT_TRUE(scaleBitmap(in, 8, 8, &out));
   int previous = -1;
   for (int x = 0; x < 8; ++x) {
@@ -339,8 +397,8 @@ TEST(BmpScale, EnlargingInterpolatesBetweenSamples) {
 }
 
 TEST(BmpScale, RejectsBadArguments) {
-  DecodedBitmap in = flat(4, 4, 1, 2, 3);
-  DecodedBitmap out;
+  RgbBitmap in = flat(4, 4, 1, 2, 3);
+  RgbBitmap out;
   EXPECT_FALSE(scaleBitmap(in, 0, 4, &out));
   EXPECT_FALSE(scaleBitmap(in, 4, -1, &out));
   EXPECT_FALSE(scaleBitmap(in, 16385, 4, &out));

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -46,7 +46,7 @@ int32_t valueOf(const SettingsFileValue& v) {
 }
 
 int indexOf(const char* name) {
-  const SettingDefinition* d = findSetting(name);
+  const SettingDefinition* d = findSetting(name, STORE_NAMES);
   return d ? static_cast<int>(d - settingDefinitions) : -1;
 }
 
@@ -65,62 +65,119 @@ TEST(SettingsFileParser, Cases) {
        file("\"Character Type\"=dword:00000002\n\"Animation Speed\"=dword:00000050\n"
             "\"Character Color\"=dword:00000001\n\"Display BG\"=dword:00000000\n\"Adjust BG\"=dword:00000001\n"
             "\"Display Logo\"=dword:00000000\n\"Cross Fade\"=dword:00000001\n\"BG Speed\"=dword:ffffffff\n"),
-       true, "", true,
-       {{"Character Type", 4, 2}, {"Animation Speed", 4, 0x50}, {"Character Color", 4, 1}, {"Display BG", 4, 0},
-        {"Adjust BG", 4, 1}, {"Display Logo", 4, 0}, {"Cross Fade", 4, 1}, {"BG Speed", 4, -1}}},
+       true,
+       "",
+       true,
+       {{"Character Type", 4, 2},
+        {"Animation Speed", 4, 0x50},
+        {"Character Color", 4, 1},
+        {"Display BG", 4, 0},
+        {"Adjust BG", 4, 1},
+        {"Display Logo", 4, 0},
+        {"Cross Fade", 4, 1},
+        {"BG Speed", 4, -1}}},
       {"partial", file("\"Animation Speed\"=dword:0000000a\n"), true, "", true, {{"Animation Speed", 4, 10}}},
       {"key without values", file(""), true, "", true, {}},
       {"header only", HEADER, true, "", false, {}},
-      {"foreign type of 4 bytes", file("\"Animation Speed\"=hex:32,00,00,00\n\"BG Speed\"=hex(b):07,00,00,00\n"),
-       true, "", true, {{"Animation Speed", 4, 50}, {"BG Speed", 4, 7}}},
-      {"3 and 5 hex bytes", file("\"Animation Speed\"=hex:32,00,00\n\"BG Speed\"=hex:07,00,00,00,00\n"), true, "",
-       true, {{"Animation Speed", 3, 0}, {"BG Speed", 5, 0}}},
+      {"foreign type of 4 bytes",
+       file("\"Animation Speed\"=hex:32,00,00,00\n\"BG Speed\"=hex(b):07,00,00,00\n"),
+       true,
+       "",
+       true,
+       {{"Animation Speed", 4, 50}, {"BG Speed", 4, 7}}},
+      {"3 and 5 hex bytes",
+       file("\"Animation Speed\"=hex:32,00,00\n\"BG Speed\"=hex:07,00,00,00,00\n"),
+       true,
+       "",
+       true,
+       {{"Animation Speed", 3, 0}, {"BG Speed", 5, 0}}},
       {"no bytes", file("\"Animation Speed\"=hex:\n"), true, "", true, {{"Animation Speed", 0, 0}}},
       {"string data counts its terminator",
-       file("\"Animation Speed\"=\"abc\"\n\"BG Speed\"=\"x\"\n"), true, "", true,
+       file("\"Animation Speed\"=\"abc\"\n\"BG Speed\"=\"x\"\n"),
+       true,
+       "",
+       true,
        {{"Animation Speed", 4, 0x00636261}, {"BG Speed", 2, 0}}},
       {"short dword", file("\"Display BG\"=dword:0\n"), true, "", true, {{"Display BG", 4, 0}}},
       {"names ignore case", file("\"character type\"=dword:00000002\n"), true, "", true, {{"Character Type", 4, 2}}},
       {"key name ignores case",
        std::string(HEADER) + "[hkey_current_user\\SOFTWARE\\kestavo\\Orvae SS OpenGL Type]\n\"BG Speed\"=dword:9\n",
-       true, "", true, {{"BG Speed", 4, 9}}},
+       true,
+       "",
+       true,
+       {{"BG Speed", 4, 9}}},
       {"windows line ends and a byte-order mark",
        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
        "[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\r\n\"BG Speed\"=dword:00000003\r\n",
-       true, "", true, {{"BG Speed", 4, 3}}},
-      {"continued hex list", file("\"Animation Speed\"=hex:32,\\\n  00,00,\\\r\n  00\n\"BG Speed\"=dword:4\n"), true,
-       "", true, {{"Animation Speed", 4, 50}, {"BG Speed", 4, 4}}},
+       true,
+       "",
+       true,
+       {{"BG Speed", 4, 3}}},
+      {"continued hex list",
+       file("\"Animation Speed\"=hex:32,\\\n  00,00,\\\r\n  00\n\"BG Speed\"=dword:4\n"),
+       true,
+       "",
+       true,
+       {{"Animation Speed", 4, 50}, {"BG Speed", 4, 4}}},
       {"the last line about a value wins",
-       file("\"BG Speed\"=dword:00000001\n\"BG Speed\"=dword:00000002\n"), true, "", true, {{"BG Speed", 4, 2}}},
+       file("\"BG Speed\"=dword:00000001\n\"BG Speed\"=dword:00000002\n"),
+       true,
+       "",
+       true,
+       {{"BG Speed", 4, 2}}},
       {"a deleted value is missing", file("\"BG Speed\"=dword:00000001\n\"BG Speed\"=-\n"), true, "", true, {}},
       {"a deleted key drops its values",
-       file("\"BG Speed\"=dword:00000001\n") + "[-HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n", true,
-       "", false, {}},
+       file("\"BG Speed\"=dword:00000001\n") + "[-HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n",
+       true,
+       "",
+       false,
+       {}},
       {"values of other keys are not ours",
        std::string(HEADER) + "[HKEY_CURRENT_USER\\Software\\Other]\n\"BG Speed\"=dword:00000001\n" + KEY +
            "\"Display BG\"=dword:0\n[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type\\Sub]\n"
            "\"Adjust BG\"=dword:1\n",
-       true, "", true, {{"Display BG", 4, 0}}},
+       true,
+       "",
+       true,
+       {{"Display BG", 4, 0}}},
       {"comments, defaults and unknown lines are ignored",
-       file("; a comment\n@=\"default\"\nsomething else\n\"Unknown\"=dword:5\n\"BG Speed\"=dword:6\n"), true, "", true,
+       file("; a comment\n@=\"default\"\nsomething else\n\"Unknown\"=dword:5\n\"BG Speed\"=dword:6\n"),
+       true,
+       "",
+       true,
        {{"BG Speed", 4, 6}}},
       {"blanks around the value", file("  \"BG Speed\" = dword:00000006  \n"), true, "", true, {{"BG Speed", 4, 6}}},
       {"malformed dword loses only that value",
-       file("\"BG Speed\"=dword:00000001\n\"BG Speed\"=dword:zz\n\"Display BG\"=dword:0\n"), false, "line 5: a dword",
-       true, {{"Display BG", 4, 0}}},
+       file("\"BG Speed\"=dword:00000001\n\"BG Speed\"=dword:zz\n\"Display BG\"=dword:0\n"),
+       false,
+       "line 5: a dword",
+       true,
+       {{"Display BG", 4, 0}}},
       {"dword of 9 digits", file("\"BG Speed\"=dword:000000001\n"), false, "1 to 8 hex digits", true, {}},
       {"bad hex byte", file("\"BG Speed\"=hex:32,zz,00,00\n"), false, "hex byte", true, {}},
       {"trailing comma", file("\"BG Speed\"=hex:32,\n"), false, "hex byte", true, {}},
-      {"text after the value", file("\"BG Speed\"=dword:00000001 x\n\"Display BG\"=dword:0\n"), false,
-       "after the value", true, {{"Display BG", 4, 0}}},
+      {"text after the value",
+       file("\"BG Speed\"=dword:00000001 x\n\"Display BG\"=dword:0\n"),
+       false,
+       "after the value",
+       true,
+       {{"Display BG", 4, 0}}},
       {"unknown type", file("\"BG Speed\"=qword:1\n"), false, "unknown value type", true, {}},
       {"bad hex type", file("\"BG Speed\"=hex(zz):01\n"), false, "hex(n)", true, {}},
-      {"unterminated name", file("\"BG Speed=dword:1\n\"Display BG\"=dword:0\n"), false, "closing quote", true,
+      {"unterminated name",
+       file("\"BG Speed=dword:1\n\"Display BG\"=dword:0\n"),
+       false,
+       "closing quote",
+       true,
        {{"Display BG", 4, 0}}},
       {"unterminated string", file("\"BG Speed\"=\"abc\n"), false, "closing quote", true, {}},
       {"missing =", file("\"BG Speed\" dword:1\n"), false, "expected =", true, {}},
-      {"unterminated key", std::string(HEADER) + "[HKEY_CURRENT_USER\n\"BG Speed\"=dword:1\n", false,
-       "closing bracket", false, {}},
+      {"unterminated key",
+       std::string(HEADER) + "[HKEY_CURRENT_USER\n\"BG Speed\"=dword:1\n",
+       false,
+       "closing bracket",
+       false,
+       {}},
       {"value before any key", std::string(HEADER) + "\"BG Speed\"=dword:1\n", false, "outside any key", false, {}},
       {"not a registry export", "hello\nworld\n", false, "not a registry export", false, {}},
       {"empty", "", false, "empty file", false, {}},
@@ -158,8 +215,7 @@ TEST(SettingsFileParser, Cases) {
 TEST(SettingsFileParser, NeverReadsPastTheLength) {
   // Every prefix of a valid file, copied so that the sanitizers see a read
   // past its end; one prefix ends on the carriage return of a continuation.
-  const std::string text =
-      file("\"Animation Speed\"=hex:32,\\\r\n  00,00,00\n\"BG Speed\"=\"abc\\\"\"\n");
+  const std::string text = file("\"Animation Speed\"=hex:32,\\\r\n  00,00,00\n\"BG Speed\"=\"abc\\\"\"\n");
   for (size_t n = 0; n <= text.size(); ++n) {
     std::unique_ptr<char[]> copy(new char[n ? n : 1]);
     std::memcpy(copy.get(), text.data(), n);
@@ -285,9 +341,11 @@ TEST_F(FileStoreTest, PathFollowsTheEnvironment) {
 TEST_F(FileStoreTest, NoFileGivesDefaults) {
   FileSettingsStore store;
   EXPECT_FALSE(store.openKey());
+  resetSettings();
+  const SaverSettings defaults = saverSettings;
+  std::memset(&saverSettings, 0x5a, sizeof saverSettings);
   setSettingsStore(&store);
   loadSettings();
-  const SaverSettings defaults = {1, 50, 0, 1, 0, 1, 0, 25};
   EXPECT_EQ(std::memcmp(&saverSettings, &defaults, sizeof defaults), 0);
   EXPECT_FALSE(fs::exists(path));  // reading creates nothing
 }
@@ -345,8 +403,9 @@ TEST_F(FileStoreTest, SaveFailsCleanlyWhereNoFolderCanBeMade) {
 }
 
 TEST_F(FileStoreTest, ForeignAndOddValues) {
-  writeFile(file("\"Character Type\"=hex:02,00,00,00\n\"Animation Speed\"=hex:32,00,00\n"
-                 "\"BG Speed\"=hex:07,00,00,00,00\n\"Display Logo\"=dword:00000000\n"));
+  writeFile(
+      file("\"Character Type\"=hex:02,00,00,00\n\"Animation Speed\"=hex:32,00,00\n"
+           "\"BG Speed\"=hex:07,00,00,00,00\n\"Display Logo\"=dword:00000000\n"));
   FileSettingsStore store;
   setSettingsStore(&store);
   loadSettings();

@@ -1,6 +1,6 @@
 // The character's two strip passes on real Mesa.
-#include "base/gl.h"
 #include <gtest/gtest.h>
+#include "base/gl.h"
 
 #include <string>
 #include <vector>
@@ -21,9 +21,8 @@ const Vec4 VERTICES[8] = {
 };
 const TexCoord UVS[3] = {{0.5f, 0.5f}, {0.75f, 0.5f}, {0.2f, 0.5f}};
 const StripEntry LIST[] = {
-    {4, -1, -1, -1}, {0, 0, 0, -1}, {0, 1, 2, -1}, {0, 2, 2, -1}, {0, 3, 2, -1},
-    {4, -1, -1, -1}, {0, 4, 1, -1}, {0, 5, 1, -1}, {0, 6, 1, -1}, {0, 7, 1, -1},
-    {0, -1, -1, -1},
+    {4, -1, -1, -1}, {0, 0, 0, -1}, {0, 1, 2, -1}, {0, 2, 2, -1}, {0, 3, 2, -1},   {4, -1, -1, -1},
+    {0, 4, 1, -1},   {0, 5, 1, -1}, {0, 6, 1, -1}, {0, 7, 1, -1}, {0, -1, -1, -1},
 };
 const StripEntry* const LISTS[1] = {LIST};
 
@@ -51,7 +50,6 @@ class CharacterPasses : public ::testing::Test {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     entry.vertexCount = 8;
     entry.uvs = UVS;
-    entry.uvCount = 3;
     entry.stripLists = LISTS;
     entry.stripListCount = 1;
     entry.passThreshold = 0.5f;
@@ -84,7 +82,8 @@ TEST_F(CharacterPasses, EachStripIsDrawnByExactlyOnePassWithYNegated) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (c.blended) drawBlendedPass(VERTICES, UVS, LIST, 0.5f, 0.0f);
+    if (c.blended)
+      drawBlendedPass(VERTICES, UVS, LIST, 0.5f, 0.0f);
     else {
       glDisable(GL_BLEND);
       drawOpaquePass(VERTICES, UVS, LIST, 0.5f, 0.0f);
@@ -101,8 +100,8 @@ TEST_F(CharacterPasses, EachStripIsDrawnByExactlyOnePassWithYNegated) {
 TEST_F(CharacterPasses, GreyZeroDrawsABlackSilhouetteWithSoftCards) {
   clear();
   drawCharacterMesh(VERTICES, entry, 0.0f, texture);
-  EXPECT_EQ(red(-0.5f, -0.5f), 0);           // opaque strip: plain black
-  EXPECT_NEAR(red(0.5f, 0.5f), 127, 2);      // card: black at the texture's alpha
+  EXPECT_EQ(red(-0.5f, -0.5f), 0);       // opaque strip: plain black
+  EXPECT_NEAR(red(0.5f, 0.5f), 127, 2);  // card: black at the texture's alpha
   clear();
   drawCharacterMesh(VERTICES, entry, 1.0f, texture);
   EXPECT_EQ(red(-0.5f, -0.5f), 255);

@@ -1,5 +1,5 @@
-#include "base/gl.h"
 #include <gtest/gtest.h>
+#include "base/gl.h"
 
 #include <sys/stat.h>
 
@@ -40,7 +40,7 @@ TEST(Offscreen, OpensWithDepthAndReadsTopRowFirst) {
 
   const std::vector<unsigned char> px = gl.readRgba();
   ASSERT_EQ(px.size(), 32u * 16u * 4u);
-  EXPECT_EQ(px[0], 255);                   // row 0 is the top: red
+  EXPECT_EQ(px[0], 255);  // row 0 is the top: red
   EXPECT_EQ(px[2], 0);
   EXPECT_EQ(px[(15 * 32) * 4 + 2], 255);  // bottom row: blue
 }

@@ -1,7 +1,7 @@
 // A window that changes size while the saver runs: the view follows it and
 // nothing else does.
-#include "base/gl.h"
 #include <gtest/gtest.h>
+#include "base/gl.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The whole scene on real Mesa: start-up, the frame loop, settings changes
 // between ticks, and repeatable runs.
-#include "base/gl.h"
 #include <gtest/gtest.h>
+#include "base/gl.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Textures, the slideshow and the overlay on real Mesa: pixels and GL state.
-#include "base/gl.h"
 #include <gtest/gtest.h>
+#include "base/gl.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -44,12 +44,12 @@ bool pictureLoader(int32_t id, int width, int height, BitmapPixels* out) {
       });
       return true;
     case 2:  // 640 x 480, plain
-      fill(out, width ? width : 640, height ? height : 480, [](int, int, int, int, int) -> unsigned char { return 90; });
+      fill(out, width ? width : 640, height ? height : 480,
+           [](int, int, int, int, int) -> unsigned char { return 90; });
       return true;
     case 3:  // 2 x 3: rows narrower than 4 bytes
-      fill(out, width ? width : 2, height ? height : 3, [](int, int, int, int, int c) -> unsigned char {
-        return static_cast<unsigned char>(c == 1 ? 255 : 0);
-      });
+      fill(out, width ? width : 2, height ? height : 3,
+           [](int, int, int, int, int c) -> unsigned char { return static_cast<unsigned char>(c == 1 ? 255 : 0); });
       return true;
     case 200:  // solid grey 200
     case 100:  // solid grey 100
@@ -352,9 +352,9 @@ TEST_F(SceneryGl, OverlayLeavesBlackUntouched) {
   pixels = gl.readRgba();
   auto red = [&](int x, int y) { return static_cast<int>(pixels[(static_cast<size_t>(y) * 512 + x) * 4]); };
   int y = top + 60;
-  EXPECT_EQ(red(left + 40, y), 255);                       // white lettering comes out white
+  EXPECT_EQ(red(left + 40, y), 255);                                  // white lettering comes out white
   EXPECT_NEAR(red(left + 160, y), 128 + 100 * (1 - 128 / 255.0), 2);  // grey lightens in proportion
-  EXPECT_EQ(red(left + 230, y), 100);                      // black leaves the frame as it was
+  EXPECT_EQ(red(left + 230, y), 100);                                 // black leaves the frame as it was
   // Outside the slot nothing is drawn.
   if (top > 2) {
     EXPECT_EQ(red(left + 40, top - 2), 100);

@@ -4,33 +4,37 @@
 
 #include <cmath>
 
+#include "support/math_expect.h"
+
 namespace {
 
-void expectVec(const Vec4& got, const Vec4& want, float eps = 1e-5f) {
-  EXPECT_NEAR(got.x, want.x, eps);
-  EXPECT_NEAR(got.y, want.y, eps);
-  EXPECT_NEAR(got.z, want.z, eps);
-  EXPECT_NEAR(got.w, want.w, eps);
-}
+// The camera as the process starts: cameraState is constant-initialised, so
+// this copy is taken before any test can move it.
+const CameraState AT_START = cameraState;
 
-// Declared first: the goal is zero until the first update moves it.
-TEST(Camera, GoalStartsAtZeroAndResetLeavesIt) {
-  expectVec(cameraState.goalEye, {0, 0, 0, 0}, 0.0f);
+class Camera : public ::testing::Test {
+ protected:
+  // Whatever ran before, each test starts from the process's own camera.
+  void SetUp() override { cameraState = AT_START; }
+};
+
+TEST_F(Camera, GoalStartsAtZeroAndResetLeavesIt) {
+  EXPECT_TRUE(vecNear(cameraState.goalEye, {0, 0, 0, 0}, 0.0f));
   cameraState.goalEye = {1, 2, 3, 4};
   cameraState.eye = {9, 9, 9, 9};
   cameraState.target = {9, 9, 9, 9};
   resetCamera();
-  expectVec(cameraState.eye, {0.0f, -0.8f, 2.56f, 1.0f}, 0.0f);
-  expectVec(cameraState.target, {0.0f, -0.8f, 0.0f, 1.0f}, 0.0f);
-  expectVec(cameraState.goalEye, {1, 2, 3, 4}, 0.0f);
+  EXPECT_TRUE(vecNear(cameraState.eye, {0.0f, -0.8f, 2.56f, 1.0f}, 0.0f));
+  EXPECT_TRUE(vecNear(cameraState.target, {0.0f, -0.8f, 0.0f, 1.0f}, 0.0f));
+  EXPECT_TRUE(vecNear(cameraState.goalEye, {1, 2, 3, 4}, 0.0f));
 }
 
-TEST(Camera, HeadsForTheOriginUntilTheCharacterLeavesTheBand) {
+TEST_F(Camera, HeadsForTheOriginUntilTheCharacterLeavesTheBand) {
   resetCamera();
   cameraState.goalEye = {0, 0, 0, 0};
   const Vec4 p = {0.0f, 0.0f, 0.0f, 1.0f};  // 2.68 from the eye: inside the band
   updateCamera(p);
-  expectVec(cameraState.goalEye, {0, 0, 0, 0}, 0.0f);
+  EXPECT_TRUE(vecNear(cameraState.goalEye, {0, 0, 0, 0}, 0.0f));
   EXPECT_NEAR(cameraState.eye.z, 2.56f * 0.9f, 1e-6f);
   EXPECT_NEAR(cameraState.eye.x, 0.0f, 1e-6f);
 }
@@ -53,10 +57,10 @@ TEST_F(CameraStep, NewGoalOnlyOutsideTheBand) {
     float goalZ;
   };
   const Case cases[] = {
-      {2.56f, false, 0},         {15.36f, false, 0},  // band edges included
-      {5.0f, false, 0},          {20.0f, true, 20.0f * 0.232f},
+      {2.56f, false, 0},    {15.36f, false, 0},  // band edges included
+      {5.0f, false, 0},     {20.0f, true, 20.0f * 0.232f},
       {1.0f, true, -1.56f},  // behind the eye, 2.56 from the character
-      {2.5f, true, -0.06f},      {15.4f, true, 0.04f},
+      {2.5f, true, -0.06f}, {15.4f, true, 0.04f},
       {0.0f, false, 0},  // at the eye: no direction, the goal stays
   };
   for (const Case& c : cases) {
@@ -66,11 +70,11 @@ TEST_F(CameraStep, NewGoalOnlyOutsideTheBand) {
     updateCamera(p);
     const Vec4& g = cameraState.goalEye;
     if (c.newGoal) {
-      expectVec(g, {0.0f, -1.0f, c.goalZ, 1.0f});  // fourth component of the eye
+      EXPECT_TRUE(vecNear(g, {0.0f, -1.0f, c.goalZ, 1.0f}));  // fourth component of the eye
       const float fromCharacter = std::fabs(c.d - g.z);
       EXPECT_NEAR(fromCharacter, c.d > 15.36f ? 15.36f : 2.56f, 1e-5f);
     } else {
-      expectVec(g, SENTINEL, 0.0f);
+      EXPECT_TRUE(vecNear(g, SENTINEL, 0.0f));
     }
     EXPECT_TRUE(std::isfinite(cameraState.eye.x) && std::isfinite(cameraState.eye.y) &&
                 std::isfinite(cameraState.eye.z));
@@ -121,8 +125,8 @@ TEST_F(CameraStep, TargetShareFallsOffWithDistanceFromTheEye) {
     float e;      // target's distance from the eye
     float share;  // 0.3 t^4, rounded
   };
-  const Case cases[] = {{0.0f, 0.3f},     {2.56f, 0.1447f}, {3.84f, 0.0949f}, {7.68f, 0.01875f},
-                        {15.36f, 0.0f},   {20.0f, 0.00248f}, {30.72f, 0.3f}};
+  const Case cases[] = {{0.0f, 0.3f},   {2.56f, 0.1447f},  {3.84f, 0.0949f}, {7.68f, 0.01875f},
+                        {15.36f, 0.0f}, {20.0f, 0.00248f}, {30.72f, 0.3f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.e);
     SetUp();
@@ -131,11 +135,11 @@ TEST_F(CameraStep, TargetShareFallsOffWithDistanceFromTheEye) {
     cameraState.target = {0.0f, -1.0f, -c.e, 0.25f};
     const Vec4 p = {5.0f, -1.0f, 0.0f, 1.0f};
     updateCamera(p);
-    expectVec(cameraState.eye, {0.0f, -1.0f, 0.0f, 1.0f}, 0.0f);
+    EXPECT_TRUE(vecNear(cameraState.eye, {0.0f, -1.0f, 0.0f, 1.0f}, 0.0f));
     const float t = std::fmin((15.36f - c.e) * 0.0651041716f, 1.0f);
     const float share = 0.3f * t * t * t * t;
     EXPECT_NEAR(share, c.share, 1e-4f);
-    expectVec(cameraState.target, {share * 5.0f, -1.0f, -c.e + share * c.e, 0.25f}, 1e-5f);
+    EXPECT_TRUE(vecNear(cameraState.target, {share * 5.0f, -1.0f, -c.e + share * c.e, 0.25f}, 1e-5f));
   }
 }
 
@@ -143,7 +147,7 @@ TEST_F(CameraStep, TargetAtTheFarLimitStaysExactly) {
   cameraState.goalEye = cameraState.eye;
   cameraState.target = {0.0f, -1.0f, 15.36f, 1.0f};
   updateCamera({5.0f, -1.0f, 0.0f, 1.0f});
-  expectVec(cameraState.target, {0.0f, -1.0f, 15.36f, 1.0f}, 0.0f);
+  EXPECT_TRUE(vecNear(cameraState.target, {0.0f, -1.0f, 15.36f, 1.0f}, 0.0f));
 }
 
 TEST_F(CameraStep, SettlesAtTheBandEdge) {

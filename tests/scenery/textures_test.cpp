@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "character/catalogue.h"
 #include "runtime/platform_services.h"
 #include "runtime/scene_state.h"
 #include "support/trace_capture.h"
@@ -16,10 +17,10 @@ TEST(BitmapTextureSize, PowerOfTwoFromTheSmallerSide) {
   const struct {
     int m, s;
   } cases[] = {
-      {512, 512}, {256, 256}, {480, 256},  // a 640 x 480 picture gives 256
-      {508, 256}, {509, 512}, {511, 512},  // just below a power of two is lifted to it
-      {1016, 512}, {1017, 1024}, {1024, 1024}, {1025, 1024}, {2047, 2048},
-      {1, 1}, {2, 2}, {3, 2}, {4, 4}, {0, 0}, {-3, 0},
+      {512, 512},  {256, 256},   {480, 256},  // a 640 x 480 picture gives 256
+      {508, 256},  {509, 512},   {511, 512},  // just below a power of two is lifted to it
+      {1016, 512}, {1017, 1024}, {1024, 1024}, {1025, 1024}, {2047, 2048}, {1, 1},
+      {2, 2},      {3, 2},       {4, 4},       {0, 0},       {-3, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(bitmapTextureSize(c.m), c.s) << "m = " << c.m;
 }
@@ -119,8 +120,8 @@ TEST(DecodeIndexedTexture, LargerPictureHeaderMovesThePixels) {
 TEST(DecodeIndexedTexture, Rejections) {
   const struct {
     const char* what;
-    size_t at;        // field to change
-    int width;        // 4 or 2 bytes
+    size_t at;  // field to change
+    int width;  // 4 or 2 bytes
     uint32_t value;
   } cases[] = {
       {"palette size 0", 20, 4, 0},
@@ -184,10 +185,23 @@ bool badResource(const char* type, int32_t, const unsigned char** data, size_t* 
   return true;
 }
 
+int32_t askedTexture = -1;
+bool recordingLookup(const char* type, int32_t id, const unsigned char**, size_t*) {
+  if (std::strcmp(type, "Texture") == 0) askedTexture = id;
+  return false;
+}
+
 class TextureLoaderFailures : public testing::Test {
  protected:
-  void SetUp() override { saved = platformServices(); sceneState = SceneState{}; bitmapCalls = 0; }
-  void TearDown() override { installPlatformServices(saved); sceneState = SceneState{}; }
+  void SetUp() override {
+    saved = platformServices();
+    sceneState = SceneState{};
+    bitmapCalls = 0;
+  }
+  void TearDown() override {
+    installPlatformServices(saved);
+    sceneState = SceneState{};
+  }
   PlatformServices saved;
 };
 
@@ -211,10 +225,8 @@ TEST_F(TextureLoaderFailures, CharacterTextureMissingOrRejected) {
     ResourceLookup lookup;
     int messages;
   } cases[] = {
-      {1, noResource, 1},
-      {2, noResource, 1},
-      {1, badResource, 1},
-      {0, badResource, 0},  // no character, no texture and no message
+      {1, noResource, 1},  {2, noResource, 1},
+      {1, badResource, 1}, {0, badResource, 0},  // no character, no texture and no message
       {3, badResource, 0},
   };
   IndexedResource palette16(4, 4);
@@ -232,6 +244,26 @@ TEST_F(TextureLoaderFailures, CharacterTextureMissingOrRejected) {
     EXPECT_EQ(name, 0u);
     EXPECT_EQ(capture.count("texture resource load error\n"), c.messages);
     EXPECT_EQ(static_cast<int>(capture.lines().size()), c.messages);
+  }
+}
+
+TEST_F(TextureLoaderFailures, CharacterTextureIsTheOneItsRowNames) {
+  const struct {
+    int selchara;
+    int32_t resource;
+  } cases[] = {{1, 134}, {2, 131}};
+  PlatformServices s;
+  s.findResource = recordingLookup;
+  installPlatformServices(s);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selchara);
+    EXPECT_EQ(characterCatalogue[c.selchara].textureResource, c.resource);
+    askedTexture = -1;
+    sceneState.selchara = c.selchara;
+    uint32_t name = 0;
+    TraceCapture capture;
+    loadCharacterTexture(&name);
+    EXPECT_EQ(askedTexture, c.resource);
   }
 }
 

@@ -135,7 +135,7 @@ TEST(DialogTemplate, EverySettingHasTheControlItsDefinitionNames) {
   const struct {
     int32_t id;
     int32_t SaverSettings::*field;
-  } fields[] = {{COMBO, &SaverSettings::characterType}, {SPEED, &SaverSettings::animationSpeed},
+  } fields[] = {{COMBO, &SaverSettings::characterType},  {SPEED, &SaverSettings::animationSpeed},
                 {1004, &SaverSettings::animationSpeed},  {WHITE, &SaverSettings::characterColor},
                 {BACKGROUND, &SaverSettings::displayBG}, {FIT, &SaverSettings::adjustBG},
                 {FADE, &SaverSettings::crossFade},       {INTERVAL, &SaverSettings::bgSpeed},
@@ -163,7 +163,8 @@ TEST(DialogTemplate, IdsAreUniqueAndFound) {
     EXPECT_EQ(dialogControlIndex(c.id), i);
   }
   EXPECT_EQ(following, std::set<int32_t>(std::begin(BACKGROUND_CONTROLS), std::end(BACKGROUND_CONTROLS)));
-  for (int32_t unknown : {int32_t{DIALOG_NO_ID}, 0, 3, 1000, 1033, INT32_MAX}) EXPECT_EQ(dialogControlIndex(unknown), -1);
+  for (int32_t unknown : {int32_t{DIALOG_NO_ID}, 0, 3, 1000, 1033, INT32_MAX})
+    EXPECT_EQ(dialogControlIndex(unknown), -1);
   DialogView view{};
   EXPECT_EQ(dialogControlState(view, 1033), nullptr);
 }
@@ -189,9 +190,8 @@ TEST_F(DialogRules, SpeedsOutOfRangeShowAndSaveClamped) {
   const struct {
     int32_t stored, shown;
     const char* readout;
-  } cases[] = {{0, 1, "[  1]"},         {-7, 1, "[  1]"},          {INT32_MIN, 1, "[  1]"}, {1, 1, "[  1]"},
-               {100, 100, "[100]"},     {101, 100, "[100]"},       {500, 100, "[100]"},
-               {INT32_MAX, 100, "[100]"}};
+  } cases[] = {{0, 1, "[  1]"},     {-7, 1, "[  1]"},    {INT32_MIN, 1, "[  1]"}, {1, 1, "[  1]"},
+               {100, 100, "[100]"}, {101, 100, "[100]"}, {500, 100, "[100]"},     {INT32_MAX, 100, "[100]"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     SaverSettings s = DEFAULTS;
@@ -245,15 +245,23 @@ TEST_F(DialogRules, ScrollRequestsStepAndClamp) {
     int32_t thumb;
     int32_t expected;
   } cases[] = {
-      {50, SCROLL_LINE_LEFT, 0, 49},        {1, SCROLL_LINE_LEFT, 0, 1},
-      {50, SCROLL_LINE_RIGHT, 0, 51},       {100, SCROLL_LINE_RIGHT, 0, 100},
-      {50, SCROLL_PAGE_LEFT, 0, 40},        {5, SCROLL_PAGE_LEFT, 0, 1},
-      {50, SCROLL_PAGE_RIGHT, 0, 60},       {95, SCROLL_PAGE_RIGHT, 0, 100},
-      {50, SCROLL_THUMB_POSITION, 77, 77},  {50, SCROLL_THUMB_TRACK, 3, 3},
-      {50, SCROLL_THUMB_TRACK, 0, 1},       {50, SCROLL_THUMB_POSITION, 65535, 100},
+      {50, SCROLL_LINE_LEFT, 0, 49},
+      {1, SCROLL_LINE_LEFT, 0, 1},
+      {50, SCROLL_LINE_RIGHT, 0, 51},
+      {100, SCROLL_LINE_RIGHT, 0, 100},
+      {50, SCROLL_PAGE_LEFT, 0, 40},
+      {5, SCROLL_PAGE_LEFT, 0, 1},
+      {50, SCROLL_PAGE_RIGHT, 0, 60},
+      {95, SCROLL_PAGE_RIGHT, 0, 100},
+      {50, SCROLL_THUMB_POSITION, 77, 77},
+      {50, SCROLL_THUMB_TRACK, 3, 3},
+      {50, SCROLL_THUMB_TRACK, 0, 1},
+      {50, SCROLL_THUMB_POSITION, 65535, 100},
       {50, SCROLL_LINE_RIGHT, 90, 51},  // the thumb counts only for the thumb requests
-      {50, SCROLL_TO_LEFT, 0, 50},          {50, SCROLL_TO_RIGHT, 0, 50},
-      {50, SCROLL_END, 30, 50},             {50, static_cast<ScrollRequest>(9), 30, 50},
+      {50, SCROLL_TO_LEFT, 0, 50},
+      {50, SCROLL_TO_RIGHT, 0, 50},
+      {50, SCROLL_END, 30, 50},
+      {50, static_cast<ScrollRequest>(9), 30, 50},
       {50, static_cast<ScrollRequest>(-1), 30, 50},
   };
   const struct {
@@ -407,7 +415,8 @@ TEST_F(DialogRules, OkStoresTheComboTheBoxesAndTheSpeeds) {
   const SaverSettings expected = {0, 80, 1, 1, 1, 0, 1, 24};
   EXPECT_EQ(std::memcmp(&saverSettings, &expected, sizeof expected), 0);
   EXPECT_EQ(store.writeCount(), 1);
-  for (const SettingDefinition& d : settingDefinitions) EXPECT_EQ(stored(d.storeName), expected.*d.field) << d.storeName;
+  for (const SettingDefinition& d : settingDefinitions)
+    EXPECT_EQ(stored(d.storeName), expected.*d.field) << d.storeName;
 }
 
 TEST_F(DialogRules, OkWithoutACharacterSelectionStoresTheDefaultCharacter) {

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "base/text.h"
+#include "character/catalogue.h"
+#include "platform/posix/file_store.h"
 #include "runtime/scene_state.h"
 #include "shell/memory_store.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,19 +37,43 @@ class SettingsTest : public ::testing::Test {
   MemorySettingsStore store;
 };
 
-const SaverSettings DEFAULTS = {1, 50, 0, 1, 0, 1, 0, 25};
+// Every field at its row's default.
+SaverSettings tableDefaults() {
+  SaverSettings s{};
+  for (const SettingDefinition& d : settingDefinitions) s.*d.field = d.defaultValue;
+  return s;
+}
 
 bool sameSettings(const SaverSettings& a, const SaverSettings& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::string describe(const SaverSettings& s) {
-  char text[128];
-  std::snprintf(text, sizeof text, "{%d %d %d %d %d %d %d %d}", s.characterType, s.animationSpeed, s.characterColor,
-                s.displayBG, s.adjustBG, s.displayLogo, s.crossFade, s.bgSpeed);
-  return text;
+  std::string text = "{";
+  for (const SettingDefinition& d : settingDefinitions) {
+    text += ' ';
+    text += std::to_string(s.*d.field);
+  }
+  return text + " }";
+}
+
+// What applySettings puts into sceneState.
+struct Switches {
+  int32_t selchara, animationSpeed, whiteCharacter, showBackground, fitBackground, showLogo, crossFade,
+      backgroundInterval;
+};
+
+void expectSwitches(const Switches& want) {
+  EXPECT_EQ(sceneState.selchara, want.selchara);
+  EXPECT_EQ(sceneState.animationSpeed, want.animationSpeed);
+  EXPECT_EQ(sceneState.whiteCharacter, want.whiteCharacter);
+  EXPECT_EQ(sceneState.showBackground, want.showBackground);
+  EXPECT_EQ(sceneState.fitBackground, want.fitBackground);
+  EXPECT_EQ(sceneState.showLogo, want.showLogo);
+  EXPECT_EQ(sceneState.crossFade, want.crossFade);
+  EXPECT_EQ(sceneState.backgroundInterval, want.backgroundInterval);
 }
 
 // ---------------------------------------------------------------------------
-// The definition table against the record
+// The definition table against the record, the names and the dialog
 
 TEST(SettingDefinitions, OneRowPerFieldInRecordOrder) {
   static_assert(sizeof(SaverSettings) == SETTING_COUNT * sizeof(int32_t));
@@ -56,60 +88,91 @@ TEST(SettingDefinitions, OneRowPerFieldInRecordOrder) {
   EXPECT_EQ(offsets.size(), static_cast<size_t>(SETTING_COUNT));
 }
 
-TEST(SettingDefinitions, MatchTheStoreLayout) {
-  // Value names, defaults and dialog controls the stored settings and the
-  // dialog depend on.
-  struct Row {
-    int32_t SaverSettings::*field;
-    const char* storeName;
-    int32_t defaultValue, minimum, maximum;
-    SettingControl control;
-    int32_t controlId;
-  };
-  const Row expected[SETTING_COUNT] = {
-      {&SaverSettings::characterType, "Character Type", 1, 0, 2, CONTROL_COMBO_BOX, 1005},
-      {&SaverSettings::animationSpeed, "Animation Speed", 50, 1, 100, CONTROL_SCROLL_BAR, 1003},
-      {&SaverSettings::characterColor, "Character Color", 0, 0, 1, CONTROL_CHECK_BOX, 1016},
-      {&SaverSettings::displayBG, "Display BG", 1, 0, 1, CONTROL_CHECK_BOX, 1026},
-      {&SaverSettings::adjustBG, "Adjust BG", 0, 0, 1, CONTROL_CHECK_BOX, 1028},
-      {&SaverSettings::displayLogo, "Display Logo", 1, 0, 1, CONTROL_CHECK_BOX, 1023},
-      {&SaverSettings::crossFade, "Cross Fade", 0, 0, 1, CONTROL_CHECK_BOX, 1027},
-      {&SaverSettings::bgSpeed, "BG Speed", 25, 1, 100, CONTROL_SCROLL_BAR, 1006},
-  };
-  for (int i = 0; i < SETTING_COUNT; ++i) {
-    const SettingDefinition& d = settingDefinitions[i];
-    SCOPED_TRACE(expected[i].storeName);
-    EXPECT_TRUE(d.field == expected[i].field);
-    EXPECT_STREQ(d.storeName, expected[i].storeName);
-    EXPECT_EQ(d.defaultValue, expected[i].defaultValue);
-    EXPECT_EQ(d.minimum, expected[i].minimum);
-    EXPECT_EQ(d.maximum, expected[i].maximum);
-    EXPECT_EQ(d.control, expected[i].control);
-    EXPECT_EQ(d.controlId, expected[i].controlId);
+TEST(SettingDefinitions, EveryNameIsDistinctAndFindsItsRow) {
+  std::vector<const char*> names;
+  for (const SettingDefinition& d : settingDefinitions) {
+    SCOPED_TRACE(d.storeName);
+    // Keys are short lower-case words.
+    for (const char* c = d.key; *c; ++c) EXPECT_TRUE(*c >= 'a' && *c <= 'z') << d.key;
+    EXPECT_EQ(findSetting(d.storeName), &d);
+    EXPECT_EQ(findSetting(d.key), &d);
+    EXPECT_EQ(findSetting(d.storeName, STORE_NAMES), &d);
+    // A store never holds a key.
+    EXPECT_EQ(findSetting(d.key, STORE_NAMES), nullptr) << d.key;
+    names.push_back(d.storeName);
+    names.push_back(d.key);
   }
+  for (size_t i = 0; i < names.size(); ++i)
+    for (size_t j = i + 1; j < names.size(); ++j)
+      EXPECT_FALSE(equalsIgnoringCase(names[i], names[j])) << names[i] << " and " << names[j];
+
+  // Case does not matter, anything more or less does.
+  EXPECT_EQ(findSetting("character type"), findSetting("Character Type"));
+  EXPECT_EQ(findSetting("BG SPEED", STORE_NAMES), findSetting("BG Speed"));
+  EXPECT_EQ(findSetting("Logo"), findSetting("logo"));
+  for (const char* other : {"Nothing", "", "Animation", "Character Type ", " speed", "speeds"})
+    EXPECT_EQ(findSetting(other), nullptr) << '"' << other << '"';
 }
 
-TEST(SettingDefinitions, NamesAreUniqueAndDefaultsInRange) {
-  std::set<std::string> names;
+TEST(SettingDefinitions, RangesAreWhatTheDialogOffers) {
+  // Check boxes store 0 or 1, both scroll bars run from 1 to 100, the combo
+  // box lists no character, the boy and the girl.
+  std::set<int32_t> controls;
   for (const SettingDefinition& d : settingDefinitions) {
     SCOPED_TRACE(d.storeName);
     EXPECT_LE(d.minimum, d.defaultValue);
     EXPECT_LE(d.defaultValue, d.maximum);
-    if (d.control == CONTROL_CHECK_BOX) {
-      EXPECT_EQ(d.minimum, 0);
-      EXPECT_EQ(d.maximum, 1);
+    switch (d.control) {
+      case CONTROL_CHECK_BOX:
+        EXPECT_EQ(d.minimum, 0);
+        EXPECT_EQ(d.maximum, 1);
+        break;
+      case CONTROL_SCROLL_BAR:
+        EXPECT_EQ(d.minimum, 1);
+        EXPECT_EQ(d.maximum, 100);
+        break;
+      case CONTROL_COMBO_BOX:
+        EXPECT_EQ(d.minimum, 0);
+        EXPECT_EQ(d.maximum, CHARACTER_COUNT - 1);
+        break;
+      default:
+        ADD_FAILURE() << "no dialog control";
     }
-    // Keys are short lower-case words.
-    for (const char* c = d.key; *c; ++c) EXPECT_TRUE(*c >= 'a' && *c <= 'z') << d.key;
-    std::string lowerName;
-    for (const char* c = d.storeName; *c; ++c) lowerName += static_cast<char>(std::tolower(*c));
-    EXPECT_TRUE(names.insert(lowerName).second);
-    EXPECT_TRUE(names.insert(d.key).second) << d.key;
-    EXPECT_EQ(findSetting(d.storeName), &d);
-    EXPECT_EQ(findSetting(d.key), &d);
+    EXPECT_TRUE(controls.insert(d.controlId).second) << "control " << d.controlId << " shows two settings";
   }
-  EXPECT_EQ(findSetting("Nothing"), nullptr);
-  EXPECT_EQ(findSetting(nullptr), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The shipped settings
+
+TEST_F(SettingsTest, AFreshUserGetsTheShippedSettings) {
+  // No key at all: the boy at animation speed 50, drawn black over the
+  // background slideshow, the background not fitted, no cross-fade, an
+  // interval of 25, the logo shown.
+  loadSettings();
+  applySettings();
+  expectSwitches({.selchara = 1,
+                  .animationSpeed = 50,
+                  .whiteCharacter = 0,
+                  .showBackground = 1,
+                  .fitBackground = 0,
+                  .showLogo = 1,
+                  .crossFade = 0,
+                  .backgroundInterval = 25});
+
+  // Saving them writes the eight value names of the key, in one go.
+  saveSettings();
+  EXPECT_EQ(store.writeCount(), 1);
+  const struct {
+    const char* name;
+    int32_t value;
+  } stored[] = {{"Character Type", 1}, {"Animation Speed", 50}, {"Character Color", 0}, {"Display BG", 1},
+                {"Adjust BG", 0},      {"Display Logo", 1},     {"Cross Fade", 0},      {"BG Speed", 25}};
+  for (const auto& s : stored) {
+    int32_t v = -1;
+    EXPECT_TRUE(store.value(s.name, &v)) << s.name;
+    EXPECT_EQ(v, s.value) << s.name;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -118,20 +181,20 @@ TEST(SettingDefinitions, NamesAreUniqueAndDefaultsInRange) {
 TEST_F(SettingsTest, ResetPutsEveryDefault) {
   std::memset(&saverSettings, 0x5a, sizeof saverSettings);
   resetSettings();
-  EXPECT_TRUE(sameSettings(saverSettings, DEFAULTS)) << describe(saverSettings);
+  EXPECT_TRUE(sameSettings(saverSettings, tableDefaults())) << describe(saverSettings);
 }
 
 TEST_F(SettingsTest, NoStoreOrNoKeyGivesDefaults) {
   setSettingsStore(nullptr);
   std::memset(&saverSettings, 0x5a, sizeof saverSettings);
   loadSettings();
-  EXPECT_TRUE(sameSettings(saverSettings, DEFAULTS)) << describe(saverSettings);
+  EXPECT_TRUE(sameSettings(saverSettings, tableDefaults())) << describe(saverSettings);
   saveSettings();  // nowhere to go: must not crash
 
   setSettingsStore(&store);
   std::memset(&saverSettings, 0x5a, sizeof saverSettings);
   loadSettings();
-  EXPECT_TRUE(sameSettings(saverSettings, DEFAULTS)) << describe(saverSettings);
+  EXPECT_TRUE(sameSettings(saverSettings, tableDefaults())) << describe(saverSettings);
   EXPECT_EQ(store.openCount(), 1);
 }
 
@@ -139,7 +202,7 @@ TEST_F(SettingsTest, LockedKeyCountsAsMissing) {
   store.setValue("Character Type", 2);
   store.setLocked(true);
   loadSettings();
-  EXPECT_TRUE(sameSettings(saverSettings, DEFAULTS)) << describe(saverSettings);
+  EXPECT_TRUE(sameSettings(saverSettings, tableDefaults())) << describe(saverSettings);
   saverSettings.animationSpeed = 77;
   saveSettings();
   store.setLocked(false);
@@ -153,7 +216,7 @@ TEST_F(SettingsTest, PresentValuesAreReadAndMissingOnesDefault) {
   store.setValue("BG Speed", -7);  // as stored, out of range or not
   store.setValue("Unrelated", 5);
   loadSettings();
-  SaverSettings expected = DEFAULTS;
+  SaverSettings expected = tableDefaults();
   expected.animationSpeed = 80;
   expected.displayBG = 0;
   expected.bgSpeed = -7;
@@ -161,12 +224,13 @@ TEST_F(SettingsTest, PresentValuesAreReadAndMissingOnesDefault) {
 }
 
 TEST_F(SettingsTest, OnlyFourByteValuesAreRead) {
+  const int32_t fallback = findSetting("Character Type")->defaultValue;
   const uint8_t bytes[8] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   struct Case {
     uint32_t length;
     int32_t expected;
   };
-  const Case cases[] = {{0, 1}, {1, 1}, {3, 1}, {4, 2}, {5, 1}, {8, 1}};
+  const Case cases[] = {{0, fallback}, {1, fallback}, {3, fallback}, {4, 2}, {5, fallback}, {8, fallback}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     store.setBytes("Character Type", bytes, c.length);
@@ -180,20 +244,86 @@ TEST_F(SettingsTest, OnlyFourByteValuesAreRead) {
   EXPECT_EQ(saverSettings.animationSpeed, -2);
 }
 
-TEST_F(SettingsTest, SaveWritesAllEightAndLoadReadsThemBack) {
-  saverSettings = {2, 99, 1, 0, 1, 0, 1, 3};
-  saveSettings();
-  EXPECT_EQ(store.writeCount(), 1);
-  for (const SettingDefinition& d : settingDefinitions) {
-    int32_t v = -1;
-    EXPECT_TRUE(store.value(d.storeName, &v)) << d.storeName;
-    EXPECT_EQ(v, saverSettings.*d.field) << d.storeName;
+// The memory store and the per-user file behind the same operations.
+enum StoreKind { MEMORY_STORE, FILE_STORE };
+
+class StoreRoundTrip : public SettingsTest, public ::testing::WithParamInterface<StoreKind> {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    char pattern[] = "/tmp/orvae-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
   }
-  SaverSettings saved = saverSettings;
+  void TearDown() override {
+    SettingsTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  // A new, empty store, installed.
+  SettingsStore* fresh() {
+    if (GetParam() == MEMORY_STORE) {
+      writer = std::make_unique<MemorySettingsStore>();
+    } else {
+      path = (root / ("settings" + std::to_string(++files) + ".reg")).string();
+      writer = std::make_unique<FileSettingsStore>(path.c_str());
+    }
+    setSettingsStore(writer.get());
+    return writer.get();
+  }
+  // Installs a second view of what the last fresh store holds: for the
+  // file store a store that knows nothing but the file.
+  void reopen() {
+    if (GetParam() == MEMORY_STORE) return;
+    reader = std::make_unique<FileSettingsStore>(path.c_str());
+    setSettingsStore(reader.get());
+  }
+
+  fs::path root;
+  std::string path;
+  int files = 0;
+  std::unique_ptr<SettingsStore> writer, reader;
+};
+
+TEST_P(StoreRoundTrip, EveryStoreNameComesBackToItsOwnField) {
+  // All at once, each field with a value of its own, in range or not.
+  fresh();
+  SaverSettings written{};
+  int32_t next = 1000;
+  for (const SettingDefinition& d : settingDefinitions) written.*d.field = next++;
+  saverSettings = written;
+  saveSettings();
+  reopen();
   saverSettings = SaverSettings{};
   loadSettings();
-  EXPECT_TRUE(sameSettings(saverSettings, saved)) << describe(saverSettings);
+  EXPECT_TRUE(sameSettings(saverSettings, written)) << describe(saverSettings);
+
+  // One at a time: a store holding one name sets that field alone.
+  for (const SettingDefinition& d : settingDefinitions) {
+    SCOPED_TRACE(d.storeName);
+    const StoredValue only = {d.storeName, -12345};
+    ASSERT_TRUE(fresh()->writeValues(&only, 1));
+    reopen();
+    loadSettings();
+    SaverSettings expected = tableDefaults();
+    expected.*d.field = -12345;
+    EXPECT_TRUE(sameSettings(saverSettings, expected)) << describe(saverSettings);
+  }
 }
+
+TEST_P(StoreRoundTrip, NamesMatchWhateverTheirCase) {
+  const StoredValue shouted[2] = {{"CHARACTER TYPE", 2}, {"bg speed", 9}};
+  ASSERT_TRUE(fresh()->writeValues(shouted, 2));
+  reopen();
+  loadSettings();
+  EXPECT_EQ(saverSettings.characterType, 2);
+  EXPECT_EQ(saverSettings.bgSpeed, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreRoundTrip, ::testing::Values(MEMORY_STORE, FILE_STORE),
+                         [](const ::testing::TestParamInfo<StoreKind>& info) {
+                           return std::string(info.param == MEMORY_STORE ? "Memory" : "File");
+                         });
 
 // ---------------------------------------------------------------------------
 // Applying
@@ -201,14 +331,14 @@ TEST_F(SettingsTest, SaveWritesAllEightAndLoadReadsThemBack) {
 TEST_F(SettingsTest, ApplyCopiesEveryField) {
   saverSettings = {2, 73, 1, 1, 1, 0, 1, 42};
   applySettings();
-  EXPECT_EQ(sceneState.selchara, 2);
-  EXPECT_EQ(sceneState.animationSpeed, 73);
-  EXPECT_EQ(sceneState.whiteCharacter, 1);
-  EXPECT_EQ(sceneState.showBackground, 1);
-  EXPECT_EQ(sceneState.fitBackground, 1);
-  EXPECT_EQ(sceneState.showLogo, 0);
-  EXPECT_EQ(sceneState.crossFade, 1);
-  EXPECT_EQ(sceneState.backgroundInterval, 42);
+  expectSwitches({.selchara = 2,
+                  .animationSpeed = 73,
+                  .whiteCharacter = 1,
+                  .showBackground = 1,
+                  .fitBackground = 1,
+                  .showLogo = 0,
+                  .crossFade = 1,
+                  .backgroundInterval = 42});
 }
 
 TEST_F(SettingsTest, WhiteIsForcedWhenTheBackgroundIsOff) {
@@ -256,36 +386,55 @@ TEST_F(SettingsTest, SpeedsAreCopiedAsStored) {
 // ---------------------------------------------------------------------------
 // Overrides
 
-TEST_F(SettingsTest, OverridesByKeyOrStoreName) {
+// Parses one override and loads: true when it was taken.
+bool overrideAndLoad(const std::string& text, ValidationMessage* why) {
+  clearSettingOverrides();
+  const bool taken = parseSettingOverride(text.c_str(), why);
+  loadSettings();
+  return taken;
+}
+
+TEST_F(SettingsTest, OverridesTakeExactlyTheDialogRangeByKeyOrStoreName) {
+  for (const SettingDefinition& d : settingDefinitions) {
+    for (const char* name : {d.key, d.storeName}) {
+      SCOPED_TRACE(name);
+      for (int32_t v : {d.minimum, d.maximum}) {
+        ValidationMessage why;
+        ASSERT_TRUE(overrideAndLoad(std::string(name) + "=" + std::to_string(v), &why)) << why.text;
+        SaverSettings expected = tableDefaults();
+        expected.*d.field = v;
+        EXPECT_TRUE(sameSettings(saverSettings, expected)) << describe(saverSettings);
+      }
+      const std::string range = std::to_string(d.minimum) + ".." + std::to_string(d.maximum);
+      for (int32_t v : {d.minimum - 1, d.maximum + 1}) {
+        ValidationMessage why;
+        EXPECT_FALSE(overrideAndLoad(std::string(name) + "=" + std::to_string(v), &why));
+        EXPECT_NE(std::string(why.text).find("outside " + range), std::string::npos) << why.text;
+        EXPECT_TRUE(sameSettings(saverSettings, tableDefaults())) << describe(saverSettings);
+      }
+    }
+  }
+}
+
+TEST_F(SettingsTest, OverrideSpellings) {
   struct Case {
     const char* text;
     int32_t SaverSettings::*field;
     int32_t value;
   };
   const Case cases[] = {
-      {"character=2", &SaverSettings::characterType, 2},
-      {"speed=80", &SaverSettings::animationSpeed, 80},
-      {"white=1", &SaverSettings::characterColor, 1},
-      {"background=0", &SaverSettings::displayBG, 0},
-      {"fit=1", &SaverSettings::adjustBG, 1},
-      {"logo=0", &SaverSettings::displayLogo, 0},
-      {"crossfade=1", &SaverSettings::crossFade, 1},
-      {"interval=10", &SaverSettings::bgSpeed, 10},
-      {"Character Type=0", &SaverSettings::characterType, 0},
       {"Animation Speed=+7", &SaverSettings::animationSpeed, 7},
-      {"BG Speed=100", &SaverSettings::bgSpeed, 100},
       {"cross fade=1", &SaverSettings::crossFade, 1},
+      {"LOGO=0", &SaverSettings::displayLogo, 0},
+      {"interval=010", &SaverSettings::bgSpeed, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    clearSettingOverrides();
     ValidationMessage why;
-    ASSERT_TRUE(parseSettingOverride(c.text, &why)) << why.text;
-    loadSettings();
-    EXPECT_EQ(saverSettings.*c.field, c.value);
-    SaverSettings others = saverSettings;
-    others.*c.field = DEFAULTS.*c.field;
-    EXPECT_TRUE(sameSettings(others, DEFAULTS)) << describe(saverSettings);
+    ASSERT_TRUE(overrideAndLoad(c.text, &why)) << why.text;
+    SaverSettings expected = tableDefaults();
+    expected.*c.field = c.value;
+    EXPECT_TRUE(sameSettings(saverSettings, expected)) << describe(saverSettings);
   }
 }
 
@@ -305,9 +454,6 @@ TEST_F(SettingsTest, OverridesAreRejectedWithTheReason) {
       {"speed=0x10", "not a number"},
       {"speed=1.5", "not a number"},
       {"speed=99999999999", "32 bits"},
-      {"speed=0", "outside 1..100"},
-      {"character=3", "outside 0..2"},
-      {"white=2", "outside 0..1"},
       {"a-very-long-name-that-is-no-setting-at-all-and-keeps-going-on-and-on-and-on=1", "unknown setting"},
   };
   for (const Case& c : cases) {
@@ -319,7 +465,7 @@ TEST_F(SettingsTest, OverridesAreRejectedWithTheReason) {
   EXPECT_FALSE(parseSettingOverride(nullptr, nullptr));
   // Nothing rejected reaches the record.
   loadSettings();
-  EXPECT_TRUE(sameSettings(saverSettings, DEFAULTS)) << describe(saverSettings);
+  EXPECT_TRUE(sameSettings(saverSettings, tableDefaults())) << describe(saverSettings);
 }
 
 TEST_F(SettingsTest, OverridesWinOverTheStoreUntilCleared) {

@@ -29,11 +29,22 @@ constexpr int CELL_W = 256, CELL_H = 384, SUPERSAMPLE = 3;
 
 // Bone indices of the shared tree, as the generator numbers them.
 enum : int {
-  SPINE = 1, CHEST = 2, NECK = 3, HEAD = 4,
-  UPPER_ARM_L = 15, FORE_ARM_L = 16, HAND_L = 17,
-  UPPER_ARM_R = 21, FORE_ARM_R = 22, HAND_R = 23,
-  THIGH_L = 26, SHIN_L = 27, FOOT_L = 28,
-  THIGH_R = 30, SHIN_R = 31, FOOT_R = 32,
+  SPINE = 1,
+  CHEST = 2,
+  NECK = 3,
+  HEAD = 4,
+  UPPER_ARM_L = 15,
+  FORE_ARM_L = 16,
+  HAND_L = 17,
+  UPPER_ARM_R = 21,
+  FORE_ARM_R = 22,
+  HAND_R = 23,
+  THIGH_L = 26,
+  SHIN_L = 27,
+  FOOT_L = 28,
+  THIGH_R = 30,
+  SHIN_R = 31,
+  FOOT_R = 32,
 };
 
 // A turn about an axis of the bone's own frame, in the engine's convention
@@ -96,10 +107,14 @@ int runCharacterSheet(int argc, char** argv) {
   std::string who, out, poseName = "bind";
   bool known = argc % 2 == 1;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--character") == 0) who = argv[i + 1];
-    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
-    else if (std::strcmp(argv[i], "--pose") == 0) poseName = argv[i + 1];
-    else known = false;
+    if (std::strcmp(argv[i], "--character") == 0)
+      who = argv[i + 1];
+    else if (std::strcmp(argv[i], "--out") == 0)
+      out = argv[i + 1];
+    else if (std::strcmp(argv[i], "--pose") == 0)
+      poseName = argv[i + 1];
+    else
+      known = false;
   }
   if ((who != "boy" && who != "girl") || out.empty() || (poseName != "bind" && poseName != "action") || !known) {
     std::fprintf(stderr, "usage: character-sheet --character boy|girl [--pose bind|action] --out FILE.png\n");
@@ -130,8 +145,10 @@ int runCharacterSheet(int argc, char** argv) {
     for (int col = 0; col < 4; ++col) {
       const bool white = row == 0;
       glViewport(0, 0, CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE);
-      if (white) glClearColor(0, 0, 0, 1);
-      else glClearColor(0.5f, 0.5f, 0.5f, 1);
+      if (white)
+        glClearColor(0, 0, 0, 1);
+      else
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LEQUAL);
@@ -164,8 +181,9 @@ int runCharacterSheet(int argc, char** argv) {
   return 0;
 }
 
-const CommandRegistrar reg{{"character-sheet",
-                            "render a character in bind pose or a test pose from four sides, white on black and black on grey",
-                            runCharacterSheet}};
+const CommandRegistrar reg{
+    {"character-sheet",
+     "render a character in bind pose or a test pose from four sides, white on black and black on grey",
+     runCharacterSheet}};
 
 }  // namespace

@@ -29,17 +29,8 @@ namespace {
 constexpr int CELL_H = 400, SUPERSAMPLE = 3, MARGIN = 24;
 
 const MotionClip* clipNamed(const CharacterClips& c, const std::string& name) {
-  const struct {
-    const char* name;
-    const MotionClip* clip;
-  } all[] = {
-      {"walk", c.walk},           {"run", c.run},           {"turnAround", c.turnAround}, {"jump", c.jump},
-      {"jumpLand", c.jumpLand},   {"jumpRecover", c.jumpRecover}, {"walkSlowing", c.walkSlowing},
-      {"stopWalk", c.stopWalk},   {"startRun", c.startRun}, {"stopRun", c.stopRun},   {"turnAroundA", c.turnAroundA},
-      {"turnAroundB", c.turnAroundB}, {"stand", c.stand},   {"idleA", c.idleA},         {"idleB", c.idleB},
-  };
-  for (const auto& n : all)
-    if (name == n.name) return n.clip;
+  for (const ClipRoleField& f : CLIP_ROLE_FIELDS)
+    if (name == f.name) return c.*f.field;
   return nullptr;
 }
 
@@ -98,8 +89,10 @@ std::vector<int> opaqueTriangles(const CharacterEntry& entry) {
       if (entry.uvs[stripUv(e[0])].u <= entry.passThreshold)
         for (int k = 0; k + 2 < n; ++k) {
           const int a = stripVertex(e[k]), b = stripVertex(e[k + 1]), c = stripVertex(e[k + 2]);
-          if (k % 2) out.insert(out.end(), {b, a, c});
-          else out.insert(out.end(), {a, b, c});
+          if (k % 2)
+            out.insert(out.end(), {b, a, c});
+          else
+            out.insert(out.end(), {a, b, c});
         }
       e += n;
     }
@@ -167,12 +160,18 @@ int runClipFrames(int argc, char** argv) {
     }
     if (i + 1 >= argc) return usage();
     const std::string v = argv[++i];
-    if (a == "--character") who = v;
-    else if (a == "--clip") clipName = v;
-    else if (a == "--frames") frameList = v;
-    else if (a == "--out") out = v;
-    else if (a == "--view") viewList = v;
-    else return usage();
+    if (a == "--character")
+      who = v;
+    else if (a == "--clip")
+      clipName = v;
+    else if (a == "--frames")
+      frameList = v;
+    else if (a == "--out")
+      out = v;
+    else if (a == "--view")
+      viewList = v;
+    else
+      return usage();
   }
   if ((who != "boy" && who != "girl") || clipName.empty() || frameList.empty() || out.empty()) return usage();
   const int selchara = who == "boy" ? 1 : 2;
@@ -209,7 +208,8 @@ int runClipFrames(int argc, char** argv) {
   // on its own frame across and shares the height range of all of them.
   double low = 1e9, high = -1e9;
   for (const auto& vs : posed)
-    for (const Vec4& p : vs) low = std::min(low, -static_cast<double>(p.y)), high = std::max(high, -static_cast<double>(p.y));
+    for (const Vec4& p : vs)
+      low = std::min(low, -static_cast<double>(p.y)), high = std::max(high, -static_cast<double>(p.y));
   const double scale = (CELL_H - 2 * MARGIN) / (high - low);  // pixels per unit
   std::vector<std::vector<double>> centre(views.size(), std::vector<double>(frames.size()));
   std::vector<int> cellW(views.size(), 0);
@@ -267,8 +267,10 @@ int runClipFrames(int argc, char** argv) {
       gluLookAt(c * rx + 50 * v.dx, 0, c * rz + 50 * v.dz, c * rx, 0, c * rz, 0, 1, 0);
       const float light[4] = {static_cast<float>(v.dx + 0.4 * rx), 0.6f, static_cast<float>(v.dz + 0.4 * rz), 0};
       glLightfv(GL_LIGHT0, GL_POSITION, light);
-      if (shaded) drawShaded(posed[i], triangles, entry, texture);
-      else drawCharacterMesh(posed[i].data(), entry, 0.0f, texture);
+      if (shaded)
+        drawShaded(posed[i], triangles, entry, texture);
+      else
+        drawCharacterMesh(posed[i].data(), entry, 0.0f, texture);
       Image cell;
       cell.width = w * SUPERSAMPLE;
       cell.height = CELL_H * SUPERSAMPLE;
@@ -294,7 +296,7 @@ int runClipFrames(int argc, char** argv) {
   return 0;
 }
 
-const CommandRegistrar reg{{"clip-frames", "render chosen frames of one clip large, side by side, to judge the skinning",
-                            runClipFrames}};
+const CommandRegistrar reg{
+    {"clip-frames", "render chosen frames of one clip large, side by side, to judge the skinning", runClipFrames}};
 
 }  // namespace

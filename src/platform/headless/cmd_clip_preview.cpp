@@ -14,6 +14,7 @@
 #include "base/random.h"
 #include "base/trace.h"
 #include "character/behaviour.h"
+#include "character/behaviour_table.h"
 #include "character/catalogue.h"
 #include "character/skinning.h"
 #include "motion/player.h"
@@ -32,20 +33,17 @@ struct NamedClip {
   float speedFactor;
 };
 
-std::vector<NamedClip> clipsOf(const CharacterClips& c) {
-  const NamedClip all[] = {
-      {"walk", c.walk, false, 1},          {"run", c.run, false, 1},
-      {"turnAround", c.turnAround, true, 0.9f}, {"jump", c.jump, false, 1},
-      {"jumpLand", c.jumpLand, false, 1},  {"jumpRecover", c.jumpRecover, false, 1},
-      {"walkSlowing", c.walkSlowing, false, 1}, {"stopWalk", c.stopWalk, false, 1},
-      {"startRun", c.startRun, false, 1},  {"stopRun", c.stopRun, false, 1},
-      {"turnAroundA", c.turnAroundA, true, 1}, {"turnAroundB", c.turnAroundB, true, 1},
-      {"stand", c.stand, false, 1},        {"idleA", c.idleA, false, 1},
-      {"idleB", c.idleB, false, 1},
-  };
+// Every clip the character has, played as its behaviour plays it.
+std::vector<NamedClip> clipsOf(const CharacterClips& c, int selchara) {
   std::vector<NamedClip> out;
-  for (const NamedClip& n : all)
-    if (n.clip) out.push_back(n);
+  for (int r = 0; r < ROLE_COUNT; ++r) {
+    const ClipRole role = static_cast<ClipRole>(r);
+    const MotionClip* clip = roleClip(c, role);
+    if (!clip) continue;
+    const StateStart* start = findRoleStart(stateStarts(selchara), role);
+    out.push_back({CLIP_ROLE_FIELDS[r].name, clip, start && start->turnWord != 0,
+                   start ? static_cast<float>(start->speedFactor) : 1.0f});
+  }
   return out;
 }
 
@@ -58,8 +56,22 @@ void sideView(int width, int height, float scale, float centreZ, float centreX, 
   glOrtho(0, width, 0, height, -1000, 1000);
   glMatrixMode(GL_MODELVIEW);
   // GL gets engine x, -y, z. Screen x = z, screen y = -engine y, depth from x.
-  const float m[16] = {0, 0, scale, 0, 0, scale, 0, 0, scale, 0, 0, 0,
-                       width * 0.5f - centreZ * scale, static_cast<float>(height - groundY), -centreX * scale, 1};
+  const float m[16] = {0,
+                       0,
+                       scale,
+                       0,
+                       0,
+                       scale,
+                       0,
+                       0,
+                       scale,
+                       0,
+                       0,
+                       0,
+                       width * 0.5f - centreZ * scale,
+                       static_cast<float>(height - groundY),
+                       -centreX * scale,
+                       1};
   glLoadMatrixf(m);
 }
 
@@ -189,17 +201,16 @@ void startBehaviour(const Preview& pv, uint32_t seed) {
   resetBehaviour(behaviourState);
 }
 
-bool behaviourGif(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, const std::string& path,
-                  std::string* why) {
+bool behaviourGif(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, const std::string& path, std::string* why) {
   GifWriter gif;
   if (!gif.open(path, gl.width(), gl.height(), 8, why)) return false;
   startBehaviour(pv, seed);
   const int ticks = seconds * 50;
   const float scale = gl.height() / 3.0f;
   for (int tick = 0; tick < ticks; ++tick) {
-    behaviourState.state = tickBehaviour(characterPosition, pv.matrices.data(), behaviourState.state,
-                                         behaviourState.pendingState, behaviourState.loopState,
-                                         behaviourState.turnRate);
+    behaviourState.state =
+        tickBehaviour(characterPosition, pv.matrices.data(), behaviourState.state, behaviourState.pendingState,
+                      behaviourState.loopState, behaviourState.turnRate);
     if (tick % 4) continue;
     clearTo(1.0f);
     // Seen from the side of the world, following the character.
@@ -221,9 +232,9 @@ bool behaviourStrip(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, in
   Image strip = makeImage(w * perRow, h * (rows > 0 ? rows : 1), 255, 255, 255);
   const float scale = h / (pv.selchara == 2 ? 2.2f : 1.7f);
   for (int tick = 0, panel = 0; tick < ticks && panel < panels; ++tick) {
-    behaviourState.state = tickBehaviour(characterPosition, pv.matrices.data(), behaviourState.state,
-                                         behaviourState.pendingState, behaviourState.loopState,
-                                         behaviourState.turnRate);
+    behaviourState.state =
+        tickBehaviour(characterPosition, pv.matrices.data(), behaviourState.state, behaviourState.pendingState,
+                      behaviourState.loopState, behaviourState.turnRate);
     if ((tick + 1) % step) continue;
     clearTo(1.0f);
     sideView(gl.width(), h, scale, characterPosition.z, characterPosition.x, h - 20);
@@ -249,13 +260,20 @@ int runClipPreview(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--out") out = next();
-    else if (a == "--character") only = std::string(next()) == "girl" ? 2 : 1;
-    else if (a == "--clip") clipName = next();
-    else if (a == "--seconds") seconds = std::atoi(next());
-    else if (a == "--seed") seed = static_cast<uint32_t>(std::strtoul(next(), nullptr, 10));
-    else if (a == "--bones") forceBones = true;
-    else if (a == "--behaviour-strip") stripEvery = std::max(1, std::atoi(next()));
+    if (a == "--out")
+      out = next();
+    else if (a == "--character")
+      only = std::string(next()) == "girl" ? 2 : 1;
+    else if (a == "--clip")
+      clipName = next();
+    else if (a == "--seconds")
+      seconds = std::atoi(next());
+    else if (a == "--seed")
+      seed = static_cast<uint32_t>(std::strtoul(next(), nullptr, 10));
+    else if (a == "--bones")
+      forceBones = true;
+    else if (a == "--behaviour-strip")
+      stripEvery = std::max(1, std::atoi(next()));
     else {
       std::fprintf(stderr,
                    "usage: orvae-headless clip-preview [--out DIR] [--character boy|girl] [--clip NAME]\n"
@@ -284,7 +302,7 @@ int runClipPreview(int argc, char** argv) {
     // The placeholder mesh is a handful of vertices: draw bones until the real one is in.
     pv.mesh = !forceBones && pv.entry->vertexCount > 200;
     const char* who = sel == 1 ? "boy" : "girl";
-    for (const NamedClip& c : clipsOf(*pv.entry->clips)) {
+    for (const NamedClip& c : clipsOf(*pv.entry->clips, sel)) {
       if (!clipName.empty() && clipName != c.name) continue;
       const std::string stem = out + "/" + who + "-" + c.name;
       if (!filmstrip(gl, pv, c, stem + ".png", &why) || !playGif(gl, pv, c, stem + ".gif", &why)) {
@@ -314,7 +332,7 @@ int runClipPreview(int argc, char** argv) {
   return 0;
 }
 
-const CommandRegistrar reg{{"clip-preview", "filmstrips and GIFs of every motion clip and of the behaviour",
-                            runClipPreview}};
+const CommandRegistrar reg{
+    {"clip-preview", "filmstrips and GIFs of every motion clip and of the behaviour", runClipPreview}};
 
 }  // namespace

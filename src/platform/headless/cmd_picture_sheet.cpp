@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,22 +27,22 @@
 
 namespace {
 
-constexpr int TILE = 384;           // one background on the sheet
+constexpr int TILE = 384;  // one background on the sheet
 constexpr int FIGURE_W = 80, FIGURE_H = 168;
 constexpr int SUPERSAMPLE = 3;
 
-bool decodeBitmap(int id, DecodedBitmap* out, std::string* why) {
+bool decodeBitmap(int id, RgbBitmap* out, std::string* why) {
   for (int i = 0; i < pictureResourceCount; ++i)
-    if (pictureResources[i].id == id)
-      return readBmp(pictureResources[i].data, pictureResources[i].size, out, why);
+    if (pictureResources[i].id == id) return readBmp(pictureResources[i].data, pictureResources[i].size, out, why);
   *why = "bitmap " + std::to_string(id) + " is not embedded";
   return false;
 }
 
-Image toImage(const DecodedBitmap& d) {
-  Image img = makeImage(d.width, d.height, 0, 0, 0);
-  for (size_t i = 0, n = static_cast<size_t>(d.width) * d.height; i < n; ++i)
-    std::memcpy(&img.rgba[i * 4], &d.rgb[i * 3], 3);
+Image toImage(const RgbBitmap& d) {
+  Image img;
+  img.width = d.width;
+  img.height = d.height;
+  img.rgba = opaqueRgba(d);
   return img;
 }
 
@@ -235,7 +235,7 @@ int runPictureSheet(int argc, char** argv) {
   const int gap = 8;
   Image sheet = makeImage(2 * TILE + 3 * gap, 2 * TILE + 280 + 4 * gap, 40, 40, 46);
   for (int i = 0; i < 4; ++i) {
-    DecodedBitmap bg, scaled;
+    RgbBitmap bg, scaled;
     if (!decodeBitmap(120 + i, &bg, &why) || !scaleBitmap(bg, TILE, TILE, &scaled)) {
       std::fprintf(stderr, "picture-sheet: background %d: %s\n", 120 + i, why.c_str());
       return 1;
@@ -244,13 +244,12 @@ int runPictureSheet(int argc, char** argv) {
     // Feet at 86 % of the height, inside the band the character walks in.
     const int feet = static_cast<int>(TILE * 0.86f);
     const int slots[4] = {TILE / 8, TILE * 3 / 8, TILE * 5 / 8, TILE * 7 / 8};
-    for (int k = 0; k < 4; ++k)
-      stamp(tile, figures[k % 2], slots[k] - FIGURE_W / 2, feet - FIGURE_H, k < 2 ? 0 : 255);
+    for (int k = 0; k < 4; ++k) stamp(tile, figures[k % 2], slots[k] - FIGURE_W / 2, feet - FIGURE_H, k < 2 ? 0 : 255);
     blit(sheet, tile, gap + (i % 2) * (TILE + gap), gap + (i / 2) * (TILE + gap));
   }
   const int row = gap + 2 * (TILE + gap);
   int x = gap;
-  DecodedBitmap overlay, logo;
+  RgbBitmap overlay, logo;
   if (!decodeBitmap(129, &overlay, &why) || !decodeBitmap(110, &logo, &why)) {
     std::fprintf(stderr, "picture-sheet: %s\n", why.c_str());
     return 1;
@@ -265,7 +264,8 @@ int runPictureSheet(int argc, char** argv) {
     const Image big = enlarged(icon, 4);
     for (size_t p = 0; p < back.rgba.size(); p += 4) {
       const int a = big.rgba[p + 3];
-      for (int k = 0; k < 3; ++k) back.rgba[p + k] = static_cast<unsigned char>((back.rgba[p + k] * (255 - a) + big.rgba[p + k] * a) / 255);
+      for (int k = 0; k < 3; ++k)
+        back.rgba[p + k] = static_cast<unsigned char>((back.rgba[p + k] * (255 - a) + big.rgba[p + k] * a) / 255);
     }
     blit(sheet, back, x, row);
     blit(sheet, icon, x, row + back.height + gap);
@@ -282,5 +282,6 @@ int runPictureSheet(int argc, char** argv) {
 
 }  // namespace
 
-static const CommandRegistrar reg{{"picture-sheet", "contact sheet of the backgrounds with silhouettes, the overlay, logo and icon",
+static const CommandRegistrar reg{{"picture-sheet",
+                                   "contact sheet of the backgrounds with silhouettes, the overlay, logo and icon",
                                    runPictureSheet}};

@@ -288,7 +288,8 @@ int runScene(int argc, char** argv) {
     }
     sceneTick();
     bool toGif = !o.gif.empty() && t % o.every == 0;
-    bool toSheet = !o.sheet.empty() && nextSheet < sheetFrames && t == ContactSheet::tickOf(nextSheet, sheetFrames, o.ticks);
+    bool toSheet =
+        !o.sheet.empty() && nextSheet < sheetFrames && t == ContactSheet::tickOf(nextSheet, sheetFrames, o.ticks);
     bool isLast = t == o.ticks - 1 && !o.png.empty();
     if (!toGif && !toSheet && !isLast) continue;
     Image frame = grab(gl);
@@ -325,7 +326,8 @@ int runScene(int argc, char** argv) {
       status = 1;
     } else {
       std::fprintf(stderr, "run: wrote %s (%d frames, ticks", o.sheet.c_str(), sheetFrames);
-      for (int i = 0; i < sheetFrames; ++i) std::fprintf(stderr, " %d", ContactSheet::tickOf(i, sheetFrames, o.ticks) + 1);
+      for (int i = 0; i < sheetFrames; ++i)
+        std::fprintf(stderr, " %d", ContactSheet::tickOf(i, sheetFrames, o.ticks) + 1);
       std::fprintf(stderr, ")\n");
     }
   }
@@ -342,5 +344,5 @@ int runScene(int argc, char** argv) {
 
 }  // namespace
 
-static const CommandRegistrar reg{{"run", "run the saver scene for N ticks; write a PNG, a GIF and/or a contact sheet",
-                                   runScene}};
+static const CommandRegistrar reg{
+    {"run", "run the saver scene for N ticks; write a PNG, a GIF and/or a contact sheet", runScene}};

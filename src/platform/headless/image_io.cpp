@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,8 +71,7 @@ Image shrink(const Image& src, int factor) {
 }
 
 bool writePng(const std::string& path, const Image& image, std::string* why) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
     return setWhy(why, "image has no pixels or the wrong size");
   png_image png;
   std::memset(&png, 0, sizeof png);
@@ -92,7 +91,8 @@ bool readPng(const std::string& path, Image* image, std::string* why) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return setWhy(why, "cannot read " + path + ": " + png.message);
+  if (!png_image_begin_read_from_file(&png, path.c_str()))
+    return setWhy(why, "cannot read " + path + ": " + png.message);
   png.format = PNG_FORMAT_RGBA;
   image->width = static_cast<int>(png.width);
   image->height = static_cast<int>(png.height);

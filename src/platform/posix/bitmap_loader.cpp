@@ -11,19 +11,12 @@ bool loadEmbeddedBitmap(int32_t id, int width, int height, BitmapPixels* out) {
   const unsigned char* data = nullptr;
   size_t length = 0;
   if (!findEmbeddedResource("Bitmap", id, &data, &length)) return false;
-  DecodedBitmap decoded;
+  RgbBitmap decoded;
   std::string why;
   if (!readBmp(data, length, &decoded, &why)) return false;
   if (width == 0 || (decoded.width == width && decoded.height == height)) {
-    out->width = decoded.width;
-    out->height = decoded.height;
-    out->rgb = std::move(decoded.rgb);
+    *out = std::move(decoded);
     return true;
   }
-  DecodedBitmap scaled;
-  if (!scaleBitmap(decoded, width, height, &scaled)) return false;
-  out->width = scaled.width;
-  out->height = scaled.height;
-  out->rgb = std::move(scaled.rgb);
-  return true;
+  return scaleBitmap(decoded, width, height, out);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -18,8 +19,8 @@ uint32_t u32(const unsigned char* p) {
 }
 int32_t i32(const unsigned char* p) { return static_cast<int32_t>(u32(p)); }
 
-bool reject(std::string* why, DecodedBitmap* out, const char* format, ...) __attribute__((format(printf, 3, 4)));
-bool reject(std::string* why, DecodedBitmap* out, const char* format, ...) {
+bool reject(std::string* why, RgbBitmap* out, const char* format, ...) __attribute__((format(printf, 3, 4)));
+bool reject(std::string* why, RgbBitmap* out, const char* format, ...) {
   if (why) {
     char text[200];
     va_list args;
@@ -28,28 +29,25 @@ bool reject(std::string* why, DecodedBitmap* out, const char* format, ...) {
     va_end(args);
     *why = text;
   }
-  *out = DecodedBitmap{};
+  *out = RgbBitmap{};
   return false;
 }
 
 struct Palette {
-  unsigned char rgb[256][3] = {};
+  Rgb8 colour[256] = {};
   uint32_t count = 0;
 };
 
 // Indices past the palette come out black rather than reading beyond it.
 inline void putIndex(unsigned char* px, const Palette& pal, unsigned index) {
-  if (index < pal.count) {
-    px[0] = pal.rgb[index][0];
-    px[1] = pal.rgb[index][1];
-    px[2] = pal.rgb[index][2];
-  } else {
-    px[0] = px[1] = px[2] = 0;
-  }
+  const Rgb8 c = index < pal.count ? pal.colour[index] : Rgb8{};
+  px[0] = c.r;
+  px[1] = c.g;
+  px[2] = c.b;
 }
 
 // RLE8 rows count from the bottom (RLE pictures are always stored bottom-up).
-bool decodeRle8(const unsigned char* src, size_t n, const Palette& pal, DecodedBitmap* out, std::string* why) {
+bool decodeRle8(const unsigned char* src, size_t n, const Palette& pal, RgbBitmap* out, std::string* why) {
   const int w = out->width, h = out->height;
   unsigned char* rgb = out->rgb.data();
   // Pixels the stream skips (end of line, delta) take palette entry 0.
@@ -97,8 +95,8 @@ bool decodeRle8(const unsigned char* src, size_t n, const Palette& pal, DecodedB
 
 }  // namespace
 
-bool readBmp(const unsigned char* data, size_t size, DecodedBitmap* out, std::string* why) {
-  *out = DecodedBitmap{};
+bool readBmp(const unsigned char* data, size_t size, RgbBitmap* out, std::string* why) {
+  *out = RgbBitmap{};
   if (!data || size < FILE_HEADER_SIZE + 4) return reject(why, out, "file header truncated");
   if (data[0] != 'B' || data[1] != 'M') return reject(why, out, "not a BMP file (no BM signature)");
   const uint32_t fileSize = u32(data + 2);
@@ -123,8 +121,7 @@ bool readBmp(const unsigned char* data, size_t size, DecodedBitmap* out, std::st
     return reject(why, out, "bad dimensions %d x %d", static_cast<int>(width), static_cast<int>(rawHeight));
   const bool topDown = rawHeight < 0;
   const int32_t height = topDown ? -rawHeight : rawHeight;
-  if (width > BMP_MAX_SIDE || height > BMP_MAX_SIDE ||
-      static_cast<long long>(width) * height > BMP_MAX_PIXELS)
+  if (width > BMP_MAX_SIDE || height > BMP_MAX_SIDE || static_cast<long long>(width) * height > BMP_MAX_PIXELS)
     return reject(why, out, "dimensions %d x %d too large", static_cast<int>(width), static_cast<int>(height));
 
   const bool rle = compression == BI_RLE8;
@@ -144,13 +141,13 @@ bool readBmp(const unsigned char* data, size_t size, DecodedBitmap* out, std::st
     if (paletteEnd > size) return reject(why, out, "palette runs past the end of the data");
     for (uint32_t c = 0; c < pal.count; ++c) {
       const unsigned char* e = data + paletteStart + c * 4;
-      pal.rgb[c][0] = e[2];
-      pal.rgb[c][1] = e[1];
-      pal.rgb[c][2] = e[0];
+      pal.colour[c] = {e[2], e[1], e[0]};
     }
   }
-  if (pixelOffset < paletteEnd) return reject(why, out, "pixel data offset %u inside the headers", static_cast<unsigned>(pixelOffset));
-  if (pixelOffset >= size) return reject(why, out, "pixel data offset %u past the end", static_cast<unsigned>(pixelOffset));
+  if (pixelOffset < paletteEnd)
+    return reject(why, out, "pixel data offset %u inside the headers", static_cast<unsigned>(pixelOffset));
+  if (pixelOffset >= size)
+    return reject(why, out, "pixel data offset %u past the end", static_cast<unsigned>(pixelOffset));
 
   out->width = width;
   out->height = height;
@@ -248,7 +245,7 @@ inline unsigned char toByte(float v) {
 
 }  // namespace
 
-bool scaleBitmap(const DecodedBitmap& in, int width, int height, DecodedBitmap* out) {
+bool scaleBitmap(const RgbBitmap& in, int width, int height, RgbBitmap* out) {
   if (in.width <= 0 || in.height <= 0 || in.width > BMP_MAX_SIDE || in.height > BMP_MAX_SIDE ||
       in.rgb.size() != static_cast<size_t>(in.width) * in.height * 3)
     return false;
@@ -284,7 +281,7 @@ bool scaleBitmap(const DecodedBitmap& in, int width, int height, DecodedBitmap* 
       d[x * 3 + 2] = b;
     }
   }
-  DecodedBitmap result;
+  RgbBitmap result;
   result.width = width;
   result.height = height;
   result.rgb.resize(static_cast<size_t>(width) * height * 3);

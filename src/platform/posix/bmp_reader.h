@@ -4,23 +4,18 @@
 // from bytes of a given length; everything else is rejected with a reason.
 #include <cstddef>
 #include <string>
-#include <vector>
+
+#include "base/pixels.h"
 
 // Largest picture accepted: per side and in total.
 constexpr int BMP_MAX_SIDE = 16384;
 constexpr long long BMP_MAX_PIXELS = 64LL * 1024 * 1024;
 
-// 24-bit pixels, top row first, each pixel red, green, blue, rows unpadded.
-struct DecodedBitmap {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-};
-
 // Decodes a whole BMP file (with its 14-byte file header). On failure out is
 // left empty and why (when given) says what is wrong.
-bool readBmp(const unsigned char* data, size_t size, DecodedBitmap* out, std::string* why);
+bool readBmp(const unsigned char* data, size_t size, RgbBitmap* out, std::string* why);
 
 // Resamples to width x height, stretching (never cropping) each axis on its
 // own: area averaging where an axis shrinks, bilinear where it grows. False
 // when the input is inconsistent or the size is out of range.
-bool scaleBitmap(const DecodedBitmap& in, int width, int height, DecodedBitmap* out);
+bool scaleBitmap(const RgbBitmap& in, int width, int height, RgbBitmap* out);

@@ -1,14 +1,16 @@
 #include "platform/posix/file_store.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "base/text.h"
 
 // ---------------------------------------------------------------------------
 // Parsing
@@ -41,8 +43,6 @@ void problem(Parser& ps, const char* format, ...) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -50,22 +50,13 @@ int hexValue(char c) {
   return -1;
 }
 
-// [text, text + length) equals the terminated word, ignoring case.
-bool sameIgnoringCase(const char* text, size_t length, const char* word) {
-  size_t n = std::strlen(word);
-  if (n != length) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (lower(text[i]) != lower(word[i])) return false;
-  }
-  return true;
-}
-
 // The text at q starts with the word, ignoring case.
 bool startsWith(const char* q, const char* end, const char* word) {
-  size_t n = std::strlen(word);
-  if (static_cast<size_t>(end - q) < n) return false;
-  return sameIgnoringCase(q, n, word);
+  return startsWithIgnoringCase(std::string_view(q, static_cast<size_t>(end - q)), word);
 }
+
+// [s, e) as one name.
+std::string_view span(const char* s, const char* e) { return std::string_view(s, static_cast<size_t>(e - s)); }
 
 bool atLineEnd(const char* q, const char* end) {
   return q == end || *q == '\n' || (*q == '\r' && (q + 1 == end || q[1] == '\n'));
@@ -76,11 +67,10 @@ const char* skipBlanks(const char* q, const char* end) {
   return q;
 }
 
-int settingIndex(const char* name, size_t length) {
-  for (int i = 0; i < SETTING_COUNT; ++i) {
-    if (sameIgnoringCase(name, length, settingDefinitions[i].storeName)) return i;
-  }
-  return -1;
+// Where a value of this name lands in SettingsFileContents, or -1.
+int settingIndex(std::string_view name) {
+  const SettingDefinition* d = findSetting(name, STORE_NAMES);
+  return d ? static_cast<int>(d - settingDefinitions) : -1;
 }
 
 void addByte(SettingsFileValue& v, uint8_t b) {
@@ -160,7 +150,7 @@ const char* valueLine(Parser& ps, const char* q, Section section, SettingsFileCo
     problem(ps, "value name without its closing quote");
     return nullptr;
   }
-  int index = (section == OUR_KEY && nameFits) ? settingIndex(name, nameLength) : -1;
+  int index = (section == OUR_KEY && nameFits) ? settingIndex(std::string_view(name, nameLength)) : -1;
   if (section == NO_KEY) {
     problem(ps, "value outside any key");
     return nullptr;
@@ -246,7 +236,7 @@ void keyLine(Parser& ps, const char* s, const char* e, Section& section, Setting
   const char* nameEnd = e - 1;
   bool deleting = name < nameEnd && *name == '-';
   if (deleting) ++name;
-  bool ours = sameIgnoringCase(name, static_cast<size_t>(nameEnd - name), SETTINGS_FILE_KEY);
+  bool ours = equalsIgnoringCase(span(name, nameEnd), SETTINGS_FILE_KEY);
   if (deleting) {
     if (ours) *out = SettingsFileContents{};
     section = OTHER_KEY;
@@ -267,7 +257,8 @@ bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* ou
   const char* end = data + length;
   Parser ps = {end, 0, true, {}};
 
-  if (length >= 2 && ((uint8_t(p[0]) == 0xFF && uint8_t(p[1]) == 0xFE) || (uint8_t(p[0]) == 0xFE && uint8_t(p[1]) == 0xFF)))
+  if (length >= 2 &&
+      ((uint8_t(p[0]) == 0xFF && uint8_t(p[1]) == 0xFE) || (uint8_t(p[0]) == 0xFE && uint8_t(p[1]) == 0xFF)))
     return fail(why, "the file is UTF-16 text; save it as UTF-8");
   if (length >= 3 && uint8_t(p[0]) == 0xEF && uint8_t(p[1]) == 0xBB && uint8_t(p[2]) == 0xBF) p += 3;
 
@@ -286,7 +277,7 @@ bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* ou
     if (s == e) {
       // blank line
     } else if (!headerSeen) {
-      if (!sameIgnoringCase(s, static_cast<size_t>(e - s), SETTINGS_FILE_HEADER)) {
+      if (!equalsIgnoringCase(span(s, e), SETTINGS_FILE_HEADER)) {
         return fail(why, "line %d: not a registry export (the first line must be \"%s\")", ps.line,
                     SETTINGS_FILE_HEADER);
       }
@@ -376,8 +367,8 @@ namespace {
 
 template <typename Identity>
 Identity identityOf(const struct stat& st) {
-  return Identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                  static_cast<int64_t>(st.st_size),  static_cast<int64_t>(st.st_mtim.tv_sec),
+  return Identity{static_cast<uint64_t>(st.st_dev),         static_cast<uint64_t>(st.st_ino),
+                  static_cast<int64_t>(st.st_size),         static_cast<int64_t>(st.st_mtim.tv_sec),
                   static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ctim.tv_sec),
                   static_cast<int64_t>(st.st_ctim.tv_nsec)};
 }
@@ -442,10 +433,7 @@ void FileSettingsStore::reload() {
 
 bool FileSettingsStore::readValue(const char* name, int32_t* value, uint32_t* length) {
   if (!name) return false;
-  int index = -1;
-  for (int i = 0; i < SETTING_COUNT; ++i) {
-    if (sameIgnoringCase(name, std::strlen(name), settingDefinitions[i].storeName)) index = i;
-  }
+  const int index = settingIndex(name);
   if (index < 0 || !contents_.values[index].present) return false;
   const SettingsFileValue& v = contents_.values[index];
   *length = v.length;

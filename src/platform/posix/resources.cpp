@@ -2,28 +2,20 @@
 
 #include <ctime>
 
+#include "base/text.h"
 #include "character_data.h"
-#include "texture_data.h"
 #include "picture_data.h"
 #include "platform/posix/bitmap_loader.h"
 #include "runtime/platform_services.h"
+#include "texture_data.h"
 
 namespace {
 
-bool sameType(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-    char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
-
-bool searchTable(const EmbeddedResource* table, int count, const char* type, int32_t id,
-                 const unsigned char** data, size_t* length) {
+bool searchTable(const EmbeddedResource* table, int count, const char* type, int32_t id, const unsigned char** data,
+                 size_t* length) {
   for (int i = 0; i < count; ++i) {
     const EmbeddedResource& r = table[i];
-    if (r.id != id || !r.data || !r.type || !sameType(r.type, type)) continue;
+    if (r.id != id || !r.data || !r.type || !equalsIgnoringCase(r.type, type)) continue;
     *data = r.data;
     *length = r.size;
     return true;

@@ -37,8 +37,8 @@ bool RegistrySettingsStore::writeValues(const StoredValue* values, int count) {
   bool anyWritten = false;
   for (int i = 0; i < count; ++i) {
     DWORD data = static_cast<DWORD>(values[i].value);
-    anyWritten = RegSetValueExA(key, values[i].name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                                sizeof data) == ERROR_SUCCESS ||
+    anyWritten = RegSetValueExA(key, values[i].name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+                     ERROR_SUCCESS ||
                  anyWritten;
   }
   RegCloseKey(key);

@@ -7,9 +7,9 @@
 
 #include <windowsx.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <cstdio>
 #include <vector>
 
 #include "platform/win32/config_dialog.h"
@@ -195,9 +195,9 @@ void coverOtherMonitors(const ScreenRect& primary) {
   std::vector<ScreenRect> monitors;
   EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&monitors));
   for (const ScreenRect& r : coverRects(primary, monitors)) {
-    HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, COVER_CLASS_NAME, "",
-                                 WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                                 host.instance, nullptr);
+    HWND cover =
+        CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, COVER_CLASS_NAME, "", WS_POPUP, r.left,
+                        r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, host.instance, nullptr);
     if (!cover) continue;
     host.covers.push_back(cover);
     ShowWindow(cover, SW_SHOWNOACTIVATE);
@@ -227,8 +227,8 @@ int runFullScreen() {
   int width = GetSystemMetrics(SM_CXSCREEN);
   int height = GetSystemMetrics(SM_CYSCREEN);
   HWND window = CreateWindowExA(WS_EX_TOPMOST, SAVER_CLASS_NAME, SAVER_TITLE,
-                                WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width, height,
-                                nullptr, nullptr, host.instance, nullptr);
+                                WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width, height, nullptr,
+                                nullptr, host.instance, nullptr);
   if (!window) return EXIT_REFUSED;
   coverOtherMonitors({0, 0, width, height});
   SetForegroundWindow(window);
@@ -242,9 +242,9 @@ int runPreview(uint64_t parentValue) {
   host.parent = parent;
   RECT client = {};
   GetClientRect(parent, &client);
-  HWND window = CreateWindowExA(0, SAVER_CLASS_NAME, PREVIEW_TITLE, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                client.right - client.left, client.bottom - client.top, parent, nullptr,
-                                host.instance, nullptr);
+  HWND window =
+      CreateWindowExA(0, SAVER_CLASS_NAME, PREVIEW_TITLE, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                      client.right - client.left, client.bottom - client.top, parent, nullptr, host.instance, nullptr);
   if (!window) return EXIT_REFUSED;
   return runMessageLoop();
 }
@@ -267,7 +267,9 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // Trace lines come out as the other hosts write them, with bare newlines.
-  _setmode(_fileno(stdout), _O_BINARY);
+  // A saver started by the system has no standard output at all.
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output && output != INVALID_HANDLE_VALUE) _setmode(_fileno(stdout), _O_BINARY);
   host.instance = instance;
 
   SaverCommand command = parseSaverCommand(commandLine);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "platform/win32/saver_logic.h"
@@ -12,6 +13,9 @@ namespace {
 // Resource ids are 16-bit: anything larger would be taken for a name's
 // address.
 bool isResourceId(int32_t id) { return id >= 1 && id <= 0xFFFF; }
+
+// The scene's seed: the time in seconds, as the C library gives it.
+uint32_t systemSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 }  // namespace
 
@@ -77,5 +81,6 @@ void installWin32PlatformServices() {
   PlatformServices services;
   services.findResource = findModuleResource;
   services.loadBitmap = loadModuleBitmap;
+  services.nowSeconds = systemSeconds;
   installPlatformServices(services);
 }

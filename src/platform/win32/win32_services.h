@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/platform_services.h"
+#include "runtime/platform_services.h"
 
 // A resource of a named custom type ("Texture") and numeric id; the bytes
 // live as long as the module.

@@ -185,7 +185,7 @@ TEST(DibRows, RowsArePaddedToFourBytes) {
 TEST(DibRows, PackingDropsThePaddingAndSwapsBlueAndRed) {
   // Two rows of three pixels, 9 bytes each padded to 12 with 0xEE.
   const unsigned char bgr[] = {
-      1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE,  //
+      1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,  //
       10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE,
   };
   unsigned char rgb[18];

@@ -59,7 +59,8 @@ RawTexture paintTexture(int size) {
   tex.rgba.assign(static_cast<size_t>(size) * size * 4, 255);
   Rng rng(0x74657874u + static_cast<uint64_t>(size));
   std::vector<Spike> spikes[SLOT_COUNT];
-  for (int k = 0; k < 5; ++k) spikes[SLOT_TUFT].push_back({(k + rng.range(0.3, 0.7)) / 5, 0.62 / 5, rng.range(0.75, 1.0)});
+  for (int k = 0; k < 5; ++k)
+    spikes[SLOT_TUFT].push_back({(k + rng.range(0.3, 0.7)) / 5, 0.62 / 5, rng.range(0.75, 1.0)});
   for (int k = 0; k < 11; ++k)
     spikes[SLOT_STRAND].push_back({(k + rng.range(0.25, 0.75)) / 11, 0.75 / 11, rng.range(0.6, 1.0)});
   const int first = tex.firstCardColumn();
@@ -72,7 +73,8 @@ RawTexture paintTexture(int size) {
         for (int sx = 0; sx < 4; ++sx) {
           const double u = (x + (sx + 0.5) / 4) / size, v = (y + (sy + 0.5) / 4) / size;
           const int slot = std::min(SLOT_COUNT - 1, static_cast<int>(v * static_cast<int>(SLOT_COUNT)));
-          const double v0 = static_cast<double>(slot) / static_cast<int>(SLOT_COUNT), v1 = static_cast<double>(slot + 1) / static_cast<int>(SLOT_COUNT);
+          const double v0 = static_cast<double>(slot) / static_cast<int>(SLOT_COUNT),
+                       v1 = static_cast<double>(slot + 1) / static_cast<int>(SLOT_COUNT);
           const double margin = 1.5 / size;
           if (v < v0 + margin || v > v1 - margin || u < u0) {
             sum += u < u0 ? 1 : 0;
@@ -89,7 +91,8 @@ RawTexture paintTexture(int size) {
 TexCoord cardUv(const RawTexture& tex, int slot, bool tip, double t) {
   const double u0 = (tex.firstCardColumn() + 0.5) / tex.width, u1 = 1.0 - 1.0 / tex.width;
   const double margin = 1.5 / tex.height;
-  const double v0 = static_cast<double>(slot) / static_cast<int>(SLOT_COUNT) + margin, v1 = static_cast<double>(slot + 1) / static_cast<int>(SLOT_COUNT) - margin;
+  const double v0 = static_cast<double>(slot) / static_cast<int>(SLOT_COUNT) + margin,
+               v1 = static_cast<double>(slot + 1) / static_cast<int>(SLOT_COUNT) - margin;
   return {static_cast<float>(tip ? u1 : u0), static_cast<float>(v0 + (v1 - v0) * t)};
 }
 
@@ -187,7 +190,8 @@ std::vector<Card> boyCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
   for (int i = 0; i < 5; ++i) {
     const double x = (i - 2) * 2.6;
     const V3 start = s.bones[FRINGE].joint + V3{x, -1.5, 3};
-    cards.push_back(fin(f.body, start, normalized(V3{x * 0.05, -1, 0.5}), 4.0, 2.2, 0.8, 4, SLOT_TUFT, rng, {TAG_FRINGE}));
+    cards.push_back(
+        fin(f.body, start, normalized(V3{x * 0.05, -1, 0.5}), 4.0, 2.2, 0.8, 4, SLOT_TUFT, rng, {TAG_FRINGE}));
   }
   // Over the ears.
   for (int side = 0; side < 2; ++side) {
@@ -255,7 +259,8 @@ std::vector<Card> girlCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
   for (int i = 0; i < 5; ++i) {
     const double x = (i - 2) * 2.8;
     const V3 start = s.bones[FRINGE].joint + V3{x, -1.0, 3};
-    cards.push_back(fin(f.body, start, normalized(V3{x * 0.06, -1, 0.35}), 5.0, 1.8, 0.8, 4, SLOT_STRAND, rng, {TAG_FRINGE}));
+    cards.push_back(
+        fin(f.body, start, normalized(V3{x * 0.06, -1, 0.35}), 5.0, 1.8, 0.8, 4, SLOT_STRAND, rng, {TAG_FRINGE}));
   }
   hemBand(f.cloth.bell, 1.5, 3.2, 9, cards);
   return cards;
@@ -295,7 +300,8 @@ std::vector<RawInfluence> finishWeights(const std::vector<double>& perBone) {
 
 std::vector<bool> tagFilter(const Shape& body, const std::vector<int>& tags) {
   std::vector<bool> f(body.primitives.size(), false);
-  for (size_t i = 0; i < f.size(); ++i) f[i] = std::find(tags.begin(), tags.end(), body.primitives[i].tag) != tags.end();
+  for (size_t i = 0; i < f.size(); ++i)
+    f[i] = std::find(tags.begin(), tags.end(), body.primitives[i].tag) != tags.end();
   return f;
 }
 
@@ -354,7 +360,8 @@ RawCharacter buildCharacter(Character who) {
   const int closedCount = static_cast<int>(simple.positions.size());
   c.positions = simple.positions;
   c.triangles = simple.triangles;
-  for (int v = 0; v < closedCount; ++v) c.normals.push_back(normalized((onCloth[v] ? f.cloth : f.body).gradient(c.positions[v])));
+  for (int v = 0; v < closedCount; ++v)
+    c.normals.push_back(normalized((onCloth[v] ? f.cloth : f.body).gradient(c.positions[v])));
 
   c.texture = paintTexture(boy ? 64 : 128);
 
@@ -364,7 +371,8 @@ RawCharacter buildCharacter(Character who) {
   for (int v = 0; v < closedCount; ++v) {
     const V3& p = c.positions[v];
     const double around = std::atan2(p.x, p.z) / (2 * M_PI) + 0.5;
-    c.uvs.push_back({static_cast<float>(0.02 + 0.46 * around), static_cast<float>(0.02 + 0.96 * (p.y - lowY) / (highY - lowY))});
+    c.uvs.push_back(
+        {static_cast<float>(0.02 + 0.46 * around), static_cast<float>(0.02 + 0.96 * (p.y - lowY) / (highY - lowY))});
   }
 
   std::vector<std::vector<bool>> cardFilters;
@@ -403,8 +411,10 @@ RawCharacter buildCharacter(Character who) {
       const std::vector<bool> filter = tagFilter(f.body, k.tags);
       for (int i = 0; i < 2 * static_cast<int>(k.root.size()); ++i, ++v) {
         std::vector<double> perBone(BONE_COUNT, 0.0);
-        if (k.onCloth) shapeShares(f.cloth, c.positions[v], band, perBone);
-        else shapeShares(f.body, c.positions[v], band, perBone, &filter);
+        if (k.onCloth)
+          shapeShares(f.cloth, c.positions[v], band, perBone);
+        else
+          shapeShares(f.body, c.positions[v], band, perBone, &filter);
         c.skin.vertices[v] = finishWeights(perBone);
       }
     }

@@ -90,8 +90,10 @@ std::vector<Triangle> stripTriangles(const RawStrip& strip) {
   std::vector<Triangle> out;
   const auto& v = strip.vertices;
   for (size_t k = 0; k + 2 < v.size(); ++k) {
-    if (k % 2 == 0) out.push_back({v[k], v[k + 1], v[k + 2]});
-    else out.push_back({v[k + 1], v[k], v[k + 2]});
+    if (k % 2 == 0)
+      out.push_back({v[k], v[k + 1], v[k + 2]});
+    else
+      out.push_back({v[k + 1], v[k], v[k + 2]});
   }
   return out;
 }
@@ -101,12 +103,15 @@ bool RawStrips::validate(const std::vector<Triangle>& triangles, int opaqueTrian
   if (strips.empty()) return fail(why, "strips: none");
   // Triangles still to be found, per pass: [0] opaque, [1] blended.
   std::map<Triangle, int> wanted[2];
-  for (size_t t = 0; t < triangles.size(); ++t) ++wanted[t < static_cast<size_t>(opaqueTriangles) ? 0 : 1][canonical(triangles[t])];
+  for (size_t t = 0; t < triangles.size(); ++t)
+    ++wanted[t < static_cast<size_t>(opaqueTriangles) ? 0 : 1][canonical(triangles[t])];
   std::vector<bool> used(vertexCount, false);
   for (size_t s = 0; s < strips.size(); ++s) {
     const RawStrip& st = strips[s];
-    if (st.vertices.size() < 3) return fail(why, "strips: strip %zu has %zu vertices, at least 3", s, st.vertices.size());
-    if (st.uvs.size() != st.vertices.size()) return fail(why, "strips: strip %zu has a texture coordinate count unlike its vertex count", s);
+    if (st.vertices.size() < 3)
+      return fail(why, "strips: strip %zu has %zu vertices, at least 3", s, st.vertices.size());
+    if (st.uvs.size() != st.vertices.size())
+      return fail(why, "strips: strip %zu has a texture coordinate count unlike its vertex count", s);
     for (size_t i = 0; i < st.vertices.size(); ++i) {
       if (st.vertices[i] < 0 || st.vertices[i] >= vertexCount)
         return fail(why, "strips: strip %zu names vertex %d of %d", s, st.vertices[i], vertexCount);
@@ -117,13 +122,15 @@ bool RawStrips::validate(const std::vector<Triangle>& triangles, int opaqueTrian
     const bool blended = uvs[st.uvs[0]].u > threshold;
     for (int uv : st.uvs)
       if ((uvs[uv].u > threshold) != blended)
-        return fail(why, "strips: strip %zu has texture coordinates on both sides of the pass threshold %g", s, threshold);
+        return fail(why, "strips: strip %zu has texture coordinates on both sides of the pass threshold %g", s,
+                    threshold);
     for (const Triangle& t : stripTriangles(st)) {
       if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
         return fail(why, "strips: strip %zu has a degenerate triangle (%d %d %d)", s, t[0], t[1], t[2]);
       auto it = wanted[blended].find(canonical(t));
       if (it == wanted[blended].end() || it->second == 0)
-        return fail(why, "strips: strip %zu draws triangle (%d %d %d), which is not a %s triangle of the mesh left to draw",
+        return fail(why,
+                    "strips: strip %zu draws triangle (%d %d %d), which is not a %s triangle of the mesh left to draw",
                     s, t[0], t[1], t[2], blended ? "card" : "body");
       --it->second;
     }
@@ -138,7 +145,8 @@ bool RawStrips::validate(const std::vector<Triangle>& triangles, int opaqueTrian
 
 bool RawTexture::validate(ValidationMessage* why) const {
   auto pow2 = [](int n) { return n >= 8 && (n & (n - 1)) == 0; };
-  if (!pow2(width) || !pow2(height)) return fail(why, "texture: %d x %d is not a power of two of 8 or more", width, height);
+  if (!pow2(width) || !pow2(height))
+    return fail(why, "texture: %d x %d is not a power of two of 8 or more", width, height);
   if (rgba.size() != static_cast<size_t>(width) * height * 4)
     return fail(why, "texture: %zu bytes for %d x %d", rgba.size(), width, height);
   for (int y = 0; y < height; ++y)
@@ -146,8 +154,7 @@ bool RawTexture::validate(ValidationMessage* why) const {
       const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
       // The opaque pass draws with whatever coordinate is current, so no
       // texel may carry another colour, transparent ones included.
-      if (p[0] != 255 || p[1] != 255 || p[2] != 255)
-        return fail(why, "texture: texel (%d, %d) is not white", x, y);
+      if (p[0] != 255 || p[1] != 255 || p[2] != 255) return fail(why, "texture: texel (%d, %d) is not white", x, y);
       if (x < firstCardColumn() && p[3] != 255)
         return fail(why, "texture: texel (%d, %d) at u <= 0.5 has alpha %d, not opaque", x, y, p[3]);
     }
@@ -161,7 +168,7 @@ std::vector<unsigned char> encodeIndexedTexture(const RawTexture& t) {
   out[1] = 'T';
   out[2] = 'X';
   out[3] = '8';
-  out[4] = 1;  // version
+  out[4] = 1;        // version
   put16(out, 6, 1);  // one picture
   put32(out, 16, PICTURE_HEADER + pixels + PALETTE_BYTES);
   put32(out, 20, PALETTE_BYTES);
@@ -187,19 +194,24 @@ std::vector<unsigned char> encodeIndexedTexture(const RawTexture& t) {
 }
 
 bool validateIndexedTexture(const unsigned char* data, size_t size, ValidationMessage* why) {
-  if (!data || size < FILE_HEADER + PICTURE_HEADER) return fail(why, "texture resource: %zu bytes, shorter than its headers", size);
+  if (!data || size < FILE_HEADER + PICTURE_HEADER)
+    return fail(why, "texture resource: %zu bytes, shorter than its headers", size);
   const uint32_t picture = get32(data, 16), palette = get32(data, 20), pixels = get32(data, 24);
   const unsigned header = get16(data, 28);
   const int type = data[35], width = static_cast<int>(get16(data, 36)), height = static_cast<int>(get16(data, 38));
-  if (palette != PALETTE_BYTES) return fail(why, "texture resource: palette of %u bytes, not %u", palette, PALETTE_BYTES);
-  if (type != IMAGE_INDEXED_8) return fail(why, "texture resource: image type %d, not %d (8-bit indexed)", type, IMAGE_INDEXED_8);
-  if (header != PICTURE_HEADER) return fail(why, "texture resource: picture header of %u bytes, not %u", header, PICTURE_HEADER);
+  if (palette != PALETTE_BYTES)
+    return fail(why, "texture resource: palette of %u bytes, not %u", palette, PALETTE_BYTES);
+  if (type != IMAGE_INDEXED_8)
+    return fail(why, "texture resource: image type %d, not %d (8-bit indexed)", type, IMAGE_INDEXED_8);
+  if (header != PICTURE_HEADER)
+    return fail(why, "texture resource: picture header of %u bytes, not %u", header, PICTURE_HEADER);
   if (width <= 0 || height <= 0) return fail(why, "texture resource: size %d x %d", width, height);
   if (pixels != static_cast<uint32_t>(width * height))
     return fail(why, "texture resource: %u bytes of pixels for %d x %d", pixels, width, height);
   if (picture != PICTURE_HEADER + pixels + PALETTE_BYTES)
     return fail(why, "texture resource: picture size %u disagrees with its parts", picture);
-  if (size != FILE_HEADER + picture) return fail(why, "texture resource: %zu bytes, its headers say %zu", size, FILE_HEADER + picture);
+  if (size != FILE_HEADER + picture)
+    return fail(why, "texture resource: %zu bytes, its headers say %zu", size, FILE_HEADER + picture);
   return decodeIndexedTexture(data, size).validate(why);
 }
 
@@ -231,7 +243,8 @@ bool validateSkinTable(const SkinTableEntry* table, int boneCount, int vertexCou
     for (; r->vertex != -1; ++r) {
       if (r->vertex < 0 || r->vertex >= vertexCount)
         return fail(why, "skin table: bone %d moves vertex %d of %d", b, r->vertex, vertexCount);
-      if (r->offset.w != 1.0f) return fail(why, "skin table: bone %d vertex %d offset has w %g, not 1", b, r->vertex, r->offset.w);
+      if (r->offset.w != 1.0f)
+        return fail(why, "skin table: bone %d vertex %d offset has w %g, not 1", b, r->vertex, r->offset.w);
       const double nl = std::sqrt(double(r->normal.x) * r->normal.x + double(r->normal.y) * r->normal.y +
                                   double(r->normal.z) * r->normal.z);
       if (r->normal.w != 0.0f || std::fabs(nl - 1) > 1e-4)
@@ -287,18 +300,21 @@ bool RawCharacter::validate(ValidationMessage* why) const {
   if (!closed.validate(why)) return false;
   const size_t n = positions.size();
   if (normals.size() != n || skin.vertices.size() != n)
-    return fail(why, "character: %zu positions, %zu normals, %zu skinned vertices", n, normals.size(), skin.vertices.size());
+    return fail(why, "character: %zu positions, %zu normals, %zu skinned vertices", n, normals.size(),
+                skin.vertices.size());
   if (closed.positions.size() > n || closed.triangles.size() > triangles.size())
     return fail(why, "character: the closed surfaces are larger than the whole mesh");
   for (size_t t = 0; t < closed.triangles.size(); ++t)
     if (triangles[t] != closed.triangles[t]) return fail(why, "character: triangle %zu is not the closed surface's", t);
   for (size_t v = 0; v < n; ++v)
-    if (std::fabs(length(normals[v]) - 1) > 1e-6) return fail(why, "character: vertex %zu normal is not of unit length", v);
+    if (std::fabs(length(normals[v]) - 1) > 1e-6)
+      return fail(why, "character: vertex %zu normal is not of unit length", v);
   for (size_t i = 0; i < uvs.size(); ++i)
     if (!(uvs[i].u >= 0 && uvs[i].u <= 1 && uvs[i].v >= 0 && uvs[i].v <= 1))
       return fail(why, "character: texture coordinate %zu (%g, %g) lies outside the texture", i, uvs[i].u, uvs[i].v);
   if (!skin.validate(why)) return false;
-  if (!strips.validate(triangles, static_cast<int>(closed.triangles.size()), static_cast<int>(n), uvs, PASS_THRESHOLD, why))
+  if (!strips.validate(triangles, static_cast<int>(closed.triangles.size()), static_cast<int>(n), uvs, PASS_THRESHOLD,
+                       why))
     return false;
   const int size = who == Character::BOY ? 64 : 128;
   if (texture.width != size || texture.height != size)

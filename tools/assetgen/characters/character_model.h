@@ -79,17 +79,17 @@ RawTexture decodeIndexedTexture(const unsigned char* data, size_t size);
 struct RawCharacter {
   Character who = Character::BOY;
   RawSkeleton skeleton;
-  RawMesh closed;                 // body and cloth surfaces: vertices 0.., triangles 0..
-  std::vector<V3> positions;      // every vertex: the closed surfaces', then the cards'
-  std::vector<V3> normals;        // unit, data axes
+  RawMesh closed;                   // body and cloth surfaces: vertices 0.., triangles 0..
+  std::vector<V3> positions;        // every vertex: the closed surfaces', then the cards'
+  std::vector<V3> normals;          // unit, data axes
   std::vector<Triangle> triangles;  // the closed surfaces', then the cards'
   RawSkin skin;
   std::vector<TexCoord> uvs;
   RawStrips strips;
   RawTexture texture;
   int cardCount = 0;
-  double simplifyError = 0;       // relative
-  int droppedTriangles = 0;       // small pieces left out of the polygonised surfaces
+  double simplifyError = 0;  // relative
+  int droppedTriangles = 0;  // small pieces left out of the polygonised surfaces
 
   // Every part's rules, and the skeleton's and the bone table's.
   bool validate(ValidationMessage* why) const;

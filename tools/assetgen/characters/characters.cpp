@@ -19,8 +19,8 @@ std::string boneTableSource(const std::string& name, const RawSkeleton& s) {
   std::string out = "const BoneRecord " + name + "[] = {\n";
   for (const BoneRecord& r : buildBoneTable(s)) {
     out += "  {" + std::to_string(r.id) + ", " + std::to_string(r.node) + ", {" + f(r.offset.x) + ", " + f(r.offset.y) +
-           ", " + f(r.offset.z) + ", " + f(r.offset.w) + "}, {" + f(r.bindRotation.x) + ", " + f(r.bindRotation.y) + ", " +
-           f(r.bindRotation.z) + ", " + f(r.bindRotation.w) + "}, " + std::to_string(r.firstChild) + ", " +
+           ", " + f(r.offset.z) + ", " + f(r.offset.w) + "}, {" + f(r.bindRotation.x) + ", " + f(r.bindRotation.y) +
+           ", " + f(r.bindRotation.z) + ", " + f(r.bindRotation.w) + "}, " + std::to_string(r.firstChild) + ", " +
            std::to_string(r.nextSibling) + ", " + std::to_string(r.parent) + "},\n";
   }
   return out + "};\n";
@@ -69,7 +69,8 @@ bool checkRuntime(const RawCharacter& c, const RuntimeCharacter& r, double* wors
   if (!validateSkinTable(r.table.data(), BONE_COUNT, n, why)) return false;
   if (!skinFromTable(r.table.data(), BONE_COUNT, n).validate(why)) return false;
   const RawStrips back = stripsFromList(r.strips.data());
-  if (!back.validate(c.triangles, static_cast<int>(c.closed.triangles.size()), n, c.uvs, PASS_THRESHOLD, why)) return false;
+  if (!back.validate(c.triangles, static_cast<int>(c.closed.triangles.size()), n, c.uvs, PASS_THRESHOLD, why))
+    return false;
   if (!validateIndexedTexture(r.texture.data(), r.texture.size(), why)) return false;
   const std::vector<V3> bind = bindPositions(c.skeleton, r.table.data(), BONE_COUNT, n);
   *worstOffset = 0;
@@ -87,13 +88,15 @@ std::string characterSource(const std::string& who, const RawCharacter& c, const
     for (const SkinInfluence& s : r.lists[b]) {
       std::snprintf(buf, sizeof buf, "  {%d, {", s.vertex);
       out += buf;
-      out += f(s.offset.x) + ", " + f(s.offset.y) + ", " + f(s.offset.z) + ", " + f(s.offset.w) + "}, {" + f(s.normal.x) +
-             ", " + f(s.normal.y) + ", " + f(s.normal.z) + ", " + f(s.normal.w) + "}, " + f(s.weight) + "},\n";
+      out += f(s.offset.x) + ", " + f(s.offset.y) + ", " + f(s.offset.z) + ", " + f(s.offset.w) + "}, {" +
+             f(s.normal.x) + ", " + f(s.normal.y) + ", " + f(s.normal.z) + ", " + f(s.normal.w) + "}, " + f(s.weight) +
+             "},\n";
     }
     out += "};\n";
   }
   out += "const SkinTableEntry " + who + "SkinTable[" + std::to_string(BONE_COUNT) + "] = {\n";
-  for (const SkinTableEntry& e : r.table) out += "  {" + who + "Skin" + std::to_string(e.bone) + ", " + std::to_string(e.bone) + "},\n";
+  for (const SkinTableEntry& e : r.table)
+    out += "  {" + who + "Skin" + std::to_string(e.bone) + ", " + std::to_string(e.bone) + "},\n";
   out += "};\n";
   out += "const TexCoord " + who + "Uvs[] = {\n";
   for (const TexCoord& t : c.uvs) out += "  {" + f(t.u) + ", " + f(t.v) + "},\n";
@@ -107,7 +110,8 @@ std::string characterSource(const std::string& who, const RawCharacter& c, const
   return out;
 }
 
-void report(const std::string& who, const RawCharacter& c, const RuntimeCharacter& r, double worstOffset, double seconds) {
+void report(const std::string& who, const RawCharacter& c, const RuntimeCharacter& r, double worstOffset,
+            double seconds) {
   int stripVertices = 0, blended = 0;
   for (const RawStrip& s : c.strips.strips) {
     stripVertices += static_cast<int>(s.vertices.size());
@@ -121,19 +125,24 @@ void report(const std::string& who, const RawCharacter& c, const RuntimeCharacte
   double top = -1e9;
   for (const V3& p : c.positions) top = std::max(top, p.y);
   const double hips = c.skeleton.hipHeight;
-  const int triangles = static_cast<int>(c.triangles.size()), closedTriangles = static_cast<int>(c.closed.triangles.size());
-  std::printf("characters: %s: %zu vertices (%zu on the closed surfaces, %zu on %d cards), %d influences "
-              "(%d vertices with one, at most %d), %d bones\n",
-              who.c_str(), c.positions.size(), c.closed.positions.size(), c.positions.size() - c.closed.positions.size(),
-              c.cardCount, r.influences, single, most, BONE_COUNT);
-  std::printf("characters: %s: %zu strips (%zu opaque, %d blended), %d strip vertices, %d triangles (%d closed, %d cards), "
-              "%.3f indices per triangle, 0 unused vertices\n",
-              who.c_str(), c.strips.strips.size(), c.strips.strips.size() - blended, blended, stripVertices, triangles,
-              closedTriangles, triangles - closedTriangles, static_cast<double>(stripVertices) / triangles);
-  std::printf("characters: %s: bind-pose height %.3f, hips %.3f above the ground; texture %dx%d (%zu bytes); "
-              "simplification error %.4f; %d stray triangles dropped; skin round trip within %.5f data units; built in %.2f s\n",
-              who.c_str(), (top + hips) * 0.01, hips * 0.01, c.texture.width, c.texture.height, r.texture.size(),
-              c.simplifyError, c.droppedTriangles, worstOffset, seconds);
+  const int triangles = static_cast<int>(c.triangles.size()),
+            closedTriangles = static_cast<int>(c.closed.triangles.size());
+  std::printf(
+      "characters: %s: %zu vertices (%zu on the closed surfaces, %zu on %d cards), %d influences "
+      "(%d vertices with one, at most %d), %d bones\n",
+      who.c_str(), c.positions.size(), c.closed.positions.size(), c.positions.size() - c.closed.positions.size(),
+      c.cardCount, r.influences, single, most, BONE_COUNT);
+  std::printf(
+      "characters: %s: %zu strips (%zu opaque, %d blended), %d strip vertices, %d triangles (%d closed, %d cards), "
+      "%.3f indices per triangle, 0 unused vertices\n",
+      who.c_str(), c.strips.strips.size(), c.strips.strips.size() - blended, blended, stripVertices, triangles,
+      closedTriangles, triangles - closedTriangles, static_cast<double>(stripVertices) / triangles);
+  std::printf(
+      "characters: %s: bind-pose height %.3f, hips %.3f above the ground; texture %dx%d (%zu bytes); "
+      "simplification error %.4f; %d stray triangles dropped; skin round trip within %.5f data units; built in %.2f "
+      "s\n",
+      who.c_str(), (top + hips) * 0.01, hips * 0.01, c.texture.width, c.texture.height, r.texture.size(),
+      c.simplifyError, c.droppedTriangles, worstOffset, seconds);
 }
 
 }  // namespace
@@ -176,11 +185,14 @@ bool generateCharacters(const std::string& outDir) {
     h += "constexpr int32_t " + name + "StripListCount = 1;\n";
     h += "constexpr int32_t " + name + "TextureSize = " + std::to_string(c.texture.width) + ";\n";
     h += "extern const BoneRecord " + name + "BoneTable[];\nextern const SkinTableEntry " + name +
-         "SkinTable[];\nextern const TexCoord " + name + "Uvs[];\nextern const StripEntry* const " + name + "StripLists[];\n";
+         "SkinTable[];\nextern const TexCoord " + name + "Uvs[];\nextern const StripEntry* const " + name +
+         "StripLists[];\n";
     cpp += characterSource(name, c, r);
     const int id = who == Character::BOY ? TEXTURE_RESOURCE_BOY : TEXTURE_RESOURCE_GIRL;
-    tcpp += "static const unsigned char " + name + "Texture[] = " + byteArrayBody(r.texture.data(), r.texture.size()) + ";\n";
-    resources += "  {\"Texture\", " + std::to_string(id) + ", " + name + "Texture, " + std::to_string(r.texture.size()) + "},\n";
+    tcpp += "static const unsigned char " + name + "Texture[] = " + byteArrayBody(r.texture.data(), r.texture.size()) +
+            ";\n";
+    resources +=
+        "  {\"Texture\", " + std::to_string(id) + ", " + name + "Texture, " + std::to_string(r.texture.size()) + "},\n";
     if (!writeBinaryFile(outDir + "/win/texture" + std::to_string(id) + ".bin", r.texture)) return false;
   }
   th += "extern const EmbeddedResource characterTextureResources[];\nextern const int characterTextureResourceCount;\n";

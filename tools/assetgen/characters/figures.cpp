@@ -65,9 +65,9 @@ struct Look {
   V3 pelvisR, waistR, chestR;
   double waistUp, chestUp;
   bool bust;
-  double yokeR0, yokeR1;     // trapezius slope, neck side to shoulder
-  double neckR0, neckR1;     // at the base and under the jaw
-  V3 collarR;                // 0: no collar
+  double yokeR0, yokeR1;  // trapezius slope, neck side to shoulder
+  double neckR0, neckR1;  // at the base and under the jaw
+  V3 collarR;             // 0: no collar
   // head
   V3 headR, headAt, jawR, jawAt;
   bool ears, nose;
@@ -75,46 +75,104 @@ struct Look {
   // limbs
   double upperR0, upperR1, elbowR, foreR0, wristR;
   V3 deltoidR;
-  double cuffR;              // jacket sleeve cuff; 0: none
+  double cuffR;  // jacket sleeve cuff; 0: none
   V3 palmR, fingersR;
   double thumbR0, thumbR1, thumbLen;
   double thighR0, thighR1, kneeR, calfR, ankleR;
-  double trouserCuffR;       // 0: bare legs
+  double trouserCuffR;  // 0: bare legs
   // shoes
   V3 shoeR, toeR, heelR;
   double shoeForward, soleK;
 };
 
 const Look BOY_LOOK = {
-    .pelvisR = {10.0, 7.5, 7.9}, .waistR = {9.0, 8.5, 7.5}, .chestR = {9.8, 9.0, 8.2},
-    .waistUp = 3, .chestUp = 0.5, .bust = false,
-    .yokeR0 = 5.2, .yokeR1 = 4.3, .neckR0 = 3.9, .neckR1 = 3.0, .collarR = {5.6, 2.0, 5.3},
-    .headR = {11.2, 12.4, 11.7}, .headAt = {0, 11.8, 1.6}, .jawR = {8.3, 6.8, 8.6}, .jawAt = {0, 5.6, 3.4},
-    .ears = true, .nose = true,
-    .capR = {12.0, 12.0, 12.7}, .capAt = {0, 14.6, -0.6},
-    .upperR0 = 3.6, .upperR1 = 3.1, .elbowR = 3.1, .foreR0 = 3.2, .wristR = 2.0,
-    .deltoidR = {4.0, 4.9, 4.3}, .cuffR = 3.2,
-    .palmR = {2.1, 4.0, 3.6}, .fingersR = {1.8, 3.5, 3.3},
-    .thumbR0 = 1.5, .thumbR1 = 1.2, .thumbLen = 3.6,
-    .thighR0 = 5.2, .thighR1 = 4.6, .kneeR = 4.2, .calfR = 4.2, .ankleR = 3.3, .trouserCuffR = 4.0,
-    .shoeR = {5.3, 4.7, 10.0}, .toeR = {5.3, 4.9, 3.8}, .heelR = {4.6, 4.4, 4.2},
-    .shoeForward = 3.6, .soleK = 0.6,
+    .pelvisR = {10.0, 7.5, 7.9},
+    .waistR = {9.0, 8.5, 7.5},
+    .chestR = {9.8, 9.0, 8.2},
+    .waistUp = 3,
+    .chestUp = 0.5,
+    .bust = false,
+    .yokeR0 = 5.2,
+    .yokeR1 = 4.3,
+    .neckR0 = 3.9,
+    .neckR1 = 3.0,
+    .collarR = {5.6, 2.0, 5.3},
+    .headR = {11.2, 12.4, 11.7},
+    .headAt = {0, 11.8, 1.6},
+    .jawR = {8.3, 6.8, 8.6},
+    .jawAt = {0, 5.6, 3.4},
+    .ears = true,
+    .nose = true,
+    .capR = {12.0, 12.0, 12.7},
+    .capAt = {0, 14.6, -0.6},
+    .upperR0 = 3.6,
+    .upperR1 = 3.1,
+    .elbowR = 3.1,
+    .foreR0 = 3.2,
+    .wristR = 2.0,
+    .deltoidR = {4.0, 4.9, 4.3},
+    .cuffR = 3.2,
+    .palmR = {2.1, 4.0, 3.6},
+    .fingersR = {1.8, 3.5, 3.3},
+    .thumbR0 = 1.5,
+    .thumbR1 = 1.2,
+    .thumbLen = 3.6,
+    .thighR0 = 5.2,
+    .thighR1 = 4.6,
+    .kneeR = 4.2,
+    .calfR = 4.2,
+    .ankleR = 3.3,
+    .trouserCuffR = 4.0,
+    .shoeR = {5.3, 4.7, 10.0},
+    .toeR = {5.3, 4.9, 3.8},
+    .heelR = {4.6, 4.4, 4.2},
+    .shoeForward = 3.6,
+    .soleK = 0.6,
 };
 
 const Look GIRL_LOOK = {
-    .pelvisR = {10.0, 8.5, 7.8}, .waistR = {7.4, 8.0, 5.9}, .chestR = {9.2, 9.5, 6.7},
-    .waistUp = 4, .chestUp = 1, .bust = true,
-    .yokeR0 = 4.0, .yokeR1 = 3.3, .neckR0 = 3.3, .neckR1 = 2.8, .collarR = {0, 0, 0},
-    .headR = {9.9, 11.6, 10.8}, .headAt = {0, 11.6, 1.3}, .jawR = {7.2, 6.8, 7.5}, .jawAt = {0, 5.6, 3.0},
-    .ears = false, .nose = true,
-    .capR = {11.2, 12.4, 12.0}, .capAt = {0, 12.6, -0.9},
-    .upperR0 = 3.6, .upperR1 = 3.0, .elbowR = 2.6, .foreR0 = 2.9, .wristR = 1.85,
-    .deltoidR = {3.9, 5.0, 4.1}, .cuffR = 0,
-    .palmR = {1.5, 4.2, 2.9}, .fingersR = {1.25, 3.8, 2.5},
-    .thumbR0 = 1.15, .thumbR1 = 0.95, .thumbLen = 4.2,
-    .thighR0 = 5.8, .thighR1 = 4.9, .kneeR = 3.7, .calfR = 4.0, .ankleR = 2.05, .trouserCuffR = 0,
-    .shoeR = {3.2, 3.0, 8.8}, .toeR = {3.0, 3.4, 2.4}, .heelR = {2.9, 3.2, 2.9},
-    .shoeForward = 4.6, .soleK = 0.8,
+    .pelvisR = {10.0, 8.5, 7.8},
+    .waistR = {7.4, 8.0, 5.9},
+    .chestR = {9.2, 9.5, 6.7},
+    .waistUp = 4,
+    .chestUp = 1,
+    .bust = true,
+    .yokeR0 = 4.0,
+    .yokeR1 = 3.3,
+    .neckR0 = 3.3,
+    .neckR1 = 2.8,
+    .collarR = {0, 0, 0},
+    .headR = {9.9, 11.6, 10.8},
+    .headAt = {0, 11.6, 1.3},
+    .jawR = {7.2, 6.8, 7.5},
+    .jawAt = {0, 5.6, 3.0},
+    .ears = false,
+    .nose = true,
+    .capR = {11.2, 12.4, 12.0},
+    .capAt = {0, 12.6, -0.9},
+    .upperR0 = 3.6,
+    .upperR1 = 3.0,
+    .elbowR = 2.6,
+    .foreR0 = 2.9,
+    .wristR = 1.85,
+    .deltoidR = {3.9, 5.0, 4.1},
+    .cuffR = 0,
+    .palmR = {1.5, 4.2, 2.9},
+    .fingersR = {1.25, 3.8, 2.5},
+    .thumbR0 = 1.15,
+    .thumbR1 = 0.95,
+    .thumbLen = 4.2,
+    .thighR0 = 5.8,
+    .thighR1 = 4.9,
+    .kneeR = 3.7,
+    .calfR = 4.0,
+    .ankleR = 2.05,
+    .trouserCuffR = 0,
+    .shoeR = {3.2, 3.0, 8.8},
+    .toeR = {3.0, 3.4, 2.4},
+    .heelR = {2.9, 3.2, 2.9},
+    .shoeForward = 4.6,
+    .soleK = 0.8,
 };
 
 void torso(Sculptor& k, const Look& l) {
@@ -123,8 +181,7 @@ void torso(Sculptor& k, const Look& l) {
   k.ellipsoid(g, k.at(SPINE) + V3{0, l.waistUp, 0.7}, l.waistR, UP, SPINE, HIPS, CHEST, 0.35, 0.35);
   k.ellipsoid(g, k.at(CHEST) + V3{0, l.chestUp, 0.6}, l.chestR, UP, CHEST, SPINE, -1, 0.35);
   if (l.bust) {
-    for (double sx : {-1.0, 1.0})
-      k.ellipsoid(g, k.at(CHEST) + V3{sx * 3.7, 0.4, 3.4}, {4.0, 3.8, 3.5}, UP, CHEST);
+    for (double sx : {-1.0, 1.0}) k.ellipsoid(g, k.at(CHEST) + V3{sx * 3.7, 0.4, 3.4}, {4.0, 3.8, 3.5}, UP, CHEST);
   }
   // From the side of the neck down to the shoulder: a sloping line, never a
   // square corner.
@@ -138,7 +195,8 @@ void torso(Sculptor& k, const Look& l) {
   if (l.collarR.x > 0)
     k.ellipsoid(g, k.at(NECK) + V3{0, -1.6, -0.6}, l.collarR, normalized(V3{0, 1, 0.25}), NECK, CHEST, -1, 0.6);
   // The neck leans forward into the head and thins under the jaw.
-  k.cone(g, k.at(NECK) + V3{0, -3, -0.6}, l.neckR0, k.at(HEAD) + V3{0, 3.0, 0.6}, l.neckR1, NECK, CHEST, HEAD, 0.3, 0.3);
+  k.cone(g, k.at(NECK) + V3{0, -3, -0.6}, l.neckR0, k.at(HEAD) + V3{0, 3.0, 0.6}, l.neckR1, NECK, CHEST, HEAD, 0.3,
+         0.3);
 }
 
 void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
@@ -163,14 +221,15 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     const int tag = side ? TAG_SIDE_R : TAG_SIDE_L;
     const V3 a = k.at(first), b = k.at(first + 1), tip = chainTip(k.s, first + 1);
     if (boy) {
-      k.ellipsoid(g, a + V3{-sx * 0.6, -0.6, -0.8}, {2.3, 4.0, 4.6}, normalized(b - a), first, HEAD, first + 1, 0.5, 0.3)
+      k.ellipsoid(g, a + V3{-sx * 0.6, -0.6, -0.8}, {2.3, 4.0, 4.6}, normalized(b - a), first, HEAD, first + 1, 0.5,
+                  0.3)
           .tag = tag;
-      k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0}, {1.3, 2.2, 1.7}, normalized(tip - b), first + 1, first, -1,
-                  0.5)
+      k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0}, {1.3, 2.2, 1.7}, normalized(tip - b), first + 1, first,
+                  -1, 0.5)
           .tag = tag;
     } else {
-      k.ellipsoid(g, lerp(a, b, 0.5) + V3{sx * 0.2, 0, -0.6}, {2.0, length(b - a) * 0.65, 3.6}, normalized(b - a), first,
-                  HEAD, first + 1, 0.4, 0.3)
+      k.ellipsoid(g, lerp(a, b, 0.5) + V3{sx * 0.2, 0, -0.6}, {2.0, length(b - a) * 0.65, 3.6}, normalized(b - a),
+                  first, HEAD, first + 1, 0.4, 0.3)
           .tag = tag;
       k.ellipsoid(g, lerp(b, tip, 0.45), {1.6, length(tip - b) * 0.62, 3.0}, normalized(tip - b), first + 1, first, -1,
                   0.4)
@@ -251,8 +310,8 @@ void arm(Sculptor& k, const Look& l, bool left) {
   k.ellipsoid(gh, k.at(fingers) + down * (l.fingersR.y * 0.7) + in * 0.3, l.fingersR, normalized(down + in * 0.15),
               fingers, hand, -1, 0.35);
   const V3 base = k.at(thumb) - down * 0.6 + in * 0.2;
-  k.cone(gh, base, l.thumbR0, base + normalized(down * 0.7 + fwd * 0.62 + in * 0.25) * l.thumbLen, l.thumbR1, thumb, hand,
-         -1, 0.35);
+  k.cone(gh, base, l.thumbR0, base + normalized(down * 0.7 + fwd * 0.62 + in * 0.25) * l.thumbLen, l.thumbR1, thumb,
+         hand, -1, 0.35);
 }
 
 void leg(Sculptor& k, const Look& l, bool left) {

@@ -3,8 +3,8 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numeric>
 #include <unordered_map>
@@ -91,7 +91,8 @@ RawMesh polygonise(const Shape& shape, double spacing) {
   const int nz = static_cast<int>(std::ceil((hi.z - lo.z) / spacing)) + 2;
   auto index = [&](int i, int j, int k) { return (static_cast<int64_t>(k) * ny + j) * nx + i; };
   auto point = [&](int64_t g) {
-    const int i = static_cast<int>(g % nx), j = static_cast<int>((g / nx) % ny), k = static_cast<int>(g / (int64_t(nx) * ny));
+    const int i = static_cast<int>(g % nx), j = static_cast<int>((g / nx) % ny),
+              k = static_cast<int>(g / (int64_t(nx) * ny));
     return V3{lo.x + i * spacing, lo.y + j * spacing, lo.z + k * spacing};
   };
   // The field on the grid. Far from the surface it is only interpolated
@@ -278,7 +279,9 @@ void projectOntoShape(RawMesh& mesh, const Shape& shape) {
 
 std::vector<std::vector<int>> buildStrips(const std::vector<Triangle>& triangles) {
   const int n = static_cast<int>(triangles.size());
-  auto key = [](int a, int b) { return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b); };
+  auto key = [](int a, int b) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+  };
   std::unordered_map<uint64_t, int> byEdge;  // directed edge -> the triangle holding it
   byEdge.reserve(static_cast<size_t>(n) * 3);
   for (int t = 0; t < n; ++t)

@@ -36,7 +36,8 @@ RawMesh compactMesh(const RawMesh& mesh, std::vector<int>* originalIndex = nullp
 
 // Edge-collapse simplification towards targetTriangles; error gets the
 // simplifier's error relative to the mesh extent.
-RawMesh simplifyMesh(const RawMesh& mesh, int targetTriangles, double* error, std::vector<int>* originalIndex = nullptr);
+RawMesh simplifyMesh(const RawMesh& mesh, int targetTriangles, double* error,
+                     std::vector<int>* originalIndex = nullptr);
 
 // Removes pairs of triangles on the same three vertices (a sheet folded
 // onto itself, which edge collapses can leave behind); returns how many

@@ -57,8 +57,10 @@ double primitiveDistance(const Primitive& p, V3 x) {
 
 int primitiveShares(const Primitive& p, V3 x, BoneShare out[3]) {
   double t = 0;
-  if (p.kind == Primitive::CONE) coneDistance(p, x, &t);
-  else ellipsoidDistance(p, x, &t);
+  if (p.kind == Primitive::CONE)
+    coneDistance(p, x, &t);
+  else
+    ellipsoidDistance(p, x, &t);
   // Half and half at the joint itself, all the primitive's own bone once the
   // blend length is passed.
   const double ws = p.startBone >= 0 ? 0.5 * (1 - smoothstep(0, p.startBlend, t)) : 0;
@@ -124,13 +126,15 @@ int bellShares(const Bell& b, V3 x, BoneShare out[6]) {
   double tHi = 0;
   for (int j = 0; j < 4; ++j) {
     const double start = b.levels[j];
-    if (s >= start + w) lo = hi = j + 1, tHi = 0;
+    if (s >= start + w)
+      lo = hi = j + 1, tHi = 0;
     else if (s > start - w) {
       lo = j;
       hi = j + 1;
       tHi = smoothstep(start - w, start + w, s);
       break;
-    } else break;
+    } else
+      break;
   }
   int n = 0;
   auto add = [&](int level, double share) {

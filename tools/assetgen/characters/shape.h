@@ -41,14 +41,14 @@ struct ShapeGroup {
 // A solid of revolution with an elliptic section that widens from the top
 // ring to the hem; the hem may hang lower at the back than at the front.
 struct Bell {
-  double top = 0;                  // y of the top ring
+  double top = 0;  // y of the top ring
   double bottomFront = -10, bottomBack = -10;
-  double topRx = 8, topRz = 6;     // section radii at the top
-  double hemRx = 12, hemRz = 10;   // section radii at the hem
-  double topZ = 0, hemZ = 0;       // section centre z at the top and the hem
-  double flare = 1.0;              // radius profile exponent (< 1 flares early)
-  double tailPower = 1.0;          // > 1 keeps the drop to the back hem to the back: tails
-  double edgeK = 1.5;              // roundness of the hem and the top
+  double topRx = 8, topRz = 6;    // section radii at the top
+  double hemRx = 12, hemRz = 10;  // section radii at the hem
+  double topZ = 0, hemZ = 0;      // section centre z at the top and the hem
+  double flare = 1.0;             // radius profile exponent (< 1 flares early)
+  double tailPower = 1.0;         // > 1 keeps the drop to the back hem to the back: tails
+  double edgeK = 1.5;             // roundness of the hem and the top
   // Skinning: cloth root for the top part, then the chains by height.
   int root = -1;
   int front[4] = {-1, -1, -1, -1}, back[4] = {-1, -1, -1, -1};
@@ -92,4 +92,5 @@ int bellShares(const Bell& b, V3 x, BoneShare out[6]);
 // Raw bone weights at x from the primitives whose index passes filter
 // (null: all), accumulated per bone: primitives close to the nearest one
 // share the point, within band data units.
-void shapeShares(const Shape& s, V3 x, double band, std::vector<double>& perBone, const std::vector<bool>* filter = nullptr);
+void shapeShares(const Shape& s, V3 x, double band, std::vector<double>& perBone,
+                 const std::vector<bool>* filter = nullptr);

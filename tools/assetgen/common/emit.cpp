@@ -35,7 +35,9 @@ static bool writeBytes(const std::string& path, const char* data, size_t size) {
   return true;
 }
 
-bool writeTextFile(const std::string& path, const std::string& text) { return writeBytes(path, text.data(), text.size()); }
+bool writeTextFile(const std::string& path, const std::string& text) {
+  return writeBytes(path, text.data(), text.size());
+}
 
 bool writeBinaryFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   return writeBytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());

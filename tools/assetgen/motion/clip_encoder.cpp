@@ -78,8 +78,7 @@ PackedQuatKey encodePackedKey(const Quat& q, uint8_t aux) {
   return one[0];
 }
 
-EncodedChannel encodeChannel(const std::vector<Quat>& rotations, const std::vector<uint8_t>& aux,
-                             double tolerance) {
+EncodedChannel encodeChannel(const std::vector<Quat>& rotations, const std::vector<uint8_t>& aux, double tolerance) {
   const size_t n = rotations.size();
   std::vector<Quat> q = rotations;
   // One hemisphere for consecutive keys, starting with w >= 0.
@@ -196,10 +195,17 @@ ChannelMix channelMix(const MotionClip& clip, int boneCount) {
   ChannelMix m;
   for (int b = 0; b < boneCount; ++b) {
     switch (clip.channelTypes[b]) {
-      case PACKED_KEYS: ++m.keys; break;
-      case PACKED_CONST: ++m.constant; break;
-      case PACKED_Z_KEYS: ++m.zKeys; break;
-      default: break;
+      case PACKED_KEYS:
+        ++m.keys;
+        break;
+      case PACKED_CONST:
+        ++m.constant;
+        break;
+      case PACKED_Z_KEYS:
+        ++m.zKeys;
+        break;
+      default:
+        break;
     }
   }
   return m;
@@ -217,8 +223,8 @@ std::string auxArray(const EncodedChannel& c, const std::string& name, const std
   bool any = false;
   for (uint8_t a : c.aux) any |= a != 0;
   if (!any) return zeroAux;
-  out += "static const uint8_t " + name + "[" + std::to_string(c.aux.size()) + "] = " +
-         byteArrayBody(c.aux.data(), c.aux.size()) + ";\n";
+  out += "static const uint8_t " + name + "[" + std::to_string(c.aux.size()) +
+         "] = " + byteArrayBody(c.aux.data(), c.aux.size()) + ";\n";
   return name;
 }
 
@@ -245,8 +251,8 @@ std::string clipSource(const EncodedClip& clip, const std::string& symbol, const
     } else if (c.type == PACKED_CONST) {
       const std::string aux = auxArray(c, base + "Aux", zeroAux, out);
       out += "static const PackedConstChannel " + base + " = {" + aux + ", " +
-             std::to_string(c.constant.signAndCorrection) + ", 0, " + hex16(c.constant.x) + ", " +
-             hex16(c.constant.y) + ", " + hex16(c.constant.z) + "};\n";
+             std::to_string(c.constant.signAndCorrection) + ", 0, " + hex16(c.constant.x) + ", " + hex16(c.constant.y) +
+             ", " + hex16(c.constant.z) + "};\n";
       refs.push_back("&" + base);
     } else {
       const std::string aux = auxArray(c, base + "Aux", zeroAux, out);
@@ -259,8 +265,8 @@ std::string clipSource(const EncodedClip& clip, const std::string& symbol, const
       refs.push_back("&" + base);
     }
   }
-  out += "static const uint8_t " + symbol + "Types[" + std::to_string(BONE_COUNT) + "] = " +
-         byteArrayBody(clip.types.data(), clip.types.size()) + ";\n";
+  out += "static const uint8_t " + symbol + "Types[" + std::to_string(BONE_COUNT) +
+         "] = " + byteArrayBody(clip.types.data(), clip.types.size()) + ";\n";
   out += "static const void* const " + symbol + "Channels[" + std::to_string(BONE_COUNT) + "] = {\n";
   for (const std::string& r : refs) out += "  " + r + ",\n";
   out += "};\n";

@@ -27,7 +27,7 @@ struct EncodedChannel {
   std::vector<Half16> z;            // PACKED_Z_KEYS
   PackedConstChannel constant{};
   PackedZKeysChannel zKeys{};
-  double maxError = 0;              // radians, decoded against the source
+  double maxError = 0;  // radians, decoded against the source
 };
 
 // Chooses PACKED_CONST where the rotation never changes within tolerance,

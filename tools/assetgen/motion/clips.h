@@ -1,36 +1,36 @@
 #pragma once
 // The seventeen clips of the two characters by role, what each must measure
-// (frames, root travel) and which clip can follow which.
+// (frames, root travel) and which clip can follow which. How the behaviour
+// plays a clip (blend, turn word, speed) comes from its own tables.
 #include <vector>
 
+#include "character/behaviour_table.h"
 #include "motion/rig.h"
 
-enum Role {
-  WALK, RUN, TURN_AROUND, JUMP, JUMP_LAND, JUMP_RECOVER,
-  WALK_SLOWING, STOP_WALK, START_RUN, STOP_RUN, TURN_AROUND_A, TURN_AROUND_B, STAND, IDLE_A, IDLE_B,
-  ROLE_COUNT
-};
-
 struct ClipSpec {
-  Role role;
-  const char* name;    // symbol stem, e.g. "boyWalk"
+  ClipRole role;
+  const char* name;  // symbol stem, e.g. "boyWalk"
   int frames;
-  double travel[3];    // engine units, last frame minus first
+  double travel[3];  // engine units, last frame minus first
   bool loop;
-  bool turns;          // played with the half-turn word
-  double speedFactor;  // the behaviour's extra speed factor (the boy's turn-around)
 };
 
 struct JoinSpec {
-  Role from, to;
-  int blendTicks;
+  ClipRole from, to;
+  int blendTicks;  // the behaviour's blend as it starts `to` at the end of `from`
 };
 
 // Clips of a character in generation order.
 const std::vector<ClipSpec>& clipSpecs(Character c);
 // Every join the behaviour can produce, with its blend length.
 const std::vector<JoinSpec>& joinSpecs(Character c);
-const ClipSpec* findSpec(Character c, Role role);
+const ClipSpec* findSpec(Character c, ClipRole role);
+
+// The behaviour's row that starts a role's clip of the character; every
+// role of clipSpecs has one.
+const StateStart& behaviourStart(Character c, ClipRole role);
+// Played with the half-turn word.
+bool clipTurns(Character c, ClipRole role);
 
 // Authors every clip of the character (in clipSpecs order).
 std::vector<RawClip> buildClips(const Rig& rig);

@@ -124,6 +124,7 @@ std::vector<double> clampRootHeight(const Rig& rig, const ReachInput& in) {
     if (in.periodic) {
       // The last frame repeats the first: the period is n - 1.
       const int p = n - 1;
+      if (p < 1) return v[0];
       return v[((i % p) + p) % p];
     }
     return v[std::clamp(i, 0, n - 1)];

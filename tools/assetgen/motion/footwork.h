@@ -30,7 +30,7 @@ struct FootTrack {
 
 struct FootState {
   V3 ankle;
-  QD rotation;   // world rotation of the foot bone
+  QD rotation;  // world rotation of the foot bone
   double pitch = 0, yaw = 0, toe = 0;
   uint8_t contact = 0;
 };
@@ -42,12 +42,12 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t);
 // that is widened and smoothed so the correction has no corners. hipJoint
 // gives each hip joint's position for a root at height 0 at frame i.
 struct ReachInput {
-  std::vector<double> desired;        // root height per frame
-  std::vector<V3> hipAtZero[2];       // hip joint with the root at y = 0
+  std::vector<double> desired;   // root height per frame
+  std::vector<V3> hipAtZero[2];  // hip joint with the root at y = 0
   std::vector<V3> ankle[2];
-  std::vector<bool> planted[2];      // only planted feet hold the hips down
+  std::vector<bool> planted[2];  // only planted feet hold the hips down
   bool periodic = false;
-  double reachShare = 0.997;          // of the straight leg
+  double reachShare = 0.997;  // of the straight leg
   int smoothRadius = 3;
 };
 std::vector<double> clampRootHeight(const Rig& rig, const ReachInput& in);

@@ -40,8 +40,10 @@ Style blendStyle(const Style& a, const Style& b, double t) {
 double timeAtPhase(const Plan& plan, double target, double a, double b) {
   for (int i = 0; i < 80; ++i) {
     const double m = 0.5 * (a + b);
-    if (plan.phase(m) < target) a = m;
-    else b = m;
+    if (plan.phase(m) < target)
+      a = m;
+    else
+      b = m;
   }
   return 0.5 * (a + b);
 }

@@ -11,36 +11,36 @@
 // How a body moves in one gait; styles are blended for transitions. Angles
 // in radians, lengths in data units, times in frames.
 struct Style {
-  double duty = 0.6;           // stance share of the cycle
+  double duty = 0.6;  // stance share of the cycle
   double strike = 0, toeOff = 0, flatAt = 0.15, heelOffAt = 0.6;
   double swingHeight = 0;
-  double stepWidth = 0;        // ankle ground point from the centre line
+  double stepWidth = 0;  // ankle ground point from the centre line
   double toeOut = 0;
-  double plantAt = 0.4;        // share of stance with the ankle under the hip
-  double height = 0;           // wanted root height
-  double bob = 0;              // run: dip at mid-stance
+  double plantAt = 0.4;  // share of stance with the ankle under the hip
+  double height = 0;     // wanted root height
+  double bob = 0;        // run: dip at mid-stance
   double pelvisYaw = 0, pelvisRoll = 0, pelvisTilt = 0, lean = 0, sway = 0;
   double thoraxCounter = 1.3;  // share of the pelvis's yaw the thorax turns back
   double chestLean = 0;
   double armSwing = 0, armLag = 0.04, armBase = 0, elbowBase = 0.2, elbowSwing = 0, armAbduct = 0.1;
-  double armCross = 0;         // run: hands swing in across the body
+  double armCross = 0;  // run: hands swing in across the body
   double headPitch = 0, headNod = 0;
   double fingers = 0.35;
 };
 Style blendStyle(const Style& a, const Style& b, double t);  // t = weight of b
 
 struct Plan {
-  std::function<V3(double)> root;        // x, z of the hips (y ignored)
-  std::function<double(double)> yaw;     // heading of the body
-  std::function<double(double)> phase;   // gait phase, cycles; left heel strike at integers
+  std::function<V3(double)> root;       // x, z of the hips (y ignored)
+  std::function<double(double)> yaw;    // heading of the body
+  std::function<double(double)> phase;  // gait phase, cycles; left heel strike at integers
   std::function<Style(double)> style;
   std::function<double(double)> heightOffset;  // added to the style's height, optional
   // Last word on a frame's pose before solving: idles, gestures.
   std::function<void(double, BodyPose&)> adjust;
   FootTrack feet[2];
-  bool periodic = false;                 // frames t0..t1 form a loop
-  int smoothRadius = 3;                  // of the hips' lowering where a leg is short
-  bool lowFeetHold = true;               // a swinging foot near the ground holds the hips down too
+  bool periodic = false;    // frames t0..t1 form a loop
+  int smoothRadius = 3;     // of the hips' lowering where a leg is short
+  bool lowFeetHold = true;  // a swinging foot near the ground holds the hips down too
   double fps = 25;
 };
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-const QD FLIP{0, 0, 1, 0};        // rootFlip in the usual convention
-const QD HALF_TURN{0, 1, 0, 0};   // half a turn about the vertical
+const QD FLIP{0, 0, 1, 0};       // rootFlip in the usual convention
+const QD HALF_TURN{0, 1, 0, 0};  // half a turn about the vertical
 
 V3 engineToData(const Vec4& v) { return {-v.x / 0.01, -v.y / 0.01, v.z / 0.01}; }
 
@@ -20,13 +20,26 @@ struct Range {
 };
 // Largest rotation away from the bind pose that a person manages, per joint.
 const Range RANGES[] = {
-    {SPINE, 35, "spine"},        {CHEST, 35, "chest"},          {NECK, 50, "neck"},
-    {HEAD, 60, "head"},          {CLAVICLE_L, 35, "clavicle"},  {CLAVICLE_R, 35, "clavicle"},
-    {UPPER_ARM_L, 170, "shoulder"}, {UPPER_ARM_R, 170, "shoulder"}, {HAND_L, 80, "wrist"},
-    {HAND_R, 80, "wrist"},       {FINGERS_L, 100, "fingers"},   {FINGERS_R, 100, "fingers"},
-    {THUMB_L, 60, "thumb"},      {THUMB_R, 60, "thumb"},        {THIGH_L, 125, "hip"},
-    {THIGH_R, 125, "hip"},       {FOOT_L, 60, "ankle"},         {FOOT_R, 60, "ankle"},
-    {TOE_L, 70, "toe"},          {TOE_R, 70, "toe"},
+    {SPINE, 35, "spine"},
+    {CHEST, 35, "chest"},
+    {NECK, 50, "neck"},
+    {HEAD, 60, "head"},
+    {CLAVICLE_L, 35, "clavicle"},
+    {CLAVICLE_R, 35, "clavicle"},
+    {UPPER_ARM_L, 170, "shoulder"},
+    {UPPER_ARM_R, 170, "shoulder"},
+    {HAND_L, 80, "wrist"},
+    {HAND_R, 80, "wrist"},
+    {FINGERS_L, 100, "fingers"},
+    {FINGERS_R, 100, "fingers"},
+    {THUMB_L, 60, "thumb"},
+    {THUMB_R, 60, "thumb"},
+    {THIGH_L, 125, "hip"},
+    {THIGH_R, 125, "hip"},
+    {FOOT_L, 60, "ankle"},
+    {FOOT_R, 60, "ankle"},
+    {TOE_L, 70, "toe"},
+    {TOE_R, 70, "toe"},
 };
 
 double hingeAngle(const QD& q) {
@@ -39,9 +52,21 @@ double hingeAngle(const QD& q) {
 
 bool isMajorBone(int b) {
   switch (b) {
-    case HIPS: case SPINE: case CHEST: case NECK: case HEAD:
-    case UPPER_ARM_L: case FORE_ARM_L: case UPPER_ARM_R: case FORE_ARM_R:
-    case THIGH_L: case SHIN_L: case FOOT_L: case THIGH_R: case SHIN_R: case FOOT_R:
+    case HIPS:
+    case SPINE:
+    case CHEST:
+    case NECK:
+    case HEAD:
+    case UPPER_ARM_L:
+    case FORE_ARM_L:
+    case UPPER_ARM_R:
+    case FORE_ARM_R:
+    case THIGH_L:
+    case SHIN_L:
+    case FOOT_L:
+    case THIGH_R:
+    case SHIN_R:
+    case FOOT_R:
       return true;
     default:
       return false;
@@ -74,7 +99,8 @@ PlayedFrame playFrame(const MotionClip& clip, const BoneRecord* table, int frame
   out.root = engineToData(position);
   for (int b = 0; b < n; ++b) {
     const Mat4& r = m[b];
-    const V3 c0{r.m[0][0], r.m[0][1], r.m[0][2]}, c1{r.m[1][0], r.m[1][1], r.m[1][2]}, c2{r.m[2][0], r.m[2][1], r.m[2][2]};
+    const V3 c0{r.m[0][0], r.m[0][1], r.m[0][2]}, c1{r.m[1][0], r.m[1][1], r.m[1][2]},
+        c2{r.m[2][0], r.m[2][1], r.m[2][2]};
     out.world[b] = conj(FLIP) * quatFromColumns(normalized(c0), normalized(c1), normalized(c2));
     out.joint[b] = engineToData({r.m[3][0], r.m[3][1], r.m[3][2], 1});
   }

@@ -10,26 +10,27 @@
 
 struct ClipMetrics {
   int frames = 0;
-  double travel[3] = {0, 0, 0};   // engine units, last frame minus first
+  double travel[3] = {0, 0, 0};                   // engine units, last frame minus first
   double rootHeightStart = 0, rootHeightEnd = 0;  // engine y (down)
   double skateMeanMm = 0, skateMaxMm = 0;
   int plantedPairs = 0;
-  double plantedHeightMm = 0;     // largest |height| of a planted sole point
+  double plantedHeightMm = 0;                 // largest |height| of a planted sole point
   double encodeMaxMm = -1, encodeP99Mm = -1;  // against the source, when given
-  double seamDeg = 0;             // loops: largest per-bone rotation gap
-  double seamVelocityDeg = 0;     // loops: change of per-frame rotation at the seam beyond the clip's own largest
-  double seamRootVelocity = 0;    // loops: change of the root's per-frame step at the seam beyond the clip's own largest, metres
+  double seamDeg = 0;                         // loops: largest per-bone rotation gap
+  double seamVelocityDeg = 0;  // loops: change of per-frame rotation at the seam beyond the clip's own largest
+  double seamRootVelocity =
+      0;  // loops: change of the root's per-frame step at the seam beyond the clip's own largest, metres
   double kneeMinDeg = 0, kneeMaxDeg = 0, elbowMinDeg = 0, elbowMaxDeg = 0;
-  double hingeOffAxisDeg = 0;     // hinge bones: largest rotation about any axis but z
-  double rangeExcessDeg = 0;      // largest excess over the human range table
-  std::string rangeWorst;         // the joint that has it
+  double hingeOffAxisDeg = 0;  // hinge bones: largest rotation about any axis but z
+  double rangeExcessDeg = 0;   // largest excess over the human range table
+  std::string rangeWorst;      // the joint that has it
 };
 
 // Whole-frame pose in data space through the runtime: world rotations
 // (Hamilton, data axes) and joint positions (data units) with the root at the
 // clip's root translation.
 struct PlayedFrame {
-  std::vector<QD> local;   // decoded local rotations (data axes for bones 0 and 34)
+  std::vector<QD> local;  // decoded local rotations (data axes for bones 0 and 34)
   std::vector<QD> world;
   std::vector<V3> joint;
   std::vector<int> aux;
@@ -41,8 +42,8 @@ ClipMetrics measureClip(const MotionClip& clip, const BoneRecord* table, const R
                         const RawClip* source);
 
 struct JoinMetrics {
-  double maxGapDeg = 0;        // every bone
-  double majorGapDeg = 0;      // trunk and limbs, not hands, hair or cloth
+  double maxGapDeg = 0;    // every bone
+  double majorGapDeg = 0;  // trunk and limbs, not hands, hair or cloth
   std::string worstMajor;
   double heightGapMm = 0;
 };

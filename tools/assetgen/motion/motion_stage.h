@@ -10,7 +10,7 @@
 struct CharacterMotion {
   Rig rig;
   std::vector<BoneRecord> boneTable;
-  std::vector<RawClip> raw;                          // in clipSpecs order
+  std::vector<RawClip> raw;                           // in clipSpecs order
   std::vector<std::unique_ptr<EncodedClip>> encoded;  // same order
 };
 
@@ -21,4 +21,4 @@ bool generateCharacterMotion(Character c, CharacterMotion* out, ValidationMessag
 // the other axes within 0.05 engine units.
 bool travelWithinTolerance(const ClipSpec& spec, const double travel[3]);
 
-int specIndex(Character c, Role role);
+int specIndex(Character c, ClipRole role);

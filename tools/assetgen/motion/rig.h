@@ -25,16 +25,16 @@ struct Rig {
   std::array<QD, BONE_COUNT> bindLocal;
   std::array<QD, BONE_COUNT> bindWorld;
   std::array<V3, BONE_COUNT> offset;  // from the parent, in the parent's frame
-  double hipHeight = 0;    // hips above the ground standing straight
-  double ankleHeight = 0;  // ankle joint above the ground
-  double legReach = 0;     // hip joint to ankle, knee straight
+  double hipHeight = 0;               // hips above the ground standing straight
+  double ankleHeight = 0;             // ankle joint above the ground
+  double legReach = 0;                // hip joint to ankle, knee straight
   double thighLength = 0, shinLength = 0;
-  double footLength = 0;   // ankle to the ball, along the ground
+  double footLength = 0;  // ankle to the ball, along the ground
   // Sole points: in the bone's own frame (what the measurement uses) and as
   // offsets from the ankle / toe joint in data axes of the unturned foot.
   V3 heelLocal, ballLocal, tipLocal;  // heel, ball in FOOT's frame; tip in TOE's
   V3 heelFromAnkle, ballFromAnkle;
-  double hipOut = 0;       // hip joint's sideways distance from the centre
+  double hipOut = 0;  // hip joint's sideways distance from the centre
 };
 
 Rig makeRig(Character c);
@@ -50,19 +50,19 @@ QD quatFromColumns(V3 c0, V3 c1, V3 c2);
 double yawOf(QD q);
 
 struct LegPose {
-  V3 ankle;            // target of the ankle joint
-  QD foot;             // world rotation of the foot bone
-  double toe = 0;      // toe bend about its local z (positive curls down)
+  V3 ankle;        // target of the ankle joint
+  QD foot;         // world rotation of the foot bone
+  double toe = 0;  // toe bend about its local z (positive curls down)
   V3 kneeForward{0, 0, 1};
   uint8_t contact = 0;
 };
 
 struct ArmPose {
   double clavicleUp = 0, clavicleForward = 0;  // radians
-  double flex = 0;     // forward swing of the upper arm
-  double abduct = 0;   // outward swing
-  double twist = 0;    // about the arm's length, positive turns the palm forward
-  double elbow = 0;    // flexion, never negative
+  double flex = 0;                             // forward swing of the upper arm
+  double abduct = 0;                           // outward swing
+  double twist = 0;                            // about the arm's length, positive turns the palm forward
+  double elbow = 0;                            // flexion, never negative
   double wristFlex = 0, wristSide = 0;
   double fingers = 0, thumb = 0;
 };
@@ -70,12 +70,12 @@ struct ArmPose {
 // One frame as authored: root, trunk, limbs. Hair and cloth come from the
 // secondary simulation.
 struct BodyPose {
-  V3 root;             // hips, data units
-  QD pelvis;           // world rotation of bone 0
+  V3 root;                      // hips, data units
+  QD pelvis;                    // world rotation of bone 0
   QD spine, chest, neck, head;  // local, on top of the bind rotation
-  LegPose leg[2];      // 0 left, 1 right
+  LegPose leg[2];               // 0 left, 1 right
   ArmPose arm[2];
-  QD cloth;            // world rotation of bone 34
+  QD cloth;  // world rotation of bone 34
 };
 
 struct SolvedPose {

@@ -18,7 +18,7 @@ struct Chain {
   double damping;            // share of velocity lost per substep
   double gravity;            // share of full gravity
   Collide collide;
-  double cone;               // largest bend away from the rest shape, radians
+  double cone;  // largest bend away from the rest shape, radians
 };
 
 V3 tipSegment(const Rig& rig, int bone, double share) {
@@ -29,13 +29,17 @@ V3 tipSegment(const Rig& rig, int bone, double share) {
 
 std::vector<Chain> makeChains(const Rig& rig, bool girl) {
   std::vector<Chain> chains;
-  auto add = [&](int parent, std::vector<int> bones, double tipShare, double stiffness, double damping,
-                 double gravity, Collide collide) {
-    Chain c{parent, bones, {}, stiffness, damping, gravity, collide, collide == LEGS_FRONT || collide == LEGS_BACK ? 50 * DEG : 65 * DEG};
+  auto add = [&](int parent, std::vector<int> bones, double tipShare, double stiffness, double damping, double gravity,
+                 Collide collide) {
+    Chain c{parent,  bones,   {},      stiffness,
+            damping, gravity, collide, collide == LEGS_FRONT || collide == LEGS_BACK ? 50 * DEG : 65 * DEG};
     for (size_t i = 0; i < bones.size(); ++i) {
-      if (i + 1 < bones.size()) c.segments.push_back(rig.offset[bones[i + 1]]);
-      else if (bones.size() > 1) c.segments.push_back(tipSegment(rig, bones[i], tipShare));
-      else c.segments.push_back(normalized(V3{0, -1, 0.35}) * (0.35 * length(rig.offset[bones[i]])));
+      if (i + 1 < bones.size())
+        c.segments.push_back(rig.offset[bones[i + 1]]);
+      else if (bones.size() > 1)
+        c.segments.push_back(tipSegment(rig, bones[i], tipShare));
+      else
+        c.segments.push_back(normalized(V3{0, -1, 0.35}) * (0.35 * length(rig.offset[bones[i]])));
     }
     chains.push_back(c);
   };

@@ -97,7 +97,10 @@ class DawnHills {
   ColourF at(float u, float v) const {
     const float du = u - SUN_U, dv = (v - SUN_V) * 1.1f;
     const float d = std::sqrt(du * du + dv * dv);
-    const Stop sky[] = {{0.0f, hex(0x6d8cc4)}, {0.28f, hex(0xa3b5d8)}, {0.42f, hex(0xe3c9cf)}, {0.52f, hex(0xfbd9b4)},
+    const Stop sky[] = {{0.0f, hex(0x6d8cc4)},
+                        {0.28f, hex(0xa3b5d8)},
+                        {0.42f, hex(0xe3c9cf)},
+                        {0.52f, hex(0xfbd9b4)},
                         {0.58f, hex(0xffe6c2)}};
     ColourF c = ramp(sky, v);
     const float bloom =
@@ -130,7 +133,7 @@ class DawnHills {
     float haze;     // 0 near, 1 lost in the haze
     float mistTop;  // the level the valley mist reaches up to
     float mist;
-    float rim;      // how strongly the crest catches the sun
+    float rim;  // how strongly the crest catches the sun
   };
   struct Tree {
     float u, base, w, h, tone;
@@ -151,7 +154,8 @@ class DawnHills {
     const float below = v - crest;
     const float towardsSun = std::tanh((SUN_U - u) * 12.0f);
     const float facing = std::tanh(slope * towardsSun * 2.5f) * std::exp(-below / 0.045f);
-    const float folds = fbm(u * 34.0f, below * 70.0f + u * 6.0f, 4, 140 + i) * 0.6f + fbm(u * 7.0f, v * 16.0f, 3, 150 + i) * 0.4f;
+    const float folds =
+        fbm(u * 34.0f, below * 70.0f + u * 6.0f, 4, 140 + i) * 0.6f + fbm(u * 7.0f, v * 16.0f, 3, 150 + i) * 0.4f;
     ColourF c = l.colour * (0.9f + 0.22f * facing + 0.16f * folds * (1.0f - l.haze));
     c = mix(c, hex(0xffc88c), clamp01(0.22f * facing + 0.05f) * (1.0f - l.haze));
     // Darker lower down, where the hill turns away from the sky.
@@ -161,7 +165,8 @@ class DawnHills {
     c = mix(c, hex(0xfff0cc), clamp01(rim * 0.8f));
     c = mix(c, haze, l.haze);
     if (l.mist > 0) {
-      const float wisps = (0.75f + 0.25f * fbm(u * 5.0f, v * 45.0f, 3, 160 + i)) * (0.8f + 0.35f * fbm(u * 2.2f, 0.3f * i, 2, 165));
+      const float wisps =
+          (0.75f + 0.25f * fbm(u * 5.0f, v * 45.0f, 3, 160 + i)) * (0.8f + 0.35f * fbm(u * 2.2f, 0.3f * i, 2, 165));
       const float m = l.mist * wisps * smooth(l.mistTop, l.mistTop + 0.045f, v);
       c = mix(c, mix(hex(0xf7e9e0), hex(0xffe3c0), sunward), clamp01(m));
     }
@@ -193,8 +198,8 @@ class DawnHills {
       const float edge = 1.4f * PX / (t.w * 0.5f);
       float a = smooth(-edge, edge, inside);
       // A short trunk under the spreading and round kinds.
-      const float trunk = smooth(1.2f * PX, 0.4f * PX, std::fabs(u - t.u)) * smooth(cv, cv + PX, v) *
-                          (t.kind == 1 ? 0.0f : 1.0f);
+      const float trunk =
+          smooth(1.2f * PX, 0.4f * PX, std::fabs(u - t.u)) * smooth(cv, cv + PX, v) * (t.kind == 1 ? 0.0f : 1.0f);
       a = std::max(a, trunk * (v < t.base + 0.5f * PX ? 1.0f : 0.0f));
       if (a <= 0) continue;
       const float towardsSun = std::tanh((SUN_U - u) * 12.0f);
@@ -243,7 +248,8 @@ float headlandTop(float u) {
 }
 float shoreLine(float u) { return 0.735f + 0.018f * fbm(u * 3.0f, 2.0f, 4, 71) + 0.006f * fbm(u * 17.0f, 4.0f, 3, 72); }
 // Sea stacks: centre, half width, height.
-const float kStack0[3] = {0.392f, 0.009f, 0.016f}, kStack1[3] = {0.408f, 0.005f, 0.009f}, kStack2[3] = {0.379f, 0.006f, 0.011f};
+const float kStack0[3] = {0.392f, 0.009f, 0.016f}, kStack1[3] = {0.408f, 0.005f, 0.009f},
+            kStack2[3] = {0.379f, 0.006f, 0.011f};
 
 // A small white lighthouse with red bands, a dark gallery, a lit lantern
 // and a keeper's cottage beside it, rounded by light from the left.
@@ -258,7 +264,8 @@ void paintLighthouse(float u, float v, ColourF* c) {
     const float inWall = smooth(u0 - 0.5f * PX, u0 + 0.5f * PX, u) * smooth(u1 + 0.5f * PX, u1 - 0.5f * PX, u) *
                          smooth(wallTop - 0.5f * PX, wallTop + 0.5f * PX, v) * (v < b ? 1.0f : 0.0f);
     ColourF wall = u < 0.282f ? hex(0xf4f1ea) : hex(0xd7d4cf);
-    const bool window = std::fabs(v - (wallTop + 0.0045f)) < 0.0018f && (std::fabs(u - 0.2875f) < 0.0018f || std::fabs(u - 0.2935f) < 0.0018f);
+    const bool window = std::fabs(v - (wallTop + 0.0045f)) < 0.0018f &&
+                        (std::fabs(u - 0.2875f) < 0.0018f || std::fabs(u - 0.2935f) < 0.0018f);
     if (window) wall = hex(0x6f7f8e);
     *c = mix(*c, mix(wall, distance, 0.2f), inWall);
     const float inRoof = smooth(roof - 0.5f * PX, roof + 0.5f * PX, v) * (v < wallTop + 0.5f * PX ? 1.0f : 0.0f) *
@@ -271,7 +278,8 @@ void paintLighthouse(float u, float v, ColourF* c) {
   const float t = clamp01((base - v) / height);
   const float half = 0.0085f - 0.0027f * t;
   const float s = (u - lu) / half;
-  const float inTower = smooth(half + 0.5f * PX, half - 0.5f * PX, std::fabs(u - lu)) * smooth(top - 0.5f * PX, top + 0.5f * PX, v);
+  const float inTower =
+      smooth(half + 0.5f * PX, half - 0.5f * PX, std::fabs(u - lu)) * smooth(top - 0.5f * PX, top + 0.5f * PX, v);
   const float bandAt = t * 4.0f;
   const bool red = static_cast<int>(bandAt) % 2 == 1;
   ColourF tower = shade(red ? hex(0xc9483d) : hex(0xfbf8f2), s);
@@ -320,16 +328,19 @@ ColourF seaside(float u, float v) {
     const float cap = 0.005f + 0.006f * (0.5f + 0.5f * fbm(u * 45.0f, 2.0f, 3, 64));
     const float grass = smooth(land + cap + 0.8f * PX, land + cap - 0.8f * PX, v);
     const float e = 1.5f * PX;
-    auto relief = [](float x, float y) { return fbm(x * 48.0f, y * 11.0f, 4, 65) + 0.5f * fbm(x * 14.0f, y * 5.0f, 3, 66); };
+    auto relief = [](float x, float y) {
+      return fbm(x * 48.0f, y * 11.0f, 4, 65) + 0.5f * fbm(x * 14.0f, y * 5.0f, 3, 66);
+    };
     const float ridge = (relief(u - e, v) - relief(u + e, v)) / (2 * e);
     const float strata = fbm(u * 4.0f, v * 150.0f, 2, 62);
     const float endFace = smooth(0.34f, 0.37f, u);
     const float height = clamp01((v - land) / std::max(HORIZON - land, 0.004f));
     ColourF rock = mix(hex(0xe2d2ae), hex(0xc7b28c), 0.5f + 0.5f * strata);
     rock = rock * clamp01(0.8f + 0.012f * ridge) * (1.0f - 0.3f * endFace);
-    rock = rock * (1.0f - 0.25f * smooth(0.0f, 0.25f, -ridge * 0.01f));  // gullies in shade
+    rock = rock * (1.0f - 0.25f * smooth(0.0f, 0.25f, -ridge * 0.01f));   // gullies in shade
     rock = mix(rock, hex(0x8b8a72), 0.6f * smooth(0.75f, 1.0f, height));  // wet, weedy foot
-    rock = mix(rock, rock * 0.72f, smooth(0.0f, 0.2f, height) * (1.0f - smooth(0.2f, 0.5f, height)) * 0.6f);  // under the lip
+    rock = mix(rock, rock * 0.72f,
+               smooth(0.0f, 0.2f, height) * (1.0f - smooth(0.2f, 0.5f, height)) * 0.6f);  // under the lip
     ColourF top = mix(hex(0x7fa35e), hex(0x9dba72), 0.5f + 0.5f * fbm(u * 90.0f, v * 90.0f, 3, 63));
     top = top * (1.0f - 0.2f * endFace);
     ColourF h = mix(rock, top, grass);
@@ -357,14 +368,17 @@ ColourF seaside(float u, float v) {
     ColourF s = ramp(sea, depth);
     s = s * (1.0f + 0.16f * waves);
     s = mix(s, hex(0xd8e8f2), 0.35f * (1.0f - depth) * (1.0f - depth));
-    const float glint = smooth(0.55f, 0.8f, fbm(u * 420.0f, v * 90.0f * (1.0f + 2.0f * (1.0f - depth)), 2, 74)) * (1.0f - depth) * 0.7f;
+    const float glint =
+        smooth(0.55f, 0.8f, fbm(u * 420.0f, v * 90.0f * (1.0f + 2.0f * (1.0f - depth)), 2, 74)) * (1.0f - depth) * 0.7f;
     s = mix(s, hex(0xfcfcf6), glint);
     // Swell lines, evenly spaced over the water so closer together with distance.
-    const float swell = 1.0f / (v - HORIZON + 0.003f * fbm(u * 7.0f, 1.0f, 3, 76) + 0.0015f * fbm(u * 31.0f, 2.0f, 2, 77));
+    const float swell =
+        1.0f / (v - HORIZON + 0.003f * fbm(u * 7.0f, 1.0f, 3, 76) + 0.0015f * fbm(u * 31.0f, 2.0f, 2, 77));
     const float phase = swell / 1.7f;
     const float k = std::floor(phase), f = phase - k;
     const float crestLine = smooth(0.13f, 0.0f, std::fabs(f - 0.5f)) * smooth(0.4f, 0.85f, depth);
-    const float broken = smooth(0.0f, 0.45f, fbm(u * 5.0f + k * 3.7f, k * 1.3f, 4, 78) + 0.25f * fbm(u * 23.0f, k * 2.1f, 2, 80));
+    const float broken =
+        smooth(0.0f, 0.45f, fbm(u * 5.0f + k * 3.7f, k * 1.3f, 4, 78) + 0.25f * fbm(u * 23.0f, k * 2.1f, 2, 80));
     s = s * (1.0f - 0.1f * smooth(0.0f, 0.3f, f - 0.5f) * smooth(0.7f, 0.5f, f) * smooth(0.4f, 0.8f, depth));
     s = mix(s, hex(0xeef7f4), crestLine * broken * 0.65f);
     const float foam = smooth(0.012f, 0.0f, shore - v) * (0.6f + 0.4f * fbm(u * 80.0f, v * 200.0f, 3, 75));
@@ -384,7 +398,8 @@ ColourF seaside(float u, float v) {
       const float a = smooth(half + 0.5f * PX, half - 0.5f * PX, u - su + half) * smooth(su - half - PX, su - half, u);
       c = mix(c, mix(hex(0xfbfaf4), hex(0xc9dbe6), 0.15f), a * (u >= su - 2 * half - PX ? 1.0f : 0.0f));
     }
-    const float hull = smooth(0.007f, 0.006f, std::fabs(u - su + 0.0005f)) * smooth(sb - 0.0005f, sb, v) * smooth(sb + 0.003f, sb + 0.002f, v);
+    const float hull = smooth(0.007f, 0.006f, std::fabs(u - su + 0.0005f)) * smooth(sb - 0.0005f, sb, v) *
+                       smooth(sb + 0.003f, sb + 0.002f, v);
     c = mix(c, hex(0x6d7f90), hull);
   }
   // The beach: a thin sheet of the last wave, wet sand that mirrors the
@@ -408,15 +423,18 @@ ColourF seaside(float u, float v) {
     sand = mix(sand, wetSand, wet);
     const float film = smooth(sheet + 0.5f * PX, sheet - 0.5f * PX, v);
     sand = mix(sand, mix(hex(0x9fd3cd), hex(0xe2eff0), 0.5f), film * 0.5f);
-    const float lace = smooth(1.4f * PX, 0.3f * PX, std::fabs(v - sheet)) * smooth(-0.2f, 0.3f, fbm(u * 60.0f, 3.0f, 3, 88));
+    const float lace =
+        smooth(1.4f * PX, 0.3f * PX, std::fabs(v - sheet)) * smooth(-0.2f, 0.3f, fbm(u * 60.0f, 3.0f, 3, 88));
     sand = mix(sand, hex(0xf7f9f5), lace * 0.85f);
     // A line of dry weed and shells where the tide turned.
     const float tide = 0.8f + 0.01f * fbm(u * 4.0f, 7.0f, 3, 89);
-    const float strand = smooth(2.0f * PX, 0.0f, std::fabs(v - tide)) * smooth(0.0f, 0.4f, fbm(u * 40.0f, v * 20.0f, 3, 90));
+    const float strand =
+        smooth(2.0f * PX, 0.0f, std::fabs(v - tide)) * smooth(0.0f, 0.4f, fbm(u * 40.0f, v * 20.0f, 3, 90));
     sand = mix(sand, hex(0xa89478), strand * 0.45f);
     static const ColourF bits[] = {hex(0xfaf4e8), hex(0xc9b7a0), hex(0xe8d6c6)};
     ColourF pc;
-    const float pa = flowerAt(u, v, shore, 83, bits, 3, 0.02f + 0.1f * smooth(3.0f * PX, 0.0f, std::fabs(v - tide)), &pc);
+    const float pa =
+        flowerAt(u, v, shore, 83, bits, 3, 0.02f + 0.1f * smooth(3.0f * PX, 0.0f, std::fabs(v - tide)), &pc);
     sand = mix(sand, pc, pa * 0.8f);
     c = mix(c, sand, a);
   }
@@ -424,9 +442,9 @@ ColourF seaside(float u, float v) {
 }
 
 // Lamps along the far waterfront: u of each, with its brightness.
-const float kShoreLamps[][2] = {{0.035f, 0.8f}, {0.11f, 1.0f}, {0.19f, 0.7f}, {0.27f, 0.9f}, {0.355f, 1.0f},
-                                {0.47f, 0.8f},  {0.56f, 1.0f}, {0.64f, 0.75f}, {0.73f, 0.95f}, {0.815f, 0.85f},
-                                {0.9f, 1.0f},   {0.965f, 0.7f}};
+const float kShoreLamps[][2] = {{0.035f, 0.8f}, {0.11f, 1.0f},   {0.19f, 0.7f}, {0.27f, 0.9f},
+                                {0.355f, 1.0f}, {0.47f, 0.8f},   {0.56f, 1.0f}, {0.64f, 0.75f},
+                                {0.73f, 0.95f}, {0.815f, 0.85f}, {0.9f, 1.0f},  {0.965f, 0.7f}};
 constexpr float LAMP_V = HORIZON - 0.0035f;
 
 // Glow of the shore lamps in the air.
@@ -536,12 +554,16 @@ float promenadeLamp(float u, float v, float quay, ColourF* colour, float* glow) 
     const float lh = 0.024f;
     const float lanternHalf = 0.0085f - 0.0035f * clamp01((v - head) / lh);
     const float lantern = smooth(lanternHalf + 0.5f * PX, lanternHalf - 0.5f * PX, du) *
-                          smooth(head - 0.5f * PX, head + 0.5f * PX, v) * smooth(head + lh + 0.5f * PX, head + lh - 0.5f * PX, v);
-    const float pane = smooth(lanternHalf - 0.6f * PX, lanternHalf - 1.4f * PX, du) * smooth(head + 1.0f * PX, head + 2.0f * PX, v) *
+                          smooth(head - 0.5f * PX, head + 0.5f * PX, v) *
+                          smooth(head + lh + 0.5f * PX, head + lh - 0.5f * PX, v);
+    const float pane = smooth(lanternHalf - 0.6f * PX, lanternHalf - 1.4f * PX, du) *
+                       smooth(head + 1.0f * PX, head + 2.0f * PX, v) *
                        smooth(head + lh - 1.0f * PX, head + lh - 2.0f * PX, v) * smooth(0.4f * PX, 1.0f * PX, du);
-    const float cap = smooth(0.0105f + 0.5f * PX, 0.0105f - 0.5f * PX, du * (1.0f + 0.5f * clamp01((head - v) / 0.006f))) *
-                      smooth(head - 0.0065f, head - 0.0055f, v) * smooth(head + 0.0005f, head - 0.0005f, v);
-    const float finial = smooth(1.0f * PX, 0.3f * PX, du) * smooth(head - 0.011f, head - 0.01f, v) * (v < head ? 1.0f : 0.0f);
+    const float cap =
+        smooth(0.0105f + 0.5f * PX, 0.0105f - 0.5f * PX, du * (1.0f + 0.5f * clamp01((head - v) / 0.006f))) *
+        smooth(head - 0.0065f, head - 0.0055f, v) * smooth(head + 0.0005f, head - 0.0005f, v);
+    const float finial =
+        smooth(1.0f * PX, 0.3f * PX, du) * smooth(head - 0.011f, head - 0.01f, v) * (v < head ? 1.0f : 0.0f);
     const float post = smooth(postHalf + 0.5f * PX, postHalf - 0.5f * PX, du) * smooth(head + lh, head + lh + PX, v) *
                        smooth(base + 0.5f * PX, base - 0.5f * PX, v);
     const float iron = std::max(std::max(std::max(post, cap), finial), lantern);
@@ -615,8 +637,11 @@ float skylineAt(const std::vector<Building>& city, float u, float v, ColourF glo
 }
 
 ColourF duskSky(float u, float v) {
-  const Stop sky[] = {{0.0f, hex(0x55578f)}, {0.2f, hex(0x9c83b4)}, {0.36f, hex(0xe9a29a)},
-                      {0.47f, hex(0xfbbf8e)}, {0.56f, hex(0xffdca0)}};
+  const Stop sky[] = {{0.0f, hex(0x55578f)},
+                      {0.2f, hex(0x9c83b4)},
+                      {0.36f, hex(0xe9a29a)},
+                      {0.47f, hex(0xfbbf8e)},
+                      {0.56f, hex(0xffdca0)}};
   ColourF c = ramp(sky, v);
   const float du = u - 0.42f, dv = v - 0.575f;
   c = c + hex(0xffb070) * (0.55f * std::exp(-std::sqrt(du * du * 0.3f + dv * dv * 3.0f) / 0.12f));
@@ -684,9 +709,10 @@ ColourF meadow(float u, float v) {
   const float horizon = HORIZON + 0.01f;
   const Stop sky[] = {{0.0f, hex(0x3d79cf)}, {0.25f, hex(0x6fa0dc)}, {0.45f, hex(0xa9c8e8)}, {0.57f, hex(0xdce9f3)}};
   ColourF c = ramp(sky, v);
-  static const Billow clouds[] = {makeBillow(0.28f, 0.31f, 0.42f, 0.26f, 401), makeBillow(0.80f, 0.22f, 0.32f, 0.19f, 402),
-                                  makeBillow(0.6f, 0.45f, 0.2f, 0.075f, 403),  makeBillow(0.08f, 0.49f, 0.16f, 0.05f, 404),
-                                  makeBillow(0.95f, 0.515f, 0.11f, 0.035f, 405), makeBillow(0.42f, 0.53f, 0.1f, 0.025f, 406)};
+  static const Billow clouds[] = {
+      makeBillow(0.28f, 0.31f, 0.42f, 0.26f, 401),   makeBillow(0.80f, 0.22f, 0.32f, 0.19f, 402),
+      makeBillow(0.6f, 0.45f, 0.2f, 0.075f, 403),    makeBillow(0.08f, 0.49f, 0.16f, 0.05f, 404),
+      makeBillow(0.95f, 0.515f, 0.11f, 0.035f, 405), makeBillow(0.42f, 0.53f, 0.1f, 0.025f, 406)};
   if (v < horizon) {
     for (const Billow& cl : clouds) {
       float a, l, under;
@@ -746,7 +772,8 @@ ColourF meadow(float u, float v) {
     const float hz = 1.0f / (0.675f - horizon);
     const float hedgeV = horizon + 1.0f / (hz + 2.0f * fbm(u * 1.5f, 3.0f, 2, 424));
     const float trees = fbm(u * 26.0f, 5.0f, 3, 425);
-    const float hedgeTop = hedgeV - 0.007f - 0.02f * smooth(-0.1f, 0.45f, trees) - 0.003f * fbm(u * 120.0f, 6.0f, 2, 426);
+    const float hedgeTop =
+        hedgeV - 0.007f - 0.02f * smooth(-0.1f, 0.45f, trees) - 0.003f * fbm(u * 120.0f, 6.0f, 2, 426);
     const float inHedge = smooth(hedgeTop - 0.5f * PX, hedgeTop + 0.5f * PX, v) * smooth(hedgeV + PX, hedgeV, v) *
                           smooth(0.12f, 0.18f, u) * smooth(0.98f, 0.9f, u) * smooth(0.3f, 0.45f, std::fabs(x - trackX));
     if (inHedge > 0) {
@@ -758,12 +785,16 @@ ColourF meadow(float u, float v) {
   }
   // The lone tree on the rise.
   const float tu = 0.76f, tb = rise.crest(tu) - 0.028f;
-  const float trunk = smooth(0.0035f, 0.0025f, std::fabs(u - tu)) * smooth(tb - 0.04f, tb - 0.039f, v) * smooth(tb + 0.003f, tb + 0.002f, v);
+  const float trunk = smooth(0.0035f, 0.0025f, std::fabs(u - tu)) * smooth(tb - 0.04f, tb - 0.039f, v) *
+                      smooth(tb + 0.003f, tb + 0.002f, v);
   c = mix(c, hex(0x6d5d4c), trunk);
   {
     float best = -1, nx = 0;
-    const Puff crowns[] = {{tu, tb - 0.06f, 0.03f}, {tu - 0.025f, tb - 0.048f, 0.022f}, {tu + 0.026f, tb - 0.05f, 0.024f},
-                           {tu - 0.01f, tb - 0.082f, 0.022f}, {tu + 0.012f, tb - 0.08f, 0.02f}};
+    const Puff crowns[] = {{tu, tb - 0.06f, 0.03f},
+                           {tu - 0.025f, tb - 0.048f, 0.022f},
+                           {tu + 0.026f, tb - 0.05f, 0.024f},
+                           {tu - 0.01f, tb - 0.082f, 0.022f},
+                           {tu + 0.012f, tb - 0.08f, 0.02f}};
     for (const Puff& p : crowns) {
       const float dx = (u - p.u) / p.r, dy = (v - p.v) / p.r;
       const float f = 1.0f - std::sqrt(dx * dx + dy * dy);
@@ -782,7 +813,6 @@ ColourF meadow(float u, float v) {
   return c;
 }
 
-
 template <class Painter>
 void paint(const Painter& painter, LinearImage* img) {
   for (int y = 0; y < BACKGROUND_SIZE; ++y)
@@ -795,7 +825,8 @@ void paint(const Painter& painter, LinearImage* img) {
 }  // namespace
 
 const char* backgroundName(int which) {
-  static const char* names[BACKGROUND_COUNT] = {"dawn over hills", "seaside", "town at dusk", "meadow under a wide sky"};
+  static const char* names[BACKGROUND_COUNT] = {"dawn over hills", "seaside", "town at dusk",
+                                                "meadow under a wide sky"};
   return which >= 0 && which < BACKGROUND_COUNT ? names[which] : "?";
 }
 
@@ -809,9 +840,15 @@ LinearImage renderBackground(int which) {
       paint([&](float u, float v) { return dawn.at(u, v); }, &img);
       break;
     }
-    case 1: paint(seaside, &img); break;
-    case 2: paint(townDusk, &img); break;
-    default: paint(meadow, &img); break;
+    case 1:
+      paint(seaside, &img);
+      break;
+    case 2:
+      paint(townDusk, &img);
+      break;
+    default:
+      paint(meadow, &img);
+      break;
   }
   return img;
 }

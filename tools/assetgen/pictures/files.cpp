@@ -114,7 +114,8 @@ std::vector<uint8_t> encodeBmp8(const IndexedPicture& p, bool rle) {
   return b;
 }
 
-std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images, const std::vector<uint8_t>& transparent) {
+std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images,
+                                const std::vector<uint8_t>& transparent) {
   std::vector<std::vector<uint8_t>> bodies;
   std::vector<int> bitsOf;
   for (const IndexedPicture* p : images) {
@@ -123,8 +124,7 @@ std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images
     const int xorStride = ((p->width * bits + 31) / 32) * 4;
     const int andStride = ((p->width + 31) / 32) * 4;
     std::vector<uint8_t> b;
-    infoHeader(b, p->width, p->height * 2, bits, 0,
-               static_cast<uint32_t>((xorStride + andStride) * p->height), 0);
+    infoHeader(b, p->width, p->height * 2, bits, 0, static_cast<uint32_t>((xorStride + andStride) * p->height), 0);
     paletteEntries(b, p->palette, colours);
     for (int r = p->height - 1; r >= 0; --r) {
       std::vector<uint8_t> row(xorStride, 0);
@@ -213,8 +213,8 @@ bool writePngFile(const std::string& path, int width, int height, const std::vec
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(y) * width * 4));

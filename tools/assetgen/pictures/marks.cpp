@@ -134,7 +134,8 @@ Coverage trim(const Coverage& c) {
   t.height = y1 - y0 + 1;
   t.a.resize(static_cast<size_t>(t.width) * t.height);
   for (int y = 0; y < t.height; ++y)
-    for (int x = 0; x < t.width; ++x) t.a[static_cast<size_t>(y) * t.width + x] = c.a[static_cast<size_t>(y + y0) * c.width + x + x0];
+    for (int x = 0; x < t.width; ++x)
+      t.a[static_cast<size_t>(y) * t.width + x] = c.a[static_cast<size_t>(y + y0) * c.width + x + x0];
   return t;
 }
 
@@ -145,7 +146,8 @@ Coverage shrink(const Coverage& c, int f) {
   s.height = c.height / f;
   s.a.assign(static_cast<size_t>(s.width) * s.height, 0.0f);
   for (int y = 0; y < s.height * f; ++y)
-    for (int x = 0; x < s.width * f; ++x) s.a[static_cast<size_t>(y / f) * s.width + x / f] += c.a[static_cast<size_t>(y) * c.width + x];
+    for (int x = 0; x < s.width * f; ++x)
+      s.a[static_cast<size_t>(y / f) * s.width + x / f] += c.a[static_cast<size_t>(y) * c.width + x];
   for (float& v : s.a) v /= static_cast<float>(f * f);
   return s;
 }
@@ -156,13 +158,15 @@ Coverage dilate(const Coverage& c, int r) {
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x) {
       float m = 0;
-      for (int k = std::max(0, x - r); k <= std::min(c.width - 1, x + r); ++k) m = std::max(m, c.a[static_cast<size_t>(y) * c.width + k]);
+      for (int k = std::max(0, x - r); k <= std::min(c.width - 1, x + r); ++k)
+        m = std::max(m, c.a[static_cast<size_t>(y) * c.width + k]);
       h.a[static_cast<size_t>(y) * c.width + x] = m;
     }
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x) {
       float m = 0;
-      for (int k = std::max(0, y - r); k <= std::min(c.height - 1, y + r); ++k) m = std::max(m, h.a[static_cast<size_t>(k) * c.width + x]);
+      for (int k = std::max(0, y - r); k <= std::min(c.height - 1, y + r); ++k)
+        m = std::max(m, h.a[static_cast<size_t>(k) * c.width + x]);
       v.a[static_cast<size_t>(y) * c.width + x] = m;
     }
   return v;
@@ -333,7 +337,8 @@ bool buildOverlay(const std::string& address, IndexedPicture* out, std::string* 
   for (int y = 0; y < art.height; ++y)
     for (int x = 0; x < art.width; ++x) put(x, y + 2, art.a[static_cast<size_t>(y) * art.width + x]);
   for (int y = 0; y < strip.height; ++y)
-    for (int x = 0; x < strip.width; ++x) put(x, OVERLAY_STRIP_TOP + y, strip.a[static_cast<size_t>(y) * strip.width + x]);
+    for (int x = 0; x < strip.width; ++x)
+      put(x, OVERLAY_STRIP_TOP + y, strip.a[static_cast<size_t>(y) * strip.width + x]);
   return true;
 }
 
@@ -440,31 +445,38 @@ bool buildIcon(IconImages* out, std::string* why) {
 std::vector<uint8_t> handCursorPixels() {
   // B outline, W fill, anything else transparent; the hot spot is the
   // fingertip at (14, 5).
-  static const char* rows[ICON_SIZE] = {
-      "", "", "", "",
-      ".............BBBB",
-      "............BWWWWB",
-      "............BWWWWB",
-      "............BWWWWB",
-      "............BWWWWB",
-      "............BWWWWB",
-      "............BWWWWBBB",
-      "............BWWWWBWWBBB",
-      "............BWWWWBWWBWWBB",
-      "............BWWWWBWWBWWBWB",
-      "........BBB.BWWWWBWWBWWBWWB",
-      ".......BWWWBBWWWWBWWBWWBWWB",
-      ".......BWWWWBWWWWWWWWWWWWWB",
-      "........BWWWWWWWWWWWWWWWWWB",
-      ".........BWWWWWWWWWWWWWWWWB",
-      "..........BWWWWWWWWWWWWWWWB",
-      "..........BWWWWWWWWWWWWWWB",
-      "...........BWWWWWWWWWWWWWB",
-      "...........BWWWWWWWWWWWWB",
-      "............BWWWWWWWWWWWB",
-      "............BWWWWWWWWWWWB",
-      "............BBBBBBBBBBBBB",
-      "", "", "", "", "", ""};
+  static const char* rows[ICON_SIZE] = {"",
+                                        "",
+                                        "",
+                                        "",
+                                        ".............BBBB",
+                                        "............BWWWWB",
+                                        "............BWWWWB",
+                                        "............BWWWWB",
+                                        "............BWWWWB",
+                                        "............BWWWWB",
+                                        "............BWWWWBBB",
+                                        "............BWWWWBWWBBB",
+                                        "............BWWWWBWWBWWBB",
+                                        "............BWWWWBWWBWWBWB",
+                                        "........BBB.BWWWWBWWBWWBWWB",
+                                        ".......BWWWBBWWWWBWWBWWBWWB",
+                                        ".......BWWWWBWWWWWWWWWWWWWB",
+                                        "........BWWWWWWWWWWWWWWWWWB",
+                                        ".........BWWWWWWWWWWWWWWWWB",
+                                        "..........BWWWWWWWWWWWWWWWB",
+                                        "..........BWWWWWWWWWWWWWWB",
+                                        "...........BWWWWWWWWWWWWWB",
+                                        "...........BWWWWWWWWWWWWB",
+                                        "............BWWWWWWWWWWWB",
+                                        "............BWWWWWWWWWWWB",
+                                        "............BBBBBBBBBBBBB",
+                                        "",
+                                        "",
+                                        "",
+                                        "",
+                                        "",
+                                        ""};
   std::vector<uint8_t> px(static_cast<size_t>(ICON_SIZE) * ICON_SIZE, 2);
   for (int y = 0; y < ICON_SIZE; ++y)
     for (int x = 0; x < ICON_SIZE && rows[y][x]; ++x)

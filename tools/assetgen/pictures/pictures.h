@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/pixels.h"
 #include "base/validation.h"
-
-struct Rgb8 {
-  uint8_t r = 0, g = 0, b = 0;
-};
 
 // Linear-light colour, 0..1 per channel.
 struct ColourF {
@@ -57,7 +54,8 @@ IndexedPicture quantize(const LinearImage& image, const QuantizeOptions& options
 std::vector<uint8_t> encodeBmp8(const IndexedPicture& picture, bool rle);
 // An icon file of 32 x 32 images; transparent[i] set where pixel i is
 // transparent; each image's palette entry 0 must be black.
-std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images, const std::vector<uint8_t>& transparent);
+std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images,
+                                const std::vector<uint8_t>& transparent);
 // A 32 x 32 monochrome cursor: 0 black, 1 white, 2 transparent per pixel.
 std::vector<uint8_t> encodeCursor(const std::vector<uint8_t>& pixels, int hotX, int hotY);
 // RGBA, top row first.
@@ -67,8 +65,8 @@ bool writePngFile(const std::string& path, int width, int height, const std::vec
 constexpr int BACKGROUND_COUNT = 4;
 constexpr int BACKGROUND_SIZE = 512;
 constexpr int OVERLAY_SIZE = 256;
-constexpr int OVERLAY_LOGO_ROWS = 122;   // rows 0..121
-constexpr int OVERLAY_STRIP_TOP = 128;   // rows 128..157
+constexpr int OVERLAY_LOGO_ROWS = 122;  // rows 0..121
+constexpr int OVERLAY_STRIP_TOP = 128;  // rows 128..157
 constexpr int OVERLAY_STRIP_ROWS = 30;
 constexpr int OVERLAY_GREY_LEVELS = 78;
 constexpr int LOGO_WIDTH = 120, LOGO_HEIGHT = 80;

@@ -166,9 +166,9 @@ void kMeans(const std::vector<Sample>& samples, std::vector<Lab>* centres, int i
 }
 
 const int kBayer8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                           {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-                           {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-                           {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+                           {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                           {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                           {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 }  // namespace
 
@@ -209,7 +209,7 @@ IndexedPicture quantize(const LinearImage& image, const QuantizeOptions& options
     const Rgb8 p{linearToByte(lin.r), linearToByte(lin.g), linearToByte(lin.b)};
     // Equal bytes would waste an entry; keep the first.
     bool seen = false;
-    for (const Rgb8& q : out.palette) seen = seen || (q.r == p.r && q.g == p.g && q.b == p.b);
+    for (const Rgb8& q : out.palette) seen = seen || q == p;
     if (seen) continue;
     out.palette.push_back(p);
     paletteLab.push_back(toOklab({srgbToLinear(p.r / 255.0f), srgbToLinear(p.g / 255.0f), srgbToLinear(p.b / 255.0f)}));

@@ -233,8 +233,8 @@ inline void billowAt(const Billow& c, float u, float v, float lightU, float ligh
   *underside = 0;
   if (u < c.u0 || u > c.u1 || v < c.v0 || v > c.base + 0.02f) return;
   const float up = clamp01((c.base - v) / c.height);  // 0 at the base, 1 up the towers
-  const float detail = fbm(u * 42.0f, v * 42.0f, 4, c.seed) * (0.12f + 0.16f * up) +
-                       fbm(u * 13.0f, v * 13.0f, 3, c.seed + 7) * 0.12f;
+  const float detail =
+      fbm(u * 42.0f, v * 42.0f, 4, c.seed) * (0.12f + 0.16f * up) + fbm(u * 13.0f, v * 13.0f, 3, c.seed + 7) * 0.12f;
   const float f = billowField(c, u, v) + detail;
   float a = smooth(0.32f, 0.52f, f);
   // A soft, slightly ragged base rather than a cut.

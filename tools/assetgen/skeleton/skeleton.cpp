@@ -12,74 +12,94 @@ const QD NO_TURN{};
 // Proportions of one character, data units. Left-side joints are mirrored
 // (x negated) from the right side's.
 struct Proportions {
-  double hipHeight;       // hips above the ground
-  double spine, chest;    // hips->spine, spine->chest (up)
-  double neck, head;      // chest->neck, neck->head joint (up)
-  double headTop;         // head joint -> top of the head
+  double hipHeight;                // hips above the ground
+  double spine, chest;             // hips->spine, spine->chest (up)
+  double neck, head;               // chest->neck, neck->head joint (up)
+  double headTop;                  // head joint -> top of the head
   double clavicleOut, clavicleUp;  // chest->clavicle
-  double shoulderOut;     // clavicle->shoulder (out)
+  double shoulderOut;              // clavicle->shoulder (out)
   double upperArm, foreArm, hand, fingers;
-  double armSpread;       // outward tilt of the hanging arm, radians
-  double elbowBend;       // forward bend of the forearm at rest, radians
-  double hipOut, hipDown; // hips->hip joint
+  double armSpread;        // outward tilt of the hanging arm, radians
+  double elbowBend;        // forward bend of the forearm at rest, radians
+  double hipOut, hipDown;  // hips->hip joint
   double thigh, shin;
-  double ankle;           // ankle above the ground
-  double footForward;     // ankle -> toe joint (forward)
-  double hairBack[4];     // lengths of the back hair chain
-  double hairSide[2];     // lengths of the side locks
-  double clothFront[4];   // lengths of the front cloth chain
-  double clothBack[4];    // lengths of the back cloth chain
-  double waistFront, waistBack;  // cloth chain roots, forward/back of the hips
-  double clothTop;               // height of the cloth chain roots above the hips
+  double ankle;                            // ankle above the ground
+  double footForward;                      // ankle -> toe joint (forward)
+  double hairBack[4];                      // lengths of the back hair chain
+  double hairSide[2];                      // lengths of the side locks
+  double clothFront[4];                    // lengths of the front cloth chain
+  double clothBack[4];                     // lengths of the back cloth chain
+  double waistFront, waistBack;            // cloth chain roots, forward/back of the hips
+  double clothTop;                         // height of the cloth chain roots above the hips
   double clothFrontSlope, clothBackSlope;  // forward lean of the hanging chains
-  V3 hairBackDir[3];             // directions of the back hair chain, crown down
+  V3 hairBackDir[3];                       // directions of the back hair chain, crown down
 };
 
 const Proportions BOY = {
-    70,                // hipHeight
-    8,  12,            // spine, chest
-    9,  6,             // neck, head
-    26.5,              // headTop (big-headed, youthful)
-    3,  8,             // clavicle
-    10,                // shoulderOut
-    19, 16, 7, 5,      // upperArm, foreArm, hand, fingers
-    0.155,             // armSpread
-    0.12,              // elbowBend
-    7,  5,             // hipOut, hipDown
-    30, 29,            // thigh, shin
-    6,                 // ankle
-    10,                // footForward
-    {4, 5, 5, 4},      // hairBack: short, tousled, following the skull
-    {4, 3},            // hairSide
-    {3, 3, 3, 3},      // clothFront: jacket front hem
+    70,  // hipHeight
+    8,
+    12,  // spine, chest
+    9,
+    6,     // neck, head
+    26.5,  // headTop (big-headed, youthful)
+    3,
+    8,   // clavicle
+    10,  // shoulderOut
+    19,
+    16,
+    7,
+    5,      // upperArm, foreArm, hand, fingers
+    0.155,  // armSpread
+    0.12,   // elbowBend
+    7,
+    5,  // hipOut, hipDown
+    30,
+    29,                    // thigh, shin
+    6,                     // ankle
+    10,                    // footForward
+    {4, 5, 5, 4},          // hairBack: short, tousled, following the skull
+    {4, 3},                // hairSide
+    {3, 3, 3, 3},          // clothFront: jacket front hem
     {4.5, 4.5, 4.5, 4.5},  // clothBack: jacket tails, longer
-    9,  9,             // waist
-    3,                 // clothTop
-    0.15, -0.22,       // cloth slopes
+    9,
+    9,  // waist
+    3,  // clothTop
+    0.15,
+    -0.22,  // cloth slopes
     {{0, -0.6, -0.35}, {0, -1, 0.05}, {0, -1, 0.35}},
 };
 
 const Proportions GIRL = {
-    97,                // hipHeight
-    10, 17,            // spine, chest
-    14, 6,             // neck, head
-    26,                // headTop
-    3,  10,            // clavicle
-    10.5,              // shoulderOut: the arms hang close to the body
-    27, 23, 9, 7,      // upperArm, foreArm, hand, fingers
-    0.1,               // armSpread
-    0.2,               // elbowBend
-    9,  7,             // hipOut, hipDown
-    42, 41,            // thigh, shin
-    7,                 // ankle
-    13,                // footForward
-    {9, 12, 13, 12},   // hairBack: long hair down the back
-    {8.5, 8},          // hairSide: the locks end above the shoulders
-    {12, 12, 12, 12},  // clothFront: skirt front panel
+    97,  // hipHeight
+    10,
+    17,  // spine, chest
+    14,
+    6,   // neck, head
+    26,  // headTop
+    3,
+    10,    // clavicle
+    10.5,  // shoulderOut: the arms hang close to the body
+    27,
+    23,
+    9,
+    7,    // upperArm, foreArm, hand, fingers
+    0.1,  // armSpread
+    0.2,  // elbowBend
+    9,
+    7,  // hipOut, hipDown
+    42,
+    41,                        // thigh, shin
+    7,                         // ankle
+    13,                        // footForward
+    {9, 12, 13, 12},           // hairBack: long hair down the back
+    {8.5, 8},                  // hairSide: the locks end above the shoulders
+    {12, 12, 12, 12},          // clothFront: skirt front panel
     {12.2, 12.2, 12.2, 12.2},  // clothBack: skirt back panel
-    7.5, 7.5,          // waist
-    10,                // clothTop
-    0.22, -0.2,        // cloth slopes: the skirt flares
+    7.5,
+    7.5,  // waist
+    10,   // clothTop
+    0.22,
+    -0.2,  // cloth slopes: the skirt flares
     {{0, -0.8, -0.45}, {0, -1, 0.1}, {0, -1, 0.04}},
 };
 
@@ -172,8 +192,8 @@ RawSkeleton makeSkeleton(Character c) {
   V3 front{0, p.clothTop, p.waistFront};
   V3 back{0, p.clothTop, -p.waistBack};
   for (int i = 0; i < 4; ++i) {
-    k.set(CLOTH_FRONT_1 + i, ("clothFront" + std::to_string(i + 1)).c_str(), i == 0 ? CLOTH_ROOT : CLOTH_FRONT_1 + i - 1,
-          front, NO_TURN);
+    k.set(CLOTH_FRONT_1 + i, ("clothFront" + std::to_string(i + 1)).c_str(),
+          i == 0 ? CLOTH_ROOT : CLOTH_FRONT_1 + i - 1, front, NO_TURN);
     k.set(CLOTH_BACK_1 + i, ("clothBack" + std::to_string(i + 1)).c_str(), i == 0 ? CLOTH_ROOT : CLOTH_BACK_1 + i - 1,
           back, NO_TURN);
     front = front + normalized(V3{0, -1, p.clothFrontSlope}) * p.clothFront[i];
@@ -211,7 +231,8 @@ bool RawSkeleton::validate(ValidationMessage* why) const {
       int root = b;
       while (bones[root].parent >= 0) root = bones[root].parent;
       if (root != HIPS) return fail(why, "skeleton: bone %d must hang from bone 0", b);
-      if (depth(b) > 9) return fail(why, "skeleton: bone %d (%s) is %d levels deep, at most 9", b, bones[b].name.c_str(), depth(b));
+      if (depth(b) > 9)
+        return fail(why, "skeleton: bone %d (%s) is %d levels deep, at most 9", b, bones[b].name.c_str(), depth(b));
     }
     if (b > CLOTH_ROOT) {
       const int want = (b == CLOTH_FRONT_1 || b == CLOTH_BACK_1) ? CLOTH_ROOT : b - 1;
@@ -245,8 +266,10 @@ std::vector<BoneRecord> buildBoneTable(const RawSkeleton& s) {
       if (lastTop >= 0) t[lastTop].nextSibling = b;
       lastTop = b;
     } else {
-      if (lastChild[p] < 0) t[p].firstChild = b;
-      else t[lastChild[p]].nextSibling = b;
+      if (lastChild[p] < 0)
+        t[p].firstChild = b;
+      else
+        t[lastChild[p]].nextSibling = b;
       lastChild[p] = b;
     }
   }
@@ -265,8 +288,14 @@ void bindPose(const RawSkeleton& s, PoseEntry* pose) {
 
 bool isHingeBone(int bone) {
   switch (bone) {
-    case SHIN_L: case SHIN_R: case TOE_L: case TOE_R:
-    case FORE_ARM_L: case FORE_ARM_R: case FINGERS_L: case FINGERS_R:
+    case SHIN_L:
+    case SHIN_R:
+    case TOE_L:
+    case TOE_R:
+    case FORE_ARM_L:
+    case FORE_ARM_R:
+    case FINGERS_L:
+    case FINGERS_R:
       return true;
     default:
       return false;

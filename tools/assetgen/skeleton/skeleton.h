@@ -71,8 +71,8 @@ enum class Character { BOY, GIRL };
 struct RawBone {
   std::string name;
   int parent = -1;
-  V3 joint;       // bind-pose joint position relative to the hips, data units
-  QD bindFrame;   // bind-pose world frame (data axes), usual conventions
+  V3 joint;      // bind-pose joint position relative to the hips, data units
+  QD bindFrame;  // bind-pose world frame (data axes), usual conventions
 };
 
 struct RawSkeleton {

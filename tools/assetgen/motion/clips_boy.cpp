@@ -1,0 +1,317 @@
+// The boy's clips: a walk and a run that can follow each other, a
+// turn-around out of the run and a jump sequence back into it.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "motion/clip_authoring.h"
+
+namespace {
+
+constexpr double WALK_SPEED = 201.3 / 50.0, RUN_SPEED = 197.5 / 17.0;
+constexpr double WALK_CYCLE = 25, RUN_CYCLE = 17;
+// Both loops start just before the left foot lands, the right trailing:
+// there the walk's and the run's legs are most alike.
+constexpr double WALK_PHASE0 = 0.92, RUN_PHASE0 = 0.84;
+
+Styles boyStyles(const Rig& r) {
+  const double k = (r.thighLength + r.shinLength) / 59.0;
+  Styles s;
+  Style& w = s.walk;
+  w.duty = 0.6;
+  w.strike = 14 * DEG;
+  w.toeOff = 38 * DEG;
+  w.flatAt = 0.14;
+  w.heelOffAt = 0.55;
+  w.swingHeight = 4.5 * k;
+  w.stepWidth = 0.7 * r.hipOut;
+  w.toeOut = 6 * DEG;
+  w.plantAt = 0.42;
+  w.height = r.hipHeight;
+  w.pelvisYaw = 5 * DEG;
+  w.pelvisRoll = 4 * DEG;
+  w.pelvisTilt = 1.5 * DEG;
+  w.lean = 3 * DEG;
+  w.sway = 1.6 * k;
+  w.thoraxCounter = 1.3;
+  w.armSwing = 24 * DEG;
+  w.armLag = 0.05;
+  // Elbows a little bent, so that a run can take over without a jump.
+  w.armBase = -14 * DEG;
+  w.elbowBase = 32 * DEG;
+  w.elbowSwing = 6 * DEG;
+  w.armAbduct = 7 * DEG;
+  w.headNod = 1 * DEG;
+  w.fingers = 0.35;
+  Style& n = s.run;
+  n.duty = 0.29;
+  n.strike = 5 * DEG;
+  n.toeOff = 35 * DEG;
+  n.flatAt = 0.2;
+  n.heelOffAt = 0.42;
+  n.swingHeight = 12 * k;
+  n.stepWidth = 0.45 * r.hipOut;
+  n.toeOut = 4 * DEG;
+  n.plantAt = 0.36;
+  n.height = 0.975 * r.hipHeight;
+  n.bob = 2.2 * k;
+  n.pelvisYaw = 7 * DEG;
+  n.pelvisRoll = 5 * DEG;
+  n.pelvisTilt = 2 * DEG;
+  n.lean = 9 * DEG;
+  n.sway = 0.8 * k;
+  n.thoraxCounter = 1.5;
+  n.chestLean = 3 * DEG;
+  n.armSwing = 38 * DEG;
+  n.armLag = 0.06;
+  n.armBase = -12 * DEG;
+  n.elbowBase = 55 * DEG;
+  n.elbowSwing = 16 * DEG;
+  n.armAbduct = 12 * DEG;
+  n.armCross = 10 * DEG;
+  n.headNod = 1.5 * DEG;
+  n.fingers = 0.8;
+  s.stand = w;
+  return s;
+}
+
+// What the later clips take from the earlier ones.
+struct BoyMotion {
+  Styles st;
+  std::vector<SolvedPose> run;  // boyRun
+};
+
+// Run: one cycle of 17 frames.
+RawClip boyRun(const Rig& rig, BoyMotion& m) {
+  Plan run = cyclicPlan(m.st.run, RUN_CYCLE, RUN_SPEED, 25, RUN_PHASE0);
+  addCyclicFeet(rig, run, -200, 150);
+  m.run = buildLoop(rig, run, 18);
+  return makeClip(Character::BOY, ROLE_RUN, m.run, 25);
+}
+
+// Walk: two cycles of 25 frames. Its seam is brought down to the run's
+// height there, so that either can follow the other without a jump.
+RawClip boyWalk(const Rig& rig, const BoyMotion& m) {
+  Plan walk = cyclicPlan(m.st.walk, WALK_CYCLE, WALK_SPEED, 25, WALK_PHASE0);
+  walk.adjust = [](double t, BodyPose& p) {
+    // A glance that takes both cycles, so the two steps are not copies.
+    p.head = p.head * rotY(3 * DEG * std::sin(2 * M_PI * t / 50.0)) * rotX(1 * DEG * std::sin(2 * M_PI * t / 50.0 + 1));
+  };
+  addCyclicFeet(rig, walk, -200, 150);
+  return makeClip(Character::BOY, ROLE_WALK, buildLoopAtHeight(rig, walk, 51, m.run[0].root.y), 25);
+}
+
+// Turn-around out of the run and back into it, facing the other way,
+// authored for the behaviour's slower playing of it: at 0.9 speed, 22.5
+// frames a second.
+RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
+  const double fps = 25 * behaviourStart(Character::BOY, ROLE_TURN_AROUND).speedFactor, scale = 25 / fps;
+  const double v = RUN_SPEED * scale, cycle = RUN_CYCLE / scale, T = 16;
+  const double drift = 0.072 / 0.01, back = -0.122 / 0.01;
+  const double c = -back * M_PI / (2 * T);
+  Plan p;
+  p.fps = fps;
+  auto zAt = [=](double t) {
+    if (t <= 0) return v * t;
+    if (t >= T) return -2 * c * T / M_PI - v * (t - T);
+    return v * T / M_PI * std::sin(M_PI * t / T) + c * T / M_PI * (std::cos(M_PI * t / T) - 1);
+  };
+  p.root = [=](double t) { return V3{drift * smootherstep(t / T), 0, zAt(t)}; };
+  p.yaw = [=](double t) { return -M_PI * smootherstep((t - 1) / (T - 4)); };
+  // From the run's phase at its first frame, one cycle over the turn.
+  const double ph0 = RUN_PHASE0 - 1;
+  p.phase = [=](double t) {
+    if (t <= 0) return ph0 + t / cycle;
+    if (t >= T) return ph0 + 1 + (t - T) / cycle;
+    return ph0 + t / T;
+  };
+  Style brake = m.st.run;
+  brake.duty = 0.36;
+  brake.lean = -2 * DEG;
+  brake.height = m.st.run.height - 6;
+  brake.armSwing = 16 * DEG;
+  brake.stepWidth = 0.9 * rig.hipOut;
+  brake.swingHeight = 18;
+  brake.toeOff = 25 * DEG;
+  const Style runStyle = m.st.run;
+  // Braking over the two steps of the turn, back to the run for the lift-off
+  // that ends it.
+  p.style = [=](double t) { return blendStyle(runStyle, brake, bumpWindow(t, 0.42 * T, 0.42 * T)); };
+  p.adjust = [=](double t, BodyPose& b) {
+    // Head and chest lead the turn.
+    const double lead = -M_PI * smootherstep((t + 2) / (T - 4)) - (-M_PI * smootherstep((t - 1) / (T - 4)));
+    b.head = b.head * rotY(0.6 * lead);
+    b.chest = b.chest * rotY(0.3 * lead);
+  };
+  addCyclicFeet(rig, p, -120, 120);
+  const double h = m.run[0].root.y;
+  std::vector<SolvedPose> f = buildPinned(rig, p, 17, 60, &h, &h, 4);
+  matchStart(rig, f, m.run.back(), 4);
+  matchEnd(rig, f, m.run.front(), 2, true);
+  return makeClip(Character::BOY, ROLE_TURN_AROUND, f, fps);
+}
+
+// The jump: take-off from the run's left foot, flight, a landing that runs
+// out over the knees, and back into the run. Authored as one sequence of 50
+// frames, which the jump, its landing and its recovery cut at frames 23 and
+// 27. Its times count from the left foot's landing before the take-off,
+// which comes `lead` frames into the clip since the run starts before it.
+std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
+  const double v = RUN_SPEED, cycle = RUN_CYCLE, ph0 = RUN_PHASE0;
+  const double lead = (1 - ph0) * cycle, endT = 49 - lead;
+  // Forward speed through the sequence (frames, data units per frame).
+  const std::vector<std::pair<double, double>> speedKnots = {{0, v},    {5, 15}, {18, 15}, {24, 12},
+                                                             {35, 8.8}, {45, v}, {endT, v}};
+  auto speedAt = [speedKnots, v](double t) {
+    if (t <= speedKnots.front().first || t >= speedKnots.back().first) return v;
+    for (size_t i = 1; i < speedKnots.size(); ++i)
+      if (t <= speedKnots[i].first) {
+        const double a = speedKnots[i - 1].first, b = speedKnots[i].first;
+        return lerpd(speedKnots[i - 1].second, speedKnots[i].second, smoothstep((t - a) / (b - a)));
+      }
+    return v;
+  };
+  // Integrated once on a fine grid.
+  std::vector<double> zs;
+  const double dt = 0.01, from = -200;
+  {
+    double z = from * v;
+    for (double t = from; t <= 300; t += dt) {
+      zs.push_back(z);
+      z += speedAt(t + 0.5 * dt) * dt;
+    }
+  }
+  auto zAt = [zs, dt, from](double t) {
+    const double x = (t - from) / dt;
+    const size_t i = std::min(zs.size() - 2, static_cast<size_t>(std::max(0.0, x)));
+    return lerpd(zs[i], zs[i + 1], x - static_cast<double>(i));
+  };
+  const Style runStyle = m.st.run;
+  const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
+  // The run's height by phase, as its loop has it.
+  auto nominal = [=](double ph) { return runH - bob * std::cos(4 * M_PI * (ph - 0.5 * duty)); };
+  const double shift = m.run[0].root.y - nominal(ph0);
+  auto runHeight = [=](double ph) { return nominal(ph) + shift; };
+  auto runSlope = [=](double ph) { return (nominal(ph + 1e-4) - nominal(ph - 1e-4)) / 2e-4 / cycle; };
+  const double g = 981.0 / (25.0 * 25.0);
+  const double takeOffH = 0.99 * rig.hipHeight + 3, landH = 0.93 * rig.hipHeight;
+  const double flight = 14;  // frames 5..19
+  const double vy = (landH - takeOffH) / flight + 0.5 * g * flight;
+  const double vLand = vy - g * flight;
+  const double h0 = runHeight(0), hEnd = runHeight(ph0), recover = endT - 27;
+  auto heightAt = [=](double t) {
+    if (t <= 0) return runHeight(t / cycle);
+    if (t <= 5) return hermite(h0, runSlope(0) * 5, takeOffH, vy * 5, t / 5);
+    if (t <= 19) return takeOffH + vy * (t - 5) - 0.5 * g * (t - 5) * (t - 5);
+    if (t <= 23.5) return hermite(landH, vLand * 4.5, 0.52 * rig.hipHeight, 0, (t - 19) / 4.5);
+    if (t <= 27) return hermite(0.52 * rig.hipHeight, 0, 0.6 * rig.hipHeight, 1.5 * 3.5, (t - 23.5) / 3.5);
+    if (t <= endT)
+      return hermite(0.6 * rig.hipHeight, 1.5 * recover, hEnd, runSlope(ph0) * recover, (t - 27) / recover);
+    return runHeight(ph0 + (t - endT) / cycle);
+  };
+  Plan p;
+  p.root = [zAt](double t) { return V3{0, 0, zAt(t)}; };
+  p.yaw = [](double) { return 0.0; };
+  // Phase: the run's until take-off, a slow drift through the flight, the
+  // landing's long steps quickening back into the run's cadence.
+  const double r1 = 1.0 / cycle, r0 = 2 * (0.5 + ph0) / (endT - 19) - r1;
+  p.phase = [=](double t) {
+    if (t <= 5) return t / cycle;
+    if (t <= 19) return lerpd(5 / cycle, 0.5, smoothstep((t - 5) / 14));
+    if (t <= endT) {
+      const double x = t - 19;
+      return 0.5 + r0 * x + 0.5 * (r1 - r0) * x * x / (endT - 19);
+    }
+    return 1 + ph0 + (t - endT) / cycle;
+  };
+  Style landStyle = runStyle;
+  landStyle.duty = 0.32;
+  landStyle.lean = 20 * DEG;
+  landStyle.armSwing = 22 * DEG;
+  landStyle.armBase = 30 * DEG;
+  landStyle.stepWidth = 0.8 * rig.hipOut;
+  landStyle.swingHeight = 14;
+  landStyle.strike = 8 * DEG;
+  landStyle.height = 0;
+  landStyle.bob = 0;
+  Style runFlat = runStyle;
+  runFlat.height = 0;
+  runFlat.bob = 0;
+  p.style = [=](double t) {
+    if (t < 17) return runFlat;
+    return blendStyle(runFlat, landStyle, t < 23 ? smoothstep((t - 17) / 6) : 1 - smoothstep((t - 30) / 16));
+  };
+  p.heightOffset = heightAt;
+  p.adjust = [=](double t, BodyPose& b) {
+    // Take-off: both arms drive up; in flight they open for balance and
+    // the trunk leans in; at the landing they reach forward.
+    const double up = smoothstep((t - 1) / 4) * (1 - smoothstep((t - 14) / 8));
+    for (int side = 0; side < 2; ++side) {
+      ArmPose& a = b.arm[side];
+      a.flex = lerpd(a.flex, 70 * DEG, up);
+      a.abduct = lerpd(a.abduct, 35 * DEG, up);
+      a.elbow = lerpd(a.elbow, 45 * DEG, up);
+    }
+    const double tuck = bumpWindow(t, 12, 8);
+    b.spine = b.spine * rotX(8 * DEG * tuck);
+    b.pelvis = b.pelvis * rotX(-4 * DEG * tuck);
+  };
+  // Feet: the run's before the take-off; the left takes off at frame 6;
+  // the right, swung up as the free leg, lands first at 19; from there
+  // the landing's steps.
+  for (int side = 0; side < 2; ++side) {
+    FootTrack all;
+    addCyclicStances(rig, p, side, -120, 120, &all);
+    for (const Stance& s : all.stances) {
+      if (s.plant < -1 || s.plant > 18.5)
+        p.feet[side].stances.push_back(s);
+      else if (side == 0 && std::fabs(s.plant) < 0.5) {
+        // A short, springy take-off: the body is already flying over it.
+        Stance take = s;
+        take.lift = 4;
+        take.toeOff = 40 * DEG;
+        take.heelOffAt = 0.4;
+        take.swingHeight = 10;
+        p.feet[side].stances.push_back(take);
+      }
+    }
+    std::sort(p.feet[side].stances.begin(), p.feet[side].stances.end(),
+              [](const Stance& a, const Stance& b) { return a.plant < b.plant; });
+  }
+  for (Stance& s : p.feet[1].stances) {
+    if (s.lift > -3 && s.lift < 0) s.swingHeight = 40;  // the free knee drives up
+    // The first foot down only catches the body, which runs on over it:
+    // held longer, the ankle would fold past its range.
+    if (s.plant > 18.5 && s.plant < 19.5) {
+      s.lift = std::min(s.lift, s.plant + 5.5);
+      s.heelOffAt = 0.1;
+      s.toeOff = 65 * DEG;
+    }
+  }
+  p.smoothRadius = 1;
+  // In flight the landing foot comes down ahead of the body: it reaches
+  // for the ground and must not pull the hips to it.
+  p.lowFeetHold = false;
+  std::vector<SolvedPose> seq = buildOneShot(rig, delayed(p, lead), 50, 60);
+  matchStart(rig, seq, m.run.back(), 4);
+  matchEnd(rig, seq, m.run.front(), 4, false);
+  return seq;
+}
+
+}  // namespace
+
+std::vector<RawClip> buildBoyClips(const Rig& rig) {
+  BoyMotion m;
+  m.st = boyStyles(rig);
+  std::vector<RawClip> clips;
+  clips.push_back(boyRun(rig, m));
+  clips.push_back(boyWalk(rig, m));
+  clips.push_back(boyTurnAround(rig, m));
+  // The jump's three clips share their seam frames.
+  const std::vector<SolvedPose> jump = boyJumpSequence(rig, m);
+  auto cut = [&](int first, int end) { return std::vector<SolvedPose>(jump.begin() + first, jump.begin() + end); };
+  clips.push_back(makeClip(Character::BOY, ROLE_JUMP, cut(0, 24), 25));
+  clips.push_back(makeClip(Character::BOY, ROLE_JUMP_LAND, cut(23, 28), 25));
+  clips.push_back(makeClip(Character::BOY, ROLE_JUMP_RECOVER, cut(27, 50), 25));
+  return clips;
+}
