@@ -39,23 +39,6 @@ int32_t clampToRange(int64_t value, const SettingDefinition& d) {
 
 int32_t& fieldOf(const DialogControl& c) { return saverSettings.*c.setting->field; }
 
-// refreshSliders: both speeds into range, their scroll bars and the read-out.
-void refreshSliders(DialogView* view) {
-  for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i) {
-    const DialogControl& c = dialogControls[i];
-    if (c.kind == DIALOG_KIND_SCROLL_BAR) {
-      fieldOf(c) = clampToRange(fieldOf(c), *c.setting);
-      view->controls[i].value = fieldOf(c);
-    }
-  }
-  for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i) {
-    const DialogControl& c = dialogControls[i];
-    if (c.kind != DIALOG_KIND_READOUT) continue;
-    view->controls[i].value = fieldOf(c);
-    std::snprintf(view->readout, sizeof view->readout, "[%3d]", fieldOf(c));
-  }
-}
-
 void enableBackgroundControls(DialogView* view, bool enabled) {
   for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i) {
     if (dialogControls[i].followsBackground) view->controls[i].enabled = enabled;
@@ -67,7 +50,8 @@ int32_t comboSelection(int32_t position) {
 }
 
 // fillControls: the combo box, the check boxes and what the background box
-// enables. The scroll bars and the read-out are refreshSliders' to show.
+// enables. The scroll bars and the read-out are
+// dialogRefreshSliders'.
 void fillControls(DialogView* view) {
   for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i) {
     const DialogControl& c = dialogControls[i];
@@ -83,6 +67,7 @@ void fillControls(DialogView* view) {
 }  // namespace
 
 const char dialogTitle[] = "Orvae OpenGL スクリーンセーバー";
+const char dialogFontFace[] = "ＭＳ Ｐゴシック";
 const char dialogWebAddress[] = ORVAE_WEB_ADDRESS;
 
 const char* const dialogCharacterEntries[DIALOG_CHARACTER_ENTRY_COUNT] = {"なし", "オルヴェ", "ミサラ"};
@@ -130,9 +115,25 @@ const DialogControlState* dialogControlState(const DialogView& view, int32_t id)
   return i < 0 ? nullptr : &view.controls[i];
 }
 
+void dialogRefreshSliders(DialogView* view) {
+  for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i) {
+    const DialogControl& c = dialogControls[i];
+    if (c.kind == DIALOG_KIND_SCROLL_BAR) {
+      fieldOf(c) = clampToRange(fieldOf(c), *c.setting);
+      view->controls[i].value = fieldOf(c);
+    }
+  }
+  for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i) {
+    const DialogControl& c = dialogControls[i];
+    if (c.kind != DIALOG_KIND_READOUT) continue;
+    view->controls[i].value = fieldOf(c);
+    std::snprintf(view->readout, sizeof view->readout, "[%3d]", fieldOf(c));
+  }
+}
+
 void dialogShowSettings(DialogView* view) {
   fillControls(view);
-  refreshSliders(view);
+  dialogRefreshSliders(view);
 }
 
 void dialogOpen(DialogView* view) {
@@ -168,7 +169,7 @@ void dialogScroll(DialogView* view, int32_t control, ScrollRequest request, int3
     }
     value = clampToRange(next, *dialogControls[i].setting);
   }
-  refreshSliders(view);
+  dialogRefreshSliders(view);
 }
 
 void dialogToggleBackground(DialogView* view, bool checked) {

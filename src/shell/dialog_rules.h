@@ -19,6 +19,9 @@ constexpr int32_t DIALOG_HAND_CURSOR = 111;  // shown over the address
 constexpr int DIALOG_WIDTH = 207;            // dialog units
 constexpr int DIALOG_HEIGHT = 209;
 extern const char dialogTitle[];  // UTF-8
+// The dialog's font: face name (UTF-8) and size in points.
+extern const char dialogFontFace[];
+constexpr int DIALOG_FONT_POINTS = 9;
 
 // The product web address: the text of the link and what a click opens.
 extern const char dialogWebAddress[];
@@ -150,6 +153,10 @@ void dialogOpen(DialogView* view);
 // bars and the read-out show the speeds, and the background controls are
 // enabled exactly when displayBG is nonzero.
 void dialogShowSettings(DialogView* view);
+
+// Both speeds brought into their ranges in saverSettings, and shown in the
+// scroll bars and the read-out; the other controls stay as they are.
+void dialogRefreshSliders(DialogView* view);
 
 // A request from scroll bar control: moves the animation speed or the
 // background interval in saverSettings, brings both speeds back into range

@@ -314,6 +314,23 @@ TEST_F(DialogRules, ScrollFromAnotherControlMovesNothing) {
   EXPECT_STREQ(view.readout, "[ 50]");
 }
 
+TEST_F(DialogRules, RefreshingTheSlidersClampsTheRecordAndShowsOnlyTheSpeeds) {
+  openWith(DEFAULTS);
+  dialogSetControl(&view, WHITE, DIALOG_CHECKED);
+  dialogToggleBackground(&view, false);
+  saverSettings.animationSpeed = 0;
+  saverSettings.bgSpeed = 500;
+  dialogRefreshSliders(&view);
+  EXPECT_EQ(saverSettings.animationSpeed, 1);
+  EXPECT_EQ(saverSettings.bgSpeed, 100);
+  EXPECT_EQ(shown(SPEED), 1);
+  EXPECT_EQ(shown(INTERVAL), 100);
+  EXPECT_STREQ(view.readout, "[  1]");
+  EXPECT_EQ(shown(WHITE), DIALOG_CHECKED);  // the unsaved choices stay
+  EXPECT_EQ(saverSettings.characterColor, 0);
+  EXPECT_FALSE(enabled(INTERVAL));
+}
+
 TEST_F(DialogRules, StepsFromValuesAtTheEndsOf32BitsStayInRange) {
   // A host may report a scroll before the record was ever shown.
   saverSettings = DEFAULTS;
