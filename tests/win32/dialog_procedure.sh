@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The configuration dialog's procedure on orvae.scr's dialog 2003, through
+# orvae_dialog_test: every test in a process of its own, as the host shows
+# the dialog once per process.
+source "$(dirname "$0")/../e2e/lib.sh"
+e2e_begin dialog_procedure
+
+program="$ORVAE_E2E_BIN/orvae_dialog_test.exe"
+scr="--scr=$(winpath "$ORVAE_SCR")"
+# "Suite." lines, then "  Case" lines (a parameter's description after "#").
+mapfile -t tests < <(wine "$program" "$scr" --gtest_list_tests 2>/dev/null | tr -d '\r' |
+  awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+check "the test program lists its tests (${#tests[@]})" [ "${#tests[@]}" -gt 10 ]
+
+settings_key delete-key
+for t in "${tests[@]}"; do
+  log="$out/${t//\//_}.log"
+  if wine "$program" "$scr" --gtest_filter="$t" >"$log" 2>&1; then
+    pass "$t"
+  else
+    fail "$t"
+    tr -d '\r' <"$log" | grep -v '^\[ *\(RUN\|OK\|==========\|----------\) *\]' | sed 's/^/    /'
+  fi
+done
+settings_key delete-key
+e2e_end
