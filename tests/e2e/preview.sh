@@ -2,7 +2,9 @@
 # orvae.scr /p HANDLE (and /l) in a parent window made here: the "Preview"
 # child fills the parent's client area at every size, the scene is built for
 # that size, input over the preview does not end it, and it ends when the
-# parent closes.
+# parent closes. Wine on Xvfb does not put a child window's OpenGL frames on
+# the screen (the parent's magenta shows), so the screenshots are kept for
+# looking at, and the drawing itself is checked through the trace.
 source "$(dirname "$0")/lib.sh"
 e2e_begin preview
 
