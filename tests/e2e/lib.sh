@@ -110,6 +110,8 @@ line_of() { tr -d '\r' <"$1" | grep -m1 "^$2\b" || true; }
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 probe() { wine "$ORVAE_E2E_BIN/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# Succeeds once no full-screen saver window exists, waiting up to MS for it.
+no_saver_window() { probe gone "$1" >/dev/null; }
 settings_key() { wine "$ORVAE_E2E_BIN/settings_key.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
 # Starts the full-screen saver (extra arguments go on its command line) with
@@ -136,14 +138,17 @@ colour_fraction() {
 }
 spread() { convert "$1" -colorspace gray -format '%[fx:standard_deviation]' info:; }
 
-# mask SOURCE DEST dark|light: the near-black or near-white pixels as a white
-# mask at a quarter of the size, which is what the reference is rendered at.
+# mask SOURCE DEST dark|light|plain: the near-black, near-white or either
+# pixels as a white mask at a quarter of the size, which is what the
+# reference is rendered at.
 mask() {
-  if [ "$3" = dark ]; then
-    convert "$1" -fuzz 12% -fill white +opaque black -negate -scale 25% -threshold 50% "$2"
-  else
-    convert "$1" -fuzz 12% -fill black +opaque white -scale 25% -threshold 50% "$2"
-  fi
+  case $3 in
+    dark) convert "$1" -fuzz 12% -fill white +opaque black -negate -scale 25% -threshold 50% "$2" ;;
+    light) convert "$1" -fuzz 12% -fill black +opaque white -scale 25% -threshold 50% "$2" ;;
+    plain)
+      convert "$1" -fuzz 12% -fill white -opaque black -fill black +opaque white -scale 25% -threshold 50% "$2"
+      ;;
+  esac
 }
 
 # reference_frames WIDTH HEIGHT TICKS GIF: the character as the core draws it
@@ -152,26 +157,33 @@ mask() {
 # these frames do not depend on the seed the saver took from the clock.
 reference_frames() {
   "$ORVAE_HEADLESS" run --no-store --ticks "$3" --size "$(($1 / 4))x$(($2 / 4))" --set background=0 --set logo=0 \
-    --gif "$4" >/dev/null
+    --gif "$4" >"$4.log" 2>&1
 }
 
-# match_mask MASK GIF: compares MASK with every reference frame; prints one
-# line per frame, "TICK DIFF MISSED AREA": the pixels in which the two
-# differ, the reference pixels that MASK lacks, and the reference's area.
+# match_mask PRESENT STRICT GIF: compares a screenshot's masks with every
+# reference frame; prints one line per frame, "TICK MISSED EXTRA AREA": the
+# reference pixels that PRESENT lacks, the STRICT pixels outside the
+# reference (none when STRICT is "-"), and the reference's area. PRESENT may
+# take in more than the character (the overlay can lie on it), STRICT only
+# what nothing else on the screen looks like.
 match_mask() {
-  convert "$2" -coalesce -threshold 50% null: "$1" -compose difference -layers composite \
-    -format '%[fx:mean*w*h]\n' info: >"$1.diff"
-  convert "$2" -coalesce -threshold 50% null: "$1" -compose minus_src -layers composite \
+  local gif=$3
+  convert "$gif" -coalesce -threshold 50% null: "$1" -compose minus_src -layers composite \
     -format '%[fx:mean*w*h]\n' info: >"$1.missed"
-  convert "$2" -coalesce -threshold 50% -format '%[fx:mean*w*h]\n' info: >"$1.area"
-  paste "$1.diff" "$1.missed" "$1.area" | awk '{ printf "%d %d %d %d\n", NR, $1, $2, $3 }'
+  if [ "$2" = - ]; then
+    sed 's/.*/0/' "$1.missed" >"$1.extra"
+  else
+    convert "$gif" -coalesce -threshold 50% null: "$2" -compose minus_dst -layers composite \
+      -format '%[fx:mean*w*h]\n' info: >"$1.extra"
+  fi
+  convert "$gif" -coalesce -threshold 50% -format '%[fx:mean*w*h]\n' info: >"$1.area"
+  paste "$1.missed" "$1.extra" "$1.area" | awk '{ printf "%d %d %d %d\n", NR, $1, $2, $3 }'
 }
 
-# best MATCHES COLUMN: the line of match_mask's output whose column (2: the
-# difference, 3: the missed pixels) is smallest against the area, and that
-# share as a fifth field.
+# best MATCHES: the line of match_mask's output with the fewest missed and
+# extra pixels against the area, that share appended.
 best() {
-  awk -v c="$2" '$4 > 0 { s = $c / $4; if (!n++ || s < b) { b = s; l = $0 } } END { if (n) printf "%s %.4f\n", l, b }' "$1"
+  awk '$4 > 0 { s = ($2 + $3) / $4; if (!n++ || s < b) { b = s; l = $0 } } END { if (n) printf "%s %.4f\n", l, b }' "$1"
 }
 
 # Ticks the saver's trace shows, and the frame step of its first clip.

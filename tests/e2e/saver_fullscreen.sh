@@ -41,7 +41,7 @@ xdotool mousemove 413 300
 reap "$saver_pid" 5 || true
 check "a mouse movement of 10 more pixels ends it (after ${elapsed}s)" [ "$status" != timeout ]
 check "it ends with the message loop's result 0 (got $status)" [ "$status" = 0 ]
-check "no saver window is left" probe gone 2000 >/dev/null
+check "no saver window is left" no_saver_window 2000
 
 trace="$out/saver.out"
 ticks=$(trace_ticks "$trace")
@@ -54,19 +54,21 @@ defaults_spread=$(spread "$out/defaults.png")
 defaults_colour=$(colour_fraction "$out/defaults.png")
 check "the default scene is not uniform (spread $defaults_spread)" fcmp "$defaults_spread > 0.1"
 check "the background pictures fill the screen ($defaults_colour in colour)" fcmp "$defaults_colour > 0.5"
-mask "$out/defaults.png" "$out/defaults_mask.png" dark
-match_mask "$out/defaults_mask.png" "$out/reference.gif" >"$out/defaults.matches"
-read -r tick1 diff1 _ area1 share1 <<<"$(best "$out/defaults.matches" 2)"
-echo "defaults: black character closest to tick $tick1 of $ticks: $diff1 pixels differ, area $area1"
-check "the black character is where the core draws it (difference $share1 of its area)" fcmp "$share1 < 0.2"
+# The overlay may lie on the character: where it is white, the character may be.
+mask "$out/defaults.png" "$out/defaults_plain.png" plain
+mask "$out/defaults.png" "$out/defaults_dark.png" dark
+match_mask "$out/defaults_plain.png" "$out/defaults_dark.png" "$out/reference.gif" >"$out/defaults.matches"
+read -r tick1 missed1 extra1 area1 share1 <<<"$(best "$out/defaults.matches")"
+echo "defaults: black character closest to tick $tick1 of $ticks: $missed1 missed, $extra1 extra, area $area1"
+check "the black character is where the core draws it (off by $share1 of its area)" fcmp "$share1 < 0.15"
 
 off_dark=$(dark_fraction "$out/background_off.png")
 off_colour=$(colour_fraction "$out/background_off.png")
 check "with the background off the screen is black ($off_dark)" fcmp "$off_dark > 0.5"
 check "with the background off no picture is left ($off_colour in colour)" fcmp "$off_colour < 0.03"
-mask "$out/background_off.png" "$out/background_off_mask.png" light
-match_mask "$out/background_off_mask.png" "$out/reference.gif" >"$out/background_off.matches"
-read -r tick2 _ missed2 area2 share2 <<<"$(best "$out/background_off.matches" 3)"
+mask "$out/background_off.png" "$out/background_off_light.png" light
+match_mask "$out/background_off_light.png" - "$out/reference.gif" >"$out/background_off.matches"
+read -r tick2 missed2 _ area2 share2 <<<"$(best "$out/background_off.matches")"
 echo "background off: white character closest to tick $tick2: $missed2 of $area2 pixels missing"
 check "the character is white where the core draws it (missing $share2 of its area)" fcmp "$share2 < 0.15"
 check "the second screenshot is later in the run (ticks $tick1, $tick2)" [ "$tick2" -gt "$tick1" ]

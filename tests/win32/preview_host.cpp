@@ -3,14 +3,15 @@
 // (so it owns that process, its exit status and its trace); this program
 // reports what it sees and closes the parent when told to.
 //
-// usage: preview_host WIDTH HEIGHT WAIT_MS HOLD_MS
+// usage: preview_host WIDTH HEIGHT WAIT_MS HOLD_MS [LEFT TOP]
 //   prints "parent HANDLE HANDLE_PLUS_2^64" and "client X Y W H" (screen
 //   coordinates of the client area), then waits up to WAIT_MS for a child of
 //   class WindowsScreenSaverClass titled "Preview" and prints
 //   "preview X Y W H CHILDREN STYLE" (the child's rectangle in the parent's
 //   client coordinates, the parent's number of child windows, the child's
 //   style) or "no-preview"; keeps the window up for HOLD_MS more, destroys it
-//   and prints "closed". Exit 0, or 2 when no preview appeared.
+//   and prints "closed". Exit 0, or 2 when no preview appeared. The window's
+//   top-left corner is at LEFT, TOP (default 40, 40).
 #include <windows.h>
 
 #include <cstdio>
@@ -26,7 +27,7 @@ LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND createParent(int width, int height) {
+HWND createParent(int left, int top, int width, int height) {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = parentProc;
   wc.hInstance = GetModuleHandleA(nullptr);
@@ -37,7 +38,7 @@ HWND createParent(int width, int height) {
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   RECT frame = {0, 0, width, height};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  HWND window = CreateWindowExA(0, PARENT_CLASS, "Orvae preview host", style, 40, 40, frame.right - frame.left,
+  HWND window = CreateWindowExA(0, PARENT_CLASS, "Orvae preview host", style, left, top, frame.right - frame.left,
                                 frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
   if (!window) return nullptr;
   ShowWindow(window, SW_SHOWNORMAL);
@@ -53,13 +54,15 @@ BOOL CALLBACK countChild(HWND, LPARAM counter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long width, height, waitMs, holdMs;
-  if (argc != 5 || !parseLong(argv[1], 1, 4096, &width) || !parseLong(argv[2], 1, 4096, &height) ||
-      !parseLong(argv[3], 0, 600000, &waitMs) || !parseLong(argv[4], 0, 600000, &holdMs)) {
-    std::fprintf(stderr, "usage: preview_host WIDTH HEIGHT WAIT_MS HOLD_MS\n");
+  long width, height, waitMs, holdMs, left = 40, top = 40;
+  if ((argc != 5 && argc != 7) || !parseLong(argv[1], 1, 4096, &width) || !parseLong(argv[2], 1, 4096, &height) ||
+      !parseLong(argv[3], 0, 600000, &waitMs) || !parseLong(argv[4], 0, 600000, &holdMs) ||
+      (argc == 7 && (!parseLong(argv[5], -16384, 16384, &left) || !parseLong(argv[6], -16384, 16384, &top)))) {
+    std::fprintf(stderr, "usage: preview_host WIDTH HEIGHT WAIT_MS HOLD_MS [LEFT TOP]\n");
     return 64;
   }
-  HWND parent = createParent(static_cast<int>(width), static_cast<int>(height));
+  HWND parent = createParent(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+                             static_cast<int>(height));
   if (!parent) {
     std::fprintf(stderr, "preview_host: no parent window (error %lu)\n", GetLastError());
     return 1;
@@ -77,9 +80,12 @@ int main(int argc, char** argv) {
 
   HWND preview = nullptr;
   const DWORD start = GetTickCount();
+  // The child counts once it is shown: CreateWindowEx adds WS_VISIBLE last,
+  // after the saver has built its scene.
   while (!preview && GetTickCount() - start < static_cast<DWORD>(waitMs)) {
     pumpMessagesFor(20);
-    preview = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
+    HWND child = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
+    if (child && IsWindowVisible(child)) preview = child;
   }
   int result = 0;
   if (preview) {
