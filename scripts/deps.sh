@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   clang-format clang-tidy
   g++-mingw-w64-x86-64
+  wine wine64 xvfb xserver-xephyr xdotool x11-apps imagemagick fonts-ipafont-gothic
 )
 
 missing=()

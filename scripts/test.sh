@@ -2,7 +2,8 @@
 # Runs every test: installs what is missing, builds the release tree (which
 # runs the asset generator), runs all its tests, then builds and runs the unit
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, then cross-builds
-# the Windows saver. Warnings are errors in these builds.
+# the Windows saver and runs it end to end under Wine on an Xvfb of its own.
+# Warnings are errors in these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,5 +27,9 @@ echo "== sanitizer unit tests"
 ctest --preset asan -j "$jobs"
 
 echo "== windows cross build"
-cmake --preset windows -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null
+cmake --preset windows -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" \
+  -DORVAE_HOST_HEADLESS="$PWD/build/release/src/orvae-headless" >/dev/null
 cmake --build --preset windows -j "$jobs"
+echo "== windows end-to-end tests under Wine"
+# They share one display and take turns; the fixture starts and stops it.
+ctest --preset windows

@@ -1,0 +1,191 @@
+# Sourced by every Wine end-to-end test. Gives the run's Xvfb display and
+# Wine prefix (from the state file the setup test wrote), starts processes so
+# that this test can stop exactly those by PID, takes screenshots and measures
+# them, and counts failed checks.
+#
+# Environment (set by ctest): ORVAE_E2E_STATE, ORVAE_E2E_OUT, ORVAE_E2E_BIN
+# (the test programs), ORVAE_SCR, ORVAE_SCR_NOPF, ORVAE_HEADLESS.
+set -euo pipefail
+
+e2e_failures=0
+e2e_pids=()
+
+e2e_begin() {
+  e2e_name=$1
+  # shellcheck disable=SC1090
+  source "$ORVAE_E2E_STATE"
+  export DISPLAY=":$E2E_DISPLAY" WINEPREFIX="$E2E_PREFIX" WINEDEBUG=-all LC_ALL=C.UTF-8
+  out="$ORVAE_E2E_OUT/$e2e_name"
+  rm -rf "$out"
+  mkdir -p "$out"
+  trap e2e_stop_started EXIT
+}
+
+# Stops whatever this test started and is still running.
+e2e_stop_started() {
+  local pid
+  for pid in "${e2e_pids[@]}"; do
+    if running "$pid"; then
+      kill "$pid" 2>/dev/null || true
+      sleep 0.5
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  done
+}
+
+pass() { echo "ok   - $*"; }
+fail() {
+  echo "FAIL - $*"
+  e2e_failures=$((e2e_failures + 1))
+}
+# check DESCRIPTION COMMAND...: passes when the command succeeds.
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+e2e_end() {
+  if [ "$e2e_failures" -ne 0 ]; then
+    echo "$e2e_name: $e2e_failures check(s) failed; logs and screenshots in $out"
+    exit 1
+  fi
+  echo "$e2e_name: all checks passed"
+}
+
+# Floating-point comparison for awk-style expressions: fcmp "0.3 < 0.5".
+fcmp() { awk "BEGIN { exit !($1) }"; }
+
+# spawn VAR LOG COMMAND...: starts COMMAND with stdout in LOG.out and stderr
+# in LOG.err; VAR gets its PID.
+spawn() {
+  local var=$1 log=$2
+  shift 2
+  "$@" >"$log.out" 2>"$log.err" &
+  printf -v "$var" '%s' "$!"
+  e2e_pids+=("$!")
+}
+
+# A child that has exited stays a zombie until waited for; it counts as gone.
+running() {
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# reap PID SECONDS: waits for the process to end; sets status to its exit
+# status and elapsed to the seconds it took. Fails (and stops the process)
+# when it is still running after SECONDS.
+reap() {
+  local pid=$1 limit=$2 start
+  start=$(date +%s.%N)
+  while running "$pid"; do
+    if fcmp "$(date +%s.%N) - $start > $limit"; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      status=timeout
+      elapsed=$limit
+      return 1
+    fi
+    sleep 0.05
+  done
+  status=0
+  wait "$pid" || status=$?
+  elapsed=$(awk "BEGIN { printf \"%.2f\", $(date +%s.%N) - $start }")
+}
+
+# wait_for_line FILE PATTERN SECONDS: until a line of FILE matches.
+wait_for_line() {
+  local file=$1 pattern=$2 limit=$3 start
+  start=$(date +%s.%N)
+  until tr -d '\r' <"$file" 2>/dev/null | grep -q -- "$pattern"; do
+    fcmp "$(date +%s.%N) - $start > $limit" && return 1
+    sleep 0.05
+  done
+}
+
+# Fields of the first line of FILE that starts with WORD, carriage returns removed.
+line_of() { tr -d '\r' <"$1" | grep -m1 "^$2\b" || true; }
+
+# Windows paths of our programs for the Wine command line.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+probe() { wine "$ORVAE_E2E_BIN/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# Succeeds once no full-screen saver window exists, waiting up to MS for it.
+no_saver_window() { probe gone "$1" >/dev/null; }
+settings_key() { wine "$ORVAE_E2E_BIN/settings_key.exe" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Starts the full-screen saver (extra arguments go on its command line) with
+# the mouse at a known place; waits for its window. Sets saver_pid, and
+# saver_window to the probe's report.
+start_fullscreen() {
+  local log=$1
+  shift
+  xdotool mousemove 400 300
+  spawn saver_pid "$log" wine "$ORVAE_SCR" "${@:-/s}"
+  saver_window=$(probe saver 20000) || {
+    fail "the full-screen window appears"
+    return 1
+  }
+}
+
+screenshot() { xwd -root -silent | convert xwd:- "png:$1"; }
+
+# Fractions of a picture's pixels: near black, near white, anything else.
+dark_fraction() { convert "$1" -fuzz 12% -fill white +opaque black -negate -threshold 50% -format '%[fx:mean]' info:; }
+light_fraction() { convert "$1" -fuzz 12% -fill black +opaque white -threshold 50% -format '%[fx:mean]' info:; }
+colour_fraction() {
+  awk "BEGIN { printf \"%.4f\", 1 - $(dark_fraction "$1") - $(light_fraction "$1") }"
+}
+spread() { convert "$1" -colorspace gray -format '%[fx:standard_deviation]' info:; }
+
+# mask SOURCE DEST dark|light|plain: the near-black, near-white or either
+# pixels as a white mask at a quarter of the size, which is what the
+# reference is rendered at.
+mask() {
+  case $3 in
+    dark) convert "$1" -fuzz 12% -fill white +opaque black -negate -scale 25% -threshold 50% "$2" ;;
+    light) convert "$1" -fuzz 12% -fill black +opaque white -scale 25% -threshold 50% "$2" ;;
+    plain)
+      convert "$1" -fuzz 12% -fill white -opaque black -fill black +opaque white -scale 25% -threshold 50% "$2"
+      ;;
+  esac
+}
+
+# reference_frames WIDTH HEIGHT TICKS GIF: the character as the core draws it
+# on each of the first TICKS ticks, white on black at a quarter of the size.
+# For its first ten clip loops the behaviour takes no random decision, so
+# these frames do not depend on the seed the saver took from the clock.
+reference_frames() {
+  "$ORVAE_HEADLESS" run --no-store --ticks "$3" --size "$(($1 / 4))x$(($2 / 4))" --set background=0 --set logo=0 \
+    --gif "$4" >"$4.log" 2>&1
+}
+
+# match_mask PRESENT STRICT GIF: compares a screenshot's masks with every
+# reference frame; prints one line per frame, "TICK MISSED EXTRA AREA": the
+# reference pixels that PRESENT lacks, the STRICT pixels outside the
+# reference (none when STRICT is "-"), and the reference's area. PRESENT may
+# take in more than the character (the overlay can lie on it), STRICT only
+# what nothing else on the screen looks like.
+match_mask() {
+  local gif=$3
+  convert "$gif" -coalesce -threshold 50% null: "$1" -compose minus_src -layers composite \
+    -format '%[fx:mean*w*h]\n' info: >"$1.missed"
+  if [ "$2" = - ]; then
+    sed 's/.*/0/' "$1.missed" >"$1.extra"
+  else
+    convert "$gif" -coalesce -threshold 50% null: "$2" -compose minus_dst -layers composite \
+      -format '%[fx:mean*w*h]\n' info: >"$1.extra"
+  fi
+  convert "$gif" -coalesce -threshold 50% -format '%[fx:mean*w*h]\n' info: >"$1.area"
+  paste "$1.missed" "$1.extra" "$1.area" | awk '{ printf "%d %d %d %d\n", NR, $1, $2, $3 }'
+}
+
+# best MATCHES: the line of match_mask's output with the fewest missed and
+# extra pixels against the area, that share appended.
+best() {
+  awk '$4 > 0 { s = ($2 + $3) / $4; if (!n++ || s < b) { b = s; l = $0 } } END { if (n) printf "%s %.4f\n", l, b }' "$1"
+}
+
+# Ticks the saver's trace shows, and the frame step of its first clip.
+trace_ticks() { tr -d '\r' <"$1" | grep -c -- '---- skn' || true; }
+trace_step() { tr -d '\r' <"$1" | grep -- '---- skn' | awk 'NR == 1 { a = $1 } NR == 2 { printf "%.6f", $1 - a; exit }'; }

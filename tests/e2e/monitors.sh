@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Two monitors side by side: Xephyr with two screens under Xinerama (Xvfb
+# puts every screen at the origin, and Wine takes the monitors from Xinerama
+# only without RandR). The saver window covers the primary monitor, a black
+# window of the saver covers the other, and input on either ends the saver.
+# This test has its own X server and so its own copy of the prepared prefix
+# and its own Wine server.
+source "$(dirname "$0")/lib.sh"
+e2e_begin monitors
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvae-monitors.XXXXXX")
+host_display=$DISPLAY
+xephyr_pid=
+stop_own() {
+  e2e_stop_started
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$work/prefix" wineserver -w 2>/dev/null || true
+  if [ -n "$xephyr_pid" ]; then kill "$xephyr_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap stop_own EXIT
+
+cp -a "$E2E_PREFIX" "$work/prefix"
+export WINEPREFIX="$work/prefix"
+Xephyr -displayfd 3 +xinerama -extension RANDR -no-host-grab -nolisten tcp \
+  -screen 800x600+0+0 -screen 800x600+800+0 3>"$work/display" >"$out/xephyr.log" 2>&1 &
+xephyr_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+check "Xephyr runs on the test display $host_display" [ -s "$work/display" ]
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+
+monitors=$(probe monitors)
+echo "$monitors"
+check "Wine sees the primary monitor" grep -q $'^monitor\t0\t0\t800\t600\tprimary$' <<<"$monitors"
+check "Wine sees the second monitor to its right" grep -q $'^monitor\t800\t0\t1600\t600\tsecondary$' <<<"$monitors"
+
+# The cover windows: visible, top-most, exactly the second monitor.
+covers() { probe windows | awk -F'\t' '$4 == 800 && $5 == 0 && $6 == 1600 && $7 == 600 && $8 == "topmost"' | wc -l; }
+
+settings_key delete-key
+# A window on the second monitor, as a user's programs would be there.
+spawn window_pid "$out/window" wine "$ORVAE_E2E_BIN/preview_host.exe" 700 500 0 60000 850 40
+wait_for_line "$out/window.out" '^client' 20 || fail "a window opens on the second monitor"
+sleep 0.5
+screenshot "$out/before.png"
+convert "$out/before.png" -crop 800x600+800+0 +repage "$out/second_before.png"
+check "before the saver the second monitor shows that window" \
+  fcmp "$(convert "$out/second_before.png" -colorspace gray -format '%[fx:maxima]' info:) > 0.5"
+xdotool mousemove 1200 300
+spawn saver_pid "$out/move" wine "$ORVAE_SCR" /s
+saver_window=$(probe saver 20000) || fail "the full-screen window appears"
+IFS=$'\t' read -r _ left top right bottom _ <<<"$saver_window"
+check "the saver window is the primary monitor ($left,$top-$right,$bottom)" [ "$left,$top,$right,$bottom" = "0,0,800,600" ]
+sleep 1.2
+check "one top-most window covers the second monitor ($(covers))" [ "$(covers)" = 1 ]
+screenshot "$out/both.png"
+convert "$out/both.png" -crop 800x600+0+0 +repage "$out/primary.png"
+convert "$out/both.png" -crop 800x600+800+0 +repage "$out/second.png"
+check "the primary monitor shows the scene ($(colour_fraction "$out/primary.png") in colour)" \
+  fcmp "$(colour_fraction "$out/primary.png") > 0.5"
+brightest=$(convert "$out/second.png" -colorspace gray -format '%[fx:maxima]' info:)
+check "the second monitor is black (brightest $brightest)" fcmp "$brightest < 0.02"
+xdotool mousemove 1210 300
+reap "$saver_pid" 5 || true
+check "a mouse movement on the second monitor ends the saver (after ${elapsed}s)" [ "$status" != timeout ]
+check "it ends with the message loop's result 0 (got $status)" [ "$status" = 0 ]
+check "the cover window is gone" [ "$(covers)" = 0 ]
+
+spawn saver_pid "$out/button" wine "$ORVAE_SCR" /s
+probe saver 20000 >/dev/null || fail "the full-screen window appears again"
+sleep 1
+xdotool click 1
+reap "$saver_pid" 5 || true
+check "a button on the second monitor ends the saver (after ${elapsed}s)" [ "$status" != timeout ]
+check "it ends with the message loop's result 0 (got $status)" [ "$status" = 0 ]
+check "the cover window is gone after the button" [ "$(covers)" = 0 ]
+kill "$window_pid" 2>/dev/null || true
+e2e_end
