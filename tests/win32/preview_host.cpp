@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: preview_host WIDTH HEIGHT WAIT_MS HOLD_MS [LEFT TOP]\n");
     return 64;
   }
-  HWND parent = createParent(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
-                             static_cast<int>(height));
+  HWND parent =
+      createParent(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
   if (!parent) {
     std::fprintf(stderr, "preview_host: no parent window (error %lu)\n", GetLastError());
     return 1;

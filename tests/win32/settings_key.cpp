@@ -8,8 +8,8 @@
 //   read-only                  writable    (the key's access list)
 //   open-all                   prints "open-all ok" or "open-all error N"
 //   dump                       prints "NAME TYPE SIZE HEX" per value, or "no-key"
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -47,11 +47,16 @@ bool parseHex(const char* text, std::vector<BYTE>* out) {
 
 const char* typeName(DWORD type) {
   switch (type) {
-    case REG_DWORD: return "REG_DWORD";
-    case REG_QWORD: return "REG_QWORD";
-    case REG_SZ: return "REG_SZ";
-    case REG_BINARY: return "REG_BINARY";
-    default: return "REG_OTHER";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_QWORD:
+      return "REG_QWORD";
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_BINARY:
+      return "REG_BINARY";
+    default:
+      return "REG_OTHER";
   }
 }
 

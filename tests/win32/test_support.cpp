@@ -14,7 +14,9 @@ bool parseLong(const char* text, long low, long high, long* out) {
   return true;
 }
 
-unsigned long long handleNumber(HWND window) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)); }
+unsigned long long handleNumber(HWND window) {
+  return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window));
+}
 
 void formatPlus2To64(unsigned long long value, char* out, size_t size) {
   unsigned __int128 n = (static_cast<unsigned __int128>(1) << 64) + value;

@@ -105,7 +105,8 @@ int staleHandle() {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "OrvaeStaleHandleClass";
   RegisterClassA(&wc);
-  HWND window = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND window =
+      CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
   if (!window) return 1;
   DestroyWindow(window);
   if (IsWindow(window)) return 1;
