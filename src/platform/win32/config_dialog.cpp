@@ -69,6 +69,7 @@ void setUpLink(HWND dialog) {
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
   handCursor = LoadCursorW(instance, MAKEINTRESOURCEW(DIALOG_HAND_CURSOR));
   HWND link = GetDlgItem(dialog, DIALOG_LINK);
+  // The wide form keeps the Japanese face name whatever the ANSI code page.
   LOGFONTW font = {};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)), sizeof font, &font);
   font.lfUnderline = TRUE;
