@@ -13,13 +13,13 @@
 #include "character/character_buffers.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/resources.h"
+#include "runtime/scene_state.h"
 #include "scenery/camera.h"
 #include "scenery/overlay.h"
 #include "scenery/slideshow.h"
 #include "base/trace.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"
-#include "shell/scene_state.h"
 #include "shell/settings.h"
 
 namespace {

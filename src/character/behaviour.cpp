@@ -4,7 +4,7 @@
 #include "base/trace.h"
 #include "motion/player.h"
 #include "motion/skeleton.h"
-#include "shell/scene_state.h"
+#include "runtime/scene_state.h"
 
 BehaviourState behaviourState;
 Vec4 characterPosition;

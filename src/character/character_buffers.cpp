@@ -8,7 +8,7 @@
 #include "character/skinning.h"
 #include "motion/player.h"
 #include "motion/skeleton.h"
-#include "shell/scene_state.h"
+#include "runtime/scene_state.h"
 
 CharacterBuffers characterBuffers;
 

@@ -3,7 +3,7 @@
 #include "base/gl.h"
 
 #include "base/random.h"
-#include "shell/scene_state.h"
+#include "runtime/scene_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "base/gl.h"
 
-#include "shell/scene_state.h"
+#include "runtime/scene_state.h"
 
 SlideshowState slideshowState = {0, 0, 0, 0.0f};
 

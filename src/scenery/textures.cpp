@@ -8,8 +8,8 @@
 
 #include "base/trace.h"
 #include "character/catalogue.h"
-#include "shell/platform_services.h"
-#include "shell/scene_state.h"
+#include "runtime/platform_services.h"
+#include "runtime/scene_state.h"
 
 const int32_t sceneryBitmapIds[3][SCENERY_TEXTURE_COUNT] = {
     {120, 121, 122, 123, 129},

@@ -3,18 +3,18 @@
 #include "base/gl.h"
 
 #include <cmath>
-#include <ctime>
 
 #include "base/random.h"
 #include "base/trace.h"
 #include "character/behaviour.h"
 #include "character/character_buffers.h"
 #include "motion/player.h"
+#include "runtime/platform_services.h"
+#include "runtime/scene_state.h"
 #include "scenery/camera.h"
 #include "scenery/overlay.h"
 #include "scenery/slideshow.h"
 #include "scenery/textures.h"
-#include "shell/scene_state.h"
 #include "shell/settings.h"
 
 namespace {
@@ -90,7 +90,7 @@ void setPixelView() {
 }
 
 void initScene(int width, int height) {
-  seedRandom(seedForced ? forcedSeed : static_cast<uint32_t>(std::time(nullptr)));
+  seedRandom(seedForced ? forcedSeed : platformSeconds());
   setupView(width, height);
   buildCharacter();
   resetCamera();
@@ -163,6 +163,11 @@ void sceneTick() {
   loadSettings();
   applySettings();
   drawFrame();
+}
+
+void sceneReshape(int width, int height) {
+  // glViewport refuses negative sizes; a window folded to nothing has none.
+  setupView(width > 0 ? width : 0, height > 0 ? height : 0);
 }
 
 void sceneDestroy() { releaseScene(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The saver scene, host-neutral: start-up, one frame per tick, teardown.
 // A host makes its GL context current, calls sceneCreate once, sceneTick
-// on every 20 ms tick (then swaps buffers) and sceneDestroy at the end.
+// on every 20 ms tick (then swaps buffers), sceneReshape whenever its window
+// changes size, and sceneDestroy at the end.
 #include <cstdint>
 
 // 15 degrees, half the vertical field of view.
@@ -13,6 +14,8 @@ double pixelViewDistance();
 
 // Builds the scene for a width x height window: seed, view, character,
 // camera, GL state, the five scenery textures and the character texture.
+// The seed is the platform clock's seconds (0 without a clock) unless one
+// is forced.
 void initScene(int width, int height);
 // Viewport, projection, modelview and material.
 void setupView(int width, int height);
@@ -28,13 +31,18 @@ void drawInPixelView(void (*draw)());
 // Frees the character buffers.
 void releaseScene();
 
-// What the saver window does on creation, on each tick and on destruction.
+// What the saver window does on creation, on each tick, on a change of size
+// and on destruction.
 void sceneCreate(int width, int height);
 void sceneTick();
+// The window is now width x height: viewport, projection and pixel view
+// follow it from the next frame. Nothing else changes: the character, the
+// camera, the random draws and the textures go on as they were.
+void sceneReshape(int width, int height);
 void sceneDestroy();
 
-// Seeds scene start-up with this value instead of the time, so that a run
-// can be repeated picture for picture.
+// Seeds scene start-up with this value instead of the platform clock, so
+// that a run can be repeated picture for picture. Stays until cleared.
 void forceSceneSeed(uint32_t seed);
 void clearSceneSeed();
 

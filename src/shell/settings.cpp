@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/scene_state.h"
+#include "runtime/scene_state.h"
 #include "shell/settings_store.h"
 
 SaverSettings saverSettings;

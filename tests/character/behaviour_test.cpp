@@ -11,7 +11,7 @@
 #include "base/trace.h"
 #include "motion/player.h"
 #include "motion/skeleton.h"
-#include "shell/scene_state.h"
+#include "runtime/scene_state.h"
 #include "support/trace_capture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "character/behaviour.h"
 #include "motion/player.h"
 #include "motion/skeleton.h"
-#include "shell/scene_state.h"
+#include "runtime/scene_state.h"
 #include "support/trace_capture.h"
 
 namespace {

@@ -14,13 +14,14 @@
 #include "character/character_buffers.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/resources.h"
+#include "render/scene_fixture.h"
+#include "runtime/platform_services.h"
+#include "runtime/scene_state.h"
 #include "scenery/camera.h"
 #include "scenery/overlay.h"
 #include "scenery/slideshow.h"
 #include "shell/memory_store.h"
-#include "shell/platform_services.h"
 #include "shell/scene.h"
-#include "shell/scene_state.h"
 #include "shell/settings.h"
 #include "support/trace_capture.h"
 
@@ -57,25 +58,12 @@ bool textureLookup(const char* type, int32_t id, const unsigned char** data, siz
   return true;
 }
 
-class SceneRun : public testing::Test {
+class SceneRun : public SceneFixture {
  protected:
   void SetUp() override {
-    std::string why;
-    ASSERT_TRUE(gl.open(W, H, &why)) << why;
-    saved = platformServices();
+    SceneFixture::SetUp();
     useFakeServices();
     failingId = -1;
-    clearSettingOverrides();
-    setSettingsStore(&store);
-    resetSceneRecords();
-    forceSceneSeed(20240601);
-  }
-  void TearDown() override {
-    sceneDestroy();
-    clearSceneSeed();
-    setSettingsStore(nullptr);
-    installPlatformServices(saved);
-    resetSceneRecords();
   }
   void useFakeServices() {
     PlatformServices s;
@@ -83,15 +71,6 @@ class SceneRun : public testing::Test {
     s.findResource = textureLookup;
     installPlatformServices(s);
   }
-  std::vector<unsigned char> run(int ticks) {
-    for (int i = 0; i < ticks; ++i) sceneTick();
-    return gl.readRgba();
-  }
-
-  static constexpr int W = 160, H = 120;
-  OffscreenGl gl;
-  MemorySettingsStore store;
-  PlatformServices saved;
 };
 
 TEST_F(SceneRun, StartUpSetsTheViewAndWritesTheTraceLineLast) {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/headless/offscreen.h"
+#include "runtime/platform_services.h"
+#include "runtime/scene_state.h"
 #include "scenery/overlay.h"
 #include "scenery/slideshow.h"
 #include "scenery/textures.h"
-#include "shell/platform_services.h"
 #include "shell/scene.h"
-#include "shell/scene_state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/platform_services.h"
-#include "shell/scene_state.h"
+#include "runtime/platform_services.h"
+#include "runtime/scene_state.h"
 #include "support/trace_capture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
+#include "runtime/scene_state.h"
 #include "shell/memory_store.h"
-#include "shell/scene_state.h"
 
 namespace {
 

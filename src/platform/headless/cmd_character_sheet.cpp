@@ -20,8 +20,8 @@
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/resources.h"
+#include "runtime/scene_state.h"
 #include "scenery/textures.h"
-#include "shell/scene_state.h"
 
 namespace {
 

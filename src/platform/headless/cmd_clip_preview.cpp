@@ -21,7 +21,7 @@
 #include "platform/headless/command.h"
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
-#include "shell/scene_state.h"
+#include "runtime/scene_state.h"
 
 namespace {
 

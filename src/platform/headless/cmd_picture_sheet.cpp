@@ -22,8 +22,8 @@
 #include "platform/headless/offscreen.h"
 #include "platform/posix/bmp_reader.h"
 #include "platform/posix/resources.h"
+#include "runtime/scene_state.h"
 #include "scenery/textures.h"
-#include "shell/scene_state.h"
 
 namespace {
 

@@ -23,9 +23,16 @@ namespace {
 
 constexpr int TICK_CENTISECONDS = 2;  // the saver ticks every 20 ms
 
+// The window takes a new size once tick ticks have run.
+struct Reshape {
+  int tick;
+  int width, height;
+};
+
 struct RunOptions {
   int ticks = 500;
   int width = 640, height = 480;
+  std::vector<Reshape> reshapes;  // in the order given
   bool seedGiven = false;
   uint32_t seed = 0;
   bool useStore = true;
@@ -43,6 +50,10 @@ void usage(FILE* to) {
                "usage: orvae-headless run [options]\n"
                "  --ticks N          ticks to run (default 500, 10 s of saver time)\n"
                "  --size WxH         window size in pixels (default 640x480)\n"
+               "  --reshape-at T WxH after T ticks (0 to ticks-1) the window becomes WxH, as a\n"
+               "                     resized window does; repeatable. The GIF and the sheet\n"
+               "                     frames are as large as the largest size, smaller ones at\n"
+               "                     their top left on black\n"
                "  --seed S           seed the random generator with S instead of the time\n"
                "  --set NAME=VALUE   a setting over the store, e.g. character=2 speed=80 white=1\n"
                "                     background=0 fit=1 logo=0 crossfade=1 interval=10 (repeatable)\n"
@@ -99,6 +110,14 @@ int parseOptions(int argc, char** argv, RunOptions* o) {
     } else if (a == "--size") {
       if (!parseSize(value, &o->width, &o->height)) return bad("needs WxH, each 1 to 16384");
       ++i;
+    } else if (a == "--reshape-at") {
+      Reshape r{};
+      const char* size = i + 2 < argc ? argv[i + 2] : nullptr;
+      if (!parseInt(value, 0, 100000000, &n) || !parseSize(size, &r.width, &r.height))
+        return bad("needs a tick count and WxH, each 1 to 16384");
+      r.tick = static_cast<int>(n);
+      o->reshapes.push_back(r);
+      i += 2;
     } else if (a == "--seed") {
       if (!parseInt(value, 0, 0xffffffffLL, &n)) return bad("needs a number from 0 to 4294967295");
       o->seedGiven = true;
@@ -138,7 +157,22 @@ int parseOptions(int argc, char** argv, RunOptions* o) {
       return 2;
     }
   }
+  for (const Reshape& r : o->reshapes) {
+    if (r.tick >= o->ticks) {
+      std::fprintf(stderr, "run: --reshape-at %d comes after the last tick (%d ticks)\n", r.tick, o->ticks);
+      return 2;
+    }
+  }
   return 0;
+}
+
+// The frame as a width x height recording holds it: itself when it fits
+// exactly, else put at the top left of *canvas, on black.
+const Image& onCanvas(const Image& frame, int width, int height, Image* canvas) {
+  if (frame.width == width && frame.height == height) return frame;
+  *canvas = makeImage(width, height, 0, 0, 0);
+  blit(*canvas, frame, 0, 0);
+  return *canvas;
 }
 
 // The contact sheet: tiles of the chosen frames, row by row, on black.
@@ -222,14 +256,20 @@ int runScene(int argc, char** argv) {
   installPosixPlatformServices();
   if (o.seedGiven) forceSceneSeed(o.seed);
 
+  // Recordings hold every size the window takes.
+  int canvasWidth = o.width, canvasHeight = o.height;
+  for (const Reshape& r : o.reshapes) {
+    if (r.width > canvasWidth) canvasWidth = r.width;
+    if (r.height > canvasHeight) canvasHeight = r.height;
+  }
   GifWriter gif;
-  if (!o.gif.empty() && !gif.open(o.gif, o.width, o.height, TICK_CENTISECONDS * o.every, &why)) {
+  if (!o.gif.empty() && !gif.open(o.gif, canvasWidth, canvasHeight, TICK_CENTISECONDS * o.every, &why)) {
     std::fprintf(stderr, "run: %s: %s\n", o.gif.c_str(), why.c_str());
     setSettingsStore(nullptr);
     return 1;
   }
   int sheetFrames = o.sheetFrames < o.ticks ? o.sheetFrames : o.ticks;
-  int factor = (o.width + o.thumbWidth - 1) / o.thumbWidth;
+  int factor = (canvasWidth + o.thumbWidth - 1) / o.thumbWidth;
   ContactSheet sheet(sheetFrames, o.columns, factor);
   int nextSheet = 0;
   int gifFrames = 0;
@@ -237,21 +277,32 @@ int runScene(int argc, char** argv) {
 
   sceneCreate(o.width, o.height);
   for (int t = 0; t < o.ticks; ++t) {
+    for (const Reshape& r : o.reshapes) {
+      if (r.tick != t) continue;
+      if (!gl.resize(r.width, r.height, &why)) {
+        std::fprintf(stderr, "run: --reshape-at %d %dx%d: %s\n", r.tick, r.width, r.height, why.c_str());
+        status = 1;
+        continue;
+      }
+      sceneReshape(r.width, r.height);
+    }
     sceneTick();
     bool toGif = !o.gif.empty() && t % o.every == 0;
     bool toSheet = !o.sheet.empty() && nextSheet < sheetFrames && t == ContactSheet::tickOf(nextSheet, sheetFrames, o.ticks);
     bool isLast = t == o.ticks - 1 && !o.png.empty();
     if (!toGif && !toSheet && !isLast) continue;
     Image frame = grab(gl);
+    Image canvas;
+    const Image& recorded = onCanvas(frame, canvasWidth, canvasHeight, &canvas);
     if (toGif) {
-      if (!gif.addFrame(frame)) {
+      if (!gif.addFrame(recorded)) {
         std::fprintf(stderr, "run: %s: could not add frame %d\n", o.gif.c_str(), t);
         status = 1;
       }
       ++gifFrames;
     }
     if (toSheet) {
-      sheet.add(frame);
+      sheet.add(recorded);
       ++nextSheet;
     }
     if (isLast) last = std::move(frame);

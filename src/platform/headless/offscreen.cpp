@@ -13,6 +13,10 @@ bool setWhy(std::string* why, const std::string& text) {
   return false;
 }
 
+bool sizeInRange(int width, int height) { return width > 0 && height > 0 && width <= 16384 && height <= 16384; }
+
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
 std::string eglErrorText(const char* what) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
@@ -25,8 +29,7 @@ OffscreenGl::~OffscreenGl() { close(); }
 
 bool OffscreenGl::open(int width, int height, std::string* why) {
   close();
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-    return setWhy(why, "offscreen size out of range: " + std::to_string(width) + "x" + std::to_string(height));
+  if (!sizeInRange(width, height)) return setWhy(why, "offscreen size out of range: " + sizeText(width, height));
 
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -70,11 +73,31 @@ bool OffscreenGl::open(int width, int height, std::string* why) {
     return setWhy(why, eglErrorText("eglMakeCurrent"));
   }
   display_ = display;
+  config_ = config;
   surface_ = surface;
   context_ = context;
   width_ = width;
   height_ = height;
   glViewport(0, 0, width, height);
+  return true;
+}
+
+bool OffscreenGl::resize(int width, int height, std::string* why) {
+  if (!context_) return setWhy(why, "no offscreen context to resize");
+  if (!sizeInRange(width, height)) return setWhy(why, "offscreen size out of range: " + sizeText(width, height));
+  EGLDisplay display = static_cast<EGLDisplay>(display_);
+  const EGLint surfaceAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+  EGLSurface surface = eglCreatePbufferSurface(display, static_cast<EGLConfig>(config_), surfaceAttribs);
+  if (surface == EGL_NO_SURFACE) return setWhy(why, eglErrorText("eglCreatePbufferSurface"));
+  if (!eglMakeCurrent(display, surface, surface, static_cast<EGLContext>(context_))) {
+    std::string text = eglErrorText("eglMakeCurrent");
+    eglDestroySurface(display, surface);
+    return setWhy(why, text);
+  }
+  eglDestroySurface(display, static_cast<EGLSurface>(surface_));
+  surface_ = surface;
+  width_ = width;
+  height_ = height;
   return true;
 }
 
@@ -85,7 +108,7 @@ void OffscreenGl::close() {
   if (context_) eglDestroyContext(display, static_cast<EGLContext>(context_));
   if (surface_) eglDestroySurface(display, static_cast<EGLSurface>(surface_));
   eglTerminate(display);
-  display_ = surface_ = context_ = nullptr;
+  display_ = config_ = surface_ = context_ = nullptr;
   width_ = height_ = 0;
 }
 

@@ -14,6 +14,9 @@ class OffscreenGl {
 
   // Creates the context and a width x height surface and makes them current.
   bool open(int width, int height, std::string* why);
+  // Gives the open context a new width x height surface, as a window that
+  // changes size: textures and GL state stay, the pixels do not.
+  bool resize(int width, int height, std::string* why);
   void close();
   bool isOpen() const { return context_ != nullptr; }
 
@@ -24,6 +27,7 @@ class OffscreenGl {
 
  private:
   void* display_ = nullptr;
+  void* config_ = nullptr;
   void* surface_ = nullptr;
   void* context_ = nullptr;
   int width_ = 0;

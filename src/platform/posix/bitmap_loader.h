@@ -3,7 +3,7 @@
 // through our own BMP reader, stretched to the size asked for.
 #include <cstdint>
 
-#include "shell/platform_services.h"
+#include "runtime/platform_services.h"
 
 // width and height 0 give the natural size; otherwise the whole picture is
 // stretched to exactly width x height, never cropped.

@@ -1,10 +1,12 @@
 #include "platform/posix/resources.h"
 
+#include <ctime>
+
 #include "character_data.h"
 #include "texture_data.h"
 #include "picture_data.h"
 #include "platform/posix/bitmap_loader.h"
-#include "shell/platform_services.h"
+#include "runtime/platform_services.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ bool searchTable(const EmbeddedResource* table, int count, const char* type, int
   return false;
 }
 
+uint32_t systemSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+
 }  // namespace
 
 bool findEmbeddedResource(const char* type, int32_t id, const unsigned char** data, size_t* length) {
@@ -41,5 +45,6 @@ void installPosixPlatformServices() {
   PlatformServices services;
   services.findResource = findEmbeddedResource;
   services.loadBitmap = loadEmbeddedBitmap;
+  services.nowSeconds = systemSeconds;
   installPlatformServices(services);
 }

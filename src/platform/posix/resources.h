@@ -9,6 +9,6 @@
 // types do.
 bool findEmbeddedResource(const char* type, int32_t id, const unsigned char** data, size_t* length);
 
-// Installs the embedded resources and the BMP-reader bitmap loader as the
-// platform's services.
+// Installs the embedded resources, the BMP-reader bitmap loader and the C
+// library's clock as the platform's services.
 void installPosixPlatformServices();

@@ -1,6 +1,7 @@
 #pragma once
 // The run-time switches written from the settings on every tick and the
-// scene-wide values the drawing steps read.
+// scene-wide values the drawing steps read. The shell writes them; it lives
+// below character and scenery so that they read it without reaching up.
 #include <cstdint>
 
 struct SceneState {

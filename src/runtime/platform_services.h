@@ -24,13 +24,18 @@ using ResourceLookup = bool (*)(const char* type, int32_t id, const unsigned cha
 // otherwise the picture is stretched (never cropped) to exactly that size.
 using BitmapLoader = bool (*)(int32_t id, int width, int height, BitmapPixels* out);
 
+// The current time in whole seconds, from whatever epoch the platform keeps;
+// scene start-up seeds the random generator with it.
+using SecondsClock = uint32_t (*)();
+
 struct PlatformServices {
   ResourceLookup findResource = nullptr;
   BitmapLoader loadBitmap = nullptr;
+  SecondsClock nowSeconds = nullptr;
 };
 
 // The one installed set. Header-only so that every library that asks for a
-// service can do so without linking the shell.
+// service can do so without linking anything.
 inline PlatformServices installedPlatformServices;
 
 inline void installPlatformServices(const PlatformServices& services) { installedPlatformServices = services; }
@@ -46,4 +51,11 @@ inline bool findPlatformResource(const char* type, int32_t id, const unsigned ch
 inline bool loadPlatformBitmap(int32_t id, int width, int height, BitmapPixels* out) {
   if (!installedPlatformServices.loadBitmap) return false;
   return installedPlatformServices.loadBitmap(id, width, height, out);
+}
+
+// Without a clock every start-up seeds with 0: runs repeat exactly, which is
+// what a host without a clock (a test) wants rather than a made-up time.
+inline uint32_t platformSeconds() {
+  if (!installedPlatformServices.nowSeconds) return 0;
+  return installedPlatformServices.nowSeconds();
 }

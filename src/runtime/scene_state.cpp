@@ -1,0 +1,3 @@
+#include "runtime/scene_state.h"
+
+SceneState sceneState;

@@ -1,3 +1,0 @@
-#include "shell/scene_state.h"
-
-SceneState sceneState;
