@@ -9,7 +9,7 @@ run_orvae() {
   local name=$1
   shift
   exit_status=0
-  "$ORVAE" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || exit_status=$?
+  "${orvae[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || exit_status=$?
 }
 
 # expect NAME STATUS TEXT: the run's status, and TEXT on its first line of
@@ -75,7 +75,7 @@ wait "$private_pid" || true
 
 # The X server goes away under a running saver.
 start_private_xvfb
-(cd "$work" && ulimit -c unlimited && DISPLAY=$private_display exec "$ORVAE" -window >"$work/lost.out" 2>"$work/lost.err") &
+(cd "$work" && ulimit -c unlimited && DISPLAY=$private_display exec "${orvae[@]}" -window >"$work/lost.out" 2>"$work/lost.err") &
 pid=$!
 started+=("$pid")
 settle 1.5

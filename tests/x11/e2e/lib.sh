@@ -4,6 +4,8 @@
 set -euo pipefail
 : "${ORVAE:?}" "${HELPER:?}"
 ORVAE=$(readlink -f "$ORVAE")
+# The program as the tests run it: in the sanitizer build with ORVAE_PRELOAD.
+orvae=(env ${ORVAE_PRELOAD:+"LD_PRELOAD=$ORVAE_PRELOAD"} "$ORVAE")
 HELPER=$(readlink -f "$HELPER")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvae-x11.XXXXXX")
@@ -56,7 +58,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 start_orvae() {
   local name=$1
   shift
-  "$ORVAE" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+  "${orvae[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   last_pid=$!
   started+=("$last_pid")
 }
