@@ -19,7 +19,7 @@ cursor_before=$("$HELPER" cursor)
 xdotool mousemove 320 360
 start_orvae fs -fullscreen
 pid=$last_pid
-settle
+wait_for_scene $right || true
 shot "$work/a.png"
 check "the scene is on the primary monitor" shows_scene "$work/a.png" $right
 check "the other monitor is black" is_black "$work/a.png" $left
@@ -40,7 +40,7 @@ for input in "key x" "click 1" "click 3"; do
   xdotool mousemove 320 360
   start_orvae "fs-${input// /-}" -fullscreen
   pid=$last_pid
-  settle 1
+  wait_for_scene $right || true
   # shellcheck disable=SC2086
   xdotool $input
   if wait_exit "$pid" 3; then

@@ -49,6 +49,8 @@ use_shared_display() {
   DISPLAY=$(sed -n 's/^display=//p' "$X11_STATE")
   [ -n "$DISPLAY" ] || { echo "no shared Xvfb in $X11_STATE" >&2; exit 1; }
   export DISPLAY
+  # What an earlier test drew on the root window stays there until cleared.
+  "$HELPER" clear
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -91,9 +93,20 @@ alive() {
   kill -0 "$1" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ]
 }
 
-# Waits until the program has drawn: the window it uses is no longer what
-# it was (a magenta test window, or black).
-settle() { sleep "${1:-1.2}"; }
+# wait_for_scene GEOMETRY [SECONDS]: until the screen shows the scene in
+# that region (15 s at most: a loaded machine starts slowly).
+wait_for_scene() {
+  local limit=$((${2:-15} * 5)) i
+  for ((i = 0; i < limit; ++i)); do
+    shot "$work/wait.png"
+    shows_scene "$work/wait.png" "$1" && return 0
+    sleep 0.2
+  done
+  echo "no scene in $1 after ${2:-15} s" >&2
+  return 1
+}
+
+settle() { sleep "${1:-0.5}"; }
 
 shot() {  # shot FILE.png: the whole screen
   xwd -root -silent | convert xwd:- "$1"

@@ -21,7 +21,7 @@ write_settings() {  # write_settings "Name"=dword:... lines
 
 start_orvae root -root
 pid=$last_pid
-settle
+wait_for_scene 960x720+160+0 || true
 shot "$work/a.png"
 sleep 0.5
 shot "$work/b.png"
@@ -35,7 +35,7 @@ check "-root ends on SIGTERM with status 0" [ "$exit_status" -eq 0 ]
 write_settings '"Character Type"=dword:00000000' '"Display Logo"=dword:00000000'
 start_orvae file -root
 pid=$last_pid
-settle
+wait_for_scene 960x720+160+0 || true
 shot "$work/c.png"
 sleep 0.5
 shot "$work/c2.png"
@@ -48,29 +48,33 @@ check "a change saved to the file shows while it runs" is_black "$work/d.png" $s
 stop_by_signal "$pid" TERM
 rm -f "$settings"
 
-# -fps on a black frame: the read-out in the lower left corner, nothing else.
-start_orvae fps -root -fps -no-background -character none -no-logo
+# -fps: its read-out in the lower left corner, where the picture, narrower
+# than the screen, leaves black.
+start_orvae fps -root -fps -character none -no-logo
 pid=$last_pid
-settle 1.8
+wait_for_scene 960x720+160+0 || true
+settle 1.2  # the first reading comes after a second
 shot "$work/e.png"
 check "-fps draws its read-out in the lower left corner" \
-  awk -v m="$(stats "$work/e.png" 200x60+0+660 | cut -d' ' -f1)" 'BEGIN { exit !(m > 0.03) }'
-check "and nothing elsewhere" is_black "$work/e.png" 1280x640+0+0
+  awk -v m="$(stats "$work/e.png" 150x60+0+660 | cut -d' ' -f1)" 'BEGIN { exit !(m > 0.03) }'
+check "and nothing above it" is_black "$work/e.png" 150x600+0+0
 stop_by_signal "$pid" TERM
-start_orvae nofps -root -no-background -character none -no-logo
+start_orvae nofps -root -character none -no-logo
 pid=$last_pid
-settle
+wait_for_scene 960x720+160+0 || true
+settle 1.2
 shot "$work/f.png"
-check "without -fps the corner stays black" is_black "$work/f.png" 200x60+0+660
+check "without -fps the corner stays black" is_black "$work/f.png" 150x60+0+660
 stop_by_signal "$pid" TERM
 
 # xscreensaver passes --root and names its own window in the environment.
+"$HELPER" clear
 hold_helper win window 320 240
 helper_line win
 wid=$reply
 XSCREENSAVER_WINDOW=$wid start_orvae env --root
 pid=$last_pid
-settle
+wait_for_scene 320x240+0+0 || true
 shot "$work/g.png"
 check "XSCREENSAVER_WINDOW wins over --root: the scene is in that window" shows_scene "$work/g.png" 320x240+0+0
 check "and not on the root window" is_black "$work/g.png" 900x400+380+320

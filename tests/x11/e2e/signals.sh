@@ -10,7 +10,8 @@ for run in "-root TERM" "-root INT" "-root HUP" "-window TERM" "-fullscreen TERM
   name="${mode#-}-$signal"
   start_orvae "$name" "$mode" -fps
   pid=$last_pid
-  settle 1.5
+  # Every mode shows the picture in the middle of the single 1280x720 screen.
+  wait_for_scene 960x720+160+0 || true
   if ! alive "$pid"; then
     fail "$mode did not start: $(cat "$work/$name.err")"
     continue

@@ -6,7 +6,7 @@ use_shared_display
 
 start_orvae window -fit -no-logo -character none
 pid=$last_pid
-settle
+wait_for_scene 1280x720+0+0 || true
 wid=$(xdotool search --sync --limit 1 --name '^Orvae$')
 props=$(xprop -id "$wid")
 check "titled Orvae" grep -q '^WM_NAME(STRING) = "Orvae"' <<<"$props"
@@ -35,7 +35,7 @@ fi
 for key in Escape q; do
   start_orvae "key-$key"
   pid=$last_pid
-  settle
+  wait_for_scene 960x720+160+0 || true
   wid=$(xdotool search --sync --limit 1 --name '^Orvae$')
   xdotool mousemove --window "$wid" 100 100
   xdotool key space

@@ -10,7 +10,7 @@ helper_line win
 wid=$reply
 
 start_orvae scene -window-id "$wid"
-settle
+wait_for_scene 400x300+0+0 || true
 shot "$work/a.png"
 sleep 0.5
 shot "$work/b.png"
@@ -24,7 +24,7 @@ check "SIGTERM ends it with status 0" [ "$exit_status" -eq 0 ]
 # A still frame that fills the window: the fitted background alone.
 start_orvae resize -window-id "0x${wid#0x}" -fit -no-logo -character none
 pid=$last_pid
-settle
+wait_for_scene 400x300+0+0 || true
 helper_send win "resize 800 600"
 sleep 0.5
 shot "$work/c.png"

@@ -85,7 +85,7 @@ xss -activate
 if pid=$(wait_for_module); then
   pass "-activate starts orvae (pid $pid)"
   check "it runs as the daemon's user" [ "$(stat -c %U "/proc/$pid")" = "$daemon_user" ]
-  settle 1.5
+  wait_for_scene 960x720+160+0 || true
   shot "$work/active.png"
   check "the screen shows the scene" shows_scene "$work/active.png" 960x720+160+0
   t0=$(now_ms)
@@ -119,7 +119,7 @@ for n in 1 2; do
     fail "-cycle $n did not start it"
   fi
 done
-settle 1
+wait_for_scene 960x720+160+0 || true
 shot "$work/cycled.png"
 check "the scene shows after cycling" shows_scene "$work/cycled.png" 960x720+160+0
 

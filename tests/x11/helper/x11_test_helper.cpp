@@ -9,6 +9,8 @@
 //                                   prints "ok"
 //   x11_test_helper cursor          prints how many pixels of the pointer's
 //                                   current image can be seen
+//   x11_test_helper clear           repaints the root window with its
+//                                   background, over what was drawn on it
 //   x11_test_helper close ID        asks window ID to close, as a window
 //                                   manager does (WM_DELETE_WINDOW)
 //   x11_test_helper reap LOG -- COMMAND...
@@ -43,7 +45,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: x11_test_helper window W H | monitors X,Y,W,H[,primary]... | cursor | close ID |\n"
+  std::fprintf(stderr, "usage: x11_test_helper window W H | monitors X,Y,W,H[,primary]... | cursor | clear | close ID |\n"
                "       reap LOG -- COMMAND...\n");
   return 2;
 }
@@ -255,6 +257,10 @@ int main(int argc, char** argv) {
     status = runMonitors(display, argc - 2, argv + 2);
   } else if (std::strcmp(argv[1], "cursor") == 0 && argc == 2) {
     status = printCursorPixels(display);
+  } else if (std::strcmp(argv[1], "clear") == 0 && argc == 2) {
+    XClearWindow(display, DefaultRootWindow(display));
+    XSync(display, False);
+    status = 0;
   } else if (std::strcmp(argv[1], "close") == 0 && argc == 3) {
     status = askToClose(display, argv[2]);
   } else {
