@@ -55,6 +55,15 @@ void catchStopSignals(sigset_t* waitMask) {
 // the window's loss makes it the stop it is.
 constexpr long STOP_GRACE_NANOSECONDS = 100'000'000;
 
+// A stop that came while the signals were blocked (start-up, a frame) is
+// pending: seen here without waiting for the next wait.
+bool stopPending() {
+  if (stopSignal) return true;
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGTERM) || sigismember(&pending, SIGINT) || sigismember(&pending, SIGHUP);
+}
+
 bool stopFollows() {
   if (stopSignal) return true;
   timespec grace = {0, STOP_GRACE_NANOSECONDS};
@@ -99,7 +108,8 @@ int runSaver(const X11Options& options) {
     setTraceSink(nullptr, nullptr);
   }
   installPosixPlatformServices();
-  sceneCreate(session.width, session.height);
+  // A stop during the GLX set-up needs no scene.
+  if (!stopPending()) sceneCreate(session.width, session.height);
 
   FpsMeter meter;
 
@@ -107,7 +117,7 @@ int runSaver(const X11Options& options) {
   startTicks(&ticks, monotonicNanoseconds());
   for (;;) {
     drainEvents(&session);
-    if (stopSignal || session.closeRequested || sessionFailure()[0]) break;
+    if (stopPending() || session.closeRequested || sessionFailure()[0]) break;
     int64_t wait = timeToNextTick(ticks, monotonicNanoseconds());
     if (wait > 0) {
       waitFor(&session, wait, waitMask);

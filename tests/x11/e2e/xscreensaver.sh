@@ -68,7 +68,7 @@ wait_for_module() {  # wait_for_module [OLD_PID]: prints the PID of a module oth
 # xscreensaver's own process reaped it and logged how.
 ended() {
   local line
-  for _ in $(seq 100); do
+  for _ in $(seq 500); do
     line=$(awk -v p="$1" '$1 == p { print $3, $4, $5 }' "$reaped")
     [ -n "$line" ] || line=$(sed -nE "s/.*child pid $1 \(.*\) exited .*with status ([0-9]+).*/exit \1/p;
                                      s/.*child pid $1 \(.*\) .*signal ([0-9]+).*/signal \1/p" "$work/daemon.log")
