@@ -15,6 +15,15 @@ packages=(
   wine wine64 xvfb xserver-xephyr xdotool x11-apps imagemagick fonts-ipafont-gothic
 )
 
+# The X11 saver: its build, its tests under Xvfb (screenshots, input, the
+# xscreensaver daemon) and the side-by-side measurements with xscreensaver's
+# own GL modules (bench/x11_cpu.sh).
+packages+=(
+  libx11-dev libxinerama-dev libxrandr-dev libxfixes-dev
+  xvfb xdotool x11-apps x11-utils imagemagick libxml2-utils
+  xscreensaver xscreensaver-gl xscreensaver-gl-extra
+)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

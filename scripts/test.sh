@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the release tree (which
 # runs the asset generator), runs all its tests, then builds and runs the unit
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then cross-builds
+# tests (and the X11 end-to-end tests) under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then cross-builds
 # the Windows saver and runs it end to end under Wine on an Xvfb of its own.
 # Warnings are errors in these builds.
 set -euo pipefail
@@ -23,7 +24,7 @@ ctest --preset release -j "$jobs"
 echo "== sanitizer build"
 cmake --preset asan -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null
 cmake --build --preset asan -j "$jobs"
-echo "== sanitizer unit tests"
+echo "== sanitizer unit tests and X11 end-to-end tests"
 ctest --preset asan -j "$jobs"
 
 echo "== windows cross build"
