@@ -9,7 +9,7 @@ var OrvaeGlShims = {
   // between glBegin and glEnd and needs every vertex to bring the same
   // attributes, so these entries keep the current values and hand each
   // vertex all of them, in one order.
-  $OrvaeCurrent: {color: [1, 1, 1, 1], texCoord: [0, 0], inBegin: false},
+  $OrvaeCurrent: {r: 1, g: 1, b: 1, a: 1, u: 0, v: 0, inBegin: false},
   orvaeEmulatedBegin: LibraryManager.library.glBegin,
   orvaeEmulatedBegin__deps: LibraryManager.library.glBegin__deps || [],
   orvaeEmulatedEnd: LibraryManager.library.glEnd,
@@ -33,23 +33,28 @@ var OrvaeGlShims = {
   },
   // GL keeps the colour in [0, 1]; the emulation stores it in bytes and
   // truncates, so it is handed values that truncate to the nearest byte.
-  glColor4f__deps: ['$OrvaeCurrent', 'orvaeEmulatedColor4f'],
+  $orvaeColourByte: function(x) { return (Math.round(Math.max(0, Math.min(1, x)) * 255) + 0.5) / 255; },
+  glColor4f__deps: ['$OrvaeCurrent', '$orvaeColourByte', 'orvaeEmulatedColor4f'],
   glColor4f: function(r, g, b, a) {
-    var c = [r, g, b, a].map(function(x) {
-      return (Math.round(Math.max(0, Math.min(1, x)) * 255) + 0.5) / 255;
-    });
-    OrvaeCurrent.color = c;
-    if (!OrvaeCurrent.inBegin) _orvaeEmulatedColor4f(c[0], c[1], c[2], c[3]);
+    var c = OrvaeCurrent;
+    c.r = orvaeColourByte(r);
+    c.g = orvaeColourByte(g);
+    c.b = orvaeColourByte(b);
+    c.a = orvaeColourByte(a);
+    if (!c.inBegin) _orvaeEmulatedColor4f(c.r, c.g, c.b, c.a);
   },
   glTexCoord2i__deps: ['$OrvaeCurrent'],
-  glTexCoord2i: function(u, v) { OrvaeCurrent.texCoord = [u, v]; },
+  glTexCoord2i: function(u, v) {
+    OrvaeCurrent.u = u;
+    OrvaeCurrent.v = v;
+  },
   glTexCoord2f__deps: ['glTexCoord2i'],
   glTexCoord2f: function(u, v) { _glTexCoord2i(u, v); },
   glVertex3f__deps: ['$OrvaeCurrent', 'orvaeEmulatedColor4f', 'orvaeEmulatedTexCoord2f', 'orvaeEmulatedVertex3f'],
   glVertex3f: function(x, y, z) {
-    var c = OrvaeCurrent.color, t = OrvaeCurrent.texCoord;
-    _orvaeEmulatedColor4f(c[0], c[1], c[2], c[3]);
-    _orvaeEmulatedTexCoord2f(t[0], t[1]);
+    var c = OrvaeCurrent;
+    _orvaeEmulatedColor4f(c.r, c.g, c.b, c.a);
+    _orvaeEmulatedTexCoord2f(c.u, c.v);
     _orvaeEmulatedVertex3f(x, y, z);
   },
   glVertex2f__deps: ['glVertex3f'],

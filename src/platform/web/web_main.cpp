@@ -72,9 +72,18 @@ EM_BOOL onAnimationFrame(double now, void*) {
   int width = 0, height = 0;
   if (orvae_canvas_size(&width, &height)) sceneReshape(width, height);
   for (int i = 0; i < due; ++i) {
+    // The page shows only the last tick of a frame. The ones before it step
+    // the scene all the same but draw into an empty scissor box, so that a
+    // late frame does not make the browser rasterise pictures nobody sees.
+    const bool unseen = i + 1 < due;
+    if (unseen) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, 0, 0, 0);
+    }
     const double start = emscripten_get_now();
     sceneTick();
     tickMilliseconds += emscripten_get_now() - start;
+    if (unseen) glDisable(GL_SCISSOR_TEST);
   }
   if (!firstFrameShown) {
     firstFrameShown = true;

@@ -41,9 +41,17 @@ var OrvaePage = (function() {
     element.classList.add('control');
     element.style.left = 'calc(' + c.x + ' * var(--dux))';
     element.style.top = 'calc(' + c.y + ' * var(--duy))';
-    element.style.width = 'calc(' + c.width + ' * var(--dux))';
+    var width = c.width, height = c.height;
+    // The address is longer than the link's box was made for: it may take
+    // the width up to the dialog's edge and wrap.
+    if (c.kind == 'link') {
+      width = Math.max(width, desc.width - c.x - 4);
+      height = null;
+    }
     // The combo box's height includes its open list.
-    if (c.kind != 'combo') element.style.height = 'calc(' + c.height + ' * var(--duy))';
+    if (c.kind == 'combo') height = null;
+    element.style.width = 'calc(' + width + ' * var(--dux))';
+    if (height !== null) element.style.height = 'calc(' + height + ' * var(--duy))';
     if (c.id != -1) element.id = 'control-' + c.id;
     return element;
   }
