@@ -2,7 +2,8 @@
 # Runs every test: installs what is missing, builds the release tree (which
 # runs the asset generator), runs all its tests, then builds and runs the unit
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, then cross-builds
-# the Windows saver. Warnings are errors in these builds.
+# the Windows saver, then builds the web page and runs its tests in headless
+# Chromium. Warnings are errors in these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,3 +29,8 @@ ctest --preset asan -j "$jobs"
 echo "== windows cross build"
 cmake --preset windows -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null
 cmake --build --preset windows -j "$jobs"
+
+echo "== web page build and tests"
+cmake --preset web -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null
+cmake --build --preset web -j "$jobs"
+ctest --preset web

@@ -38,7 +38,10 @@ TEST(Mipmaps, HalvingTakesTheRoundedMeanOfWhatEachPixelCovers) {
   const Case cases[] = {
       {"2x2 grey, rounded half up", 2, 2, 1, {0, 1, 1, 0}, {1}},
       {"2x2 grey, rounded down", 2, 2, 1, {0, 0, 1, 0}, {0}},
-      {"4x2 RGB", 4, 2, 3,
+      {"4x2 RGB",
+       4,
+       2,
+       3,
        {10, 0, 255, 20, 0, 255, 0, 0, 0, 255, 255, 255,  //
         30, 4, 255, 40, 4, 255, 0, 0, 0, 255, 255, 255},
        {25, 2, 255, 128, 128, 128}},

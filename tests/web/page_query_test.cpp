@@ -38,10 +38,14 @@ TEST(DecodeQueryComponent, EscapesAndPlus) {
     const char* out;
   };
   const Case cases[] = {
-      {"speed", true, "speed"},         {"Animation+Speed", true, "Animation Speed"},
-      {"Animation%20Speed", true, "Animation Speed"}, {"%3d%3D", true, "=="},
-      {"%e3%83%9f", true, "\xe3\x83\x9f"}, {"100%", false, ""},
-      {"%4", false, ""},                {"%zz", false, ""},
+      {"speed", true, "speed"},
+      {"Animation+Speed", true, "Animation Speed"},
+      {"Animation%20Speed", true, "Animation Speed"},
+      {"%3d%3D", true, "=="},
+      {"%e3%83%9f", true, "\xe3\x83\x9f"},
+      {"100%", false, ""},
+      {"%4", false, ""},
+      {"%zz", false, ""},
       {"", true, ""},
   };
   for (const Case& c : cases) {

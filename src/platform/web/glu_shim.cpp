@@ -50,15 +50,15 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFa
   // No projection has these; the matrix stays as it is.
   if (depth == 0.0 || sine == 0.0 || aspect == 0.0) return;
   const double f = std::cos(half) / sine;  // the cotangent of half the field of view
-  const GLdouble m[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, -(zFar + zNear) / depth, -1,
-                          0,          0, -2.0 * zNear * zFar / depth, 0};
+  const GLdouble m[16] = {
+      f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, -(zFar + zNear) / depth, -1, 0, 0, -2.0 * zNear * zFar / depth, 0};
   glMultMatrixd(m);
 }
 
 void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY, GLdouble centerZ,
                GLdouble upX, GLdouble upY, GLdouble upZ) {
-  const Vec3f forward = normalized({static_cast<float>(centerX - eyeX), static_cast<float>(centerY - eyeY),
-                                    static_cast<float>(centerZ - eyeZ)});
+  const Vec3f forward = normalized(
+      {static_cast<float>(centerX - eyeX), static_cast<float>(centerY - eyeY), static_cast<float>(centerZ - eyeZ)});
   const Vec3f side =
       normalized(cross(forward, {static_cast<float>(upX), static_cast<float>(upY), static_cast<float>(upZ)}));
   const Vec3f up = cross(side, forward);

@@ -25,7 +25,9 @@ bool halvePicture(const std::vector<unsigned char>& in, int width, int height, i
   const int dx = width > 1 ? 1 : 0;
   const int dy = height > 1 ? 1 : 0;
   out->resize(static_cast<size_t>(nextWidth) * nextHeight * channels);
-  auto at = [&](int x, int y, int k) { return static_cast<int>(in[(static_cast<size_t>(y) * width + x) * channels + k]); };
+  auto at = [&](int x, int y, int k) {
+    return static_cast<int>(in[(static_cast<size_t>(y) * width + x) * channels + k]);
+  };
   for (int y = 0; y < nextHeight; ++y) {
     for (int x = 0; x < nextWidth; ++x) {
       const int sx = x * 2, sy = y * 2;

@@ -99,8 +99,7 @@ int applyPageQuery(std::string_view query, PageOptions* options, QueryWarning wa
     bool taken = false;
     if (eq == std::string_view::npos) {
       fail(&why, "not of the form name=value");
-    } else if (!decodeQueryComponent(pair.substr(0, eq), &name) ||
-               !decodeQueryComponent(pair.substr(eq + 1), &value)) {
+    } else if (!decodeQueryComponent(pair.substr(0, eq), &name) || !decodeQueryComponent(pair.substr(eq + 1), &value)) {
       fail(&why, "a %% escape is not two hexadecimal digits");
     } else {
       taken = applyPair(name, value, options, &why);

@@ -8,7 +8,7 @@
 
 struct PageOptions {
   bool seedGiven = false;
-  uint32_t seed = 0;  // ?seed=N: start-up seeds with N instead of the clock
+  uint32_t seed = 0;   // ?seed=N: start-up seeds with N instead of the clock
   bool trace = false;  // ?trace=1: the trace lines go to the console
 };
 
