@@ -24,6 +24,11 @@ packages+=(
   xscreensaver xscreensaver-gl xscreensaver-gl-extra
 )
 
+# The web page: Debian's emscripten builds it (with its own clang, lld,
+# binaryen and node modules), headless Chromium tests it, and a Japanese font
+# shows the settings panel's labels in the screenshots.
+packages+=(emscripten chromium fonts-ipafont-gothic)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -2,9 +2,9 @@
 # Runs every test: installs what is missing, builds the release tree (which
 # runs the asset generator), runs all its tests, then builds and runs the unit
 # tests (and the X11 end-to-end tests) under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then cross-builds
-# the Windows saver and runs it end to end under Wine on an Xvfb of its own.
-# Warnings are errors in these builds.
+# UndefinedBehaviorSanitizer, then cross-builds the Windows saver and runs it
+# end to end under Wine on an Xvfb of its own, then builds the web page and
+# runs its tests in headless Chromium. Warnings are errors in these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,3 +34,8 @@ cmake --build --preset windows -j "$jobs"
 echo "== windows end-to-end tests under Wine"
 # They share one display and take turns; the fixture starts and stops it.
 ctest --preset windows
+
+echo "== web page build and tests"
+cmake --preset web -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null
+cmake --build --preset web -j "$jobs"
+ctest --preset web
