@@ -178,9 +178,13 @@ void dialogDefaults(DialogView* view);
 // value, so OK keeps what the user has been seeing.
 int32_t dialogAcceptedCharacter(int32_t selection);
 
-// OK: characterType from the combo selection (dialogAcceptedCharacter), the
+// The record OK would save, without saving it: saverSettings with
+// characterType from the combo selection (dialogAcceptedCharacter) and the
 // five switches 1 where their box shows DIALOG_CHECKED and 0 otherwise; the
-// speeds are in the record already. Then saveSettings.
+// speeds are in the record already. A live preview shows this.
+void dialogPendingSettings(const DialogView& view, SaverSettings* out);
+
+// OK: dialogPendingSettings into saverSettings, then saveSettings.
 void dialogAccept(const DialogView& view);
 
 // A command from a button, the picture or the link, with its notification:
