@@ -107,8 +107,10 @@ constexpr int32_t SCROLL_PAGE_STEP = 10;
 constexpr int32_t DIALOG_UNCHECKED = 0;
 constexpr int32_t DIALOG_CHECKED = 1;
 constexpr int32_t DIALOG_NO_SELECTION = -1;
-// The notification of a click on the picture or the link (STN_CLICKED).
+// The notifications of a click and of a double click on the picture or the
+// link (STN_CLICKED, STN_DBLCLK).
 constexpr int32_t DIALOG_CLICKED = 0;
+constexpr int32_t DIALOG_DOUBLE_CLICKED = 1;
 
 // What one control shows.
 struct DialogControlState {
