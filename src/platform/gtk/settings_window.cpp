@@ -1,5 +1,7 @@
 #include "platform/gtk/settings_window.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -105,12 +107,32 @@ void reportReadProblems(SettingsWindow* w) {
   }
 }
 
+// The first folder on the way to path that exists but is no folder, or
+// empty. The store does not say why its folders could not be made.
+std::string blockingFile(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return {};
+    if (!S_ISDIR(st.st_mode)) return folder;
+  }
+  return {};
+}
+
 void reportSaveFailure(SettingsWindow* w) {
   const char* path = w->options.file ? w->options.file->path() : "";
-  const char* reason = w->store->writeError() ? g_strerror(w->store->writeError()) : _("the store refused it");
-  if (w->options.file && !w->options.file->hasPath()) reason = _("no home folder is known");
+  std::string reason;
+  if (w->options.file && !w->options.file->hasPath()) {
+    reason = _("no home folder is known");
+  } else if (w->store->writeError()) {
+    reason = g_strerror(w->store->writeError());
+  } else if (std::string blocking = blockingFile(path); !blocking.empty()) {
+    reason = formatted(_("%s is not a folder"), blocking.c_str());
+  } else {
+    reason = _("the store refused it");
+  }
   setMessage(w, MESSAGE_SAVE_FAILED,
-             formatted(_("Could not save the settings to %s: %s. The file was left as it was."), path, reason));
+             formatted(_("Could not save the settings to %s: %s. The file was left as it was."), path, reason.c_str()));
 }
 
 void finish(SettingsWindow* w, int result) {
