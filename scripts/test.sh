@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the release tree (which
-# runs the asset generator), runs all its tests, then builds and runs the unit
+# runs the asset generator), runs all its tests (with the settings window's
+# under an Xvfb of their own and the Debian package's), then builds and runs the unit
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, then cross-builds
 # the Windows saver. Warnings are errors in these builds.
 set -euo pipefail
