@@ -46,7 +46,8 @@ bool settingsSection(std::string* out) {
       s << capitalized(roff(p->help)) << ". Default: " << (d.defaultValue == d.maximum ? "on" : "off") << ".";
     } else if (d.control == CONTROL_COMBO_BOX && p->valueNames) {
       s << ".BI \\-" << key << " \" ";
-      for (int32_t v = d.minimum; v <= d.maximum; ++v) s << (v > d.minimum ? "|" : "") << roff(p->valueNames[v - d.minimum]);
+      for (int32_t v = d.minimum; v <= d.maximum; ++v)
+        s << (v > d.minimum ? "|" : "") << roff(p->valueNames[v - d.minimum]);
       s << "\"\n" << capitalized(roff(p->label)) << ":";
       for (int32_t v = d.minimum; v <= d.maximum; ++v) {
         s << " \\fB" << roff(p->valueNames[v - d.minimum]) << "\\fR (" << roff(p->valueLabels[v - d.minimum]) << ")"

@@ -24,22 +24,31 @@ void expectOneLine(const std::string& message) {
 }
 
 TEST_F(BadFiles, UnreadableFilesOpenWithTheDefaultsAndSaySo) {
-  const std::string header = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n";
+  const std::string header =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n";
   const struct {
     const char* name;
     std::string text;  // empty: a folder in the file's place
     SaverSettings shown;
     const char* mentions;  // a part of the message
   } cases[] = {
-      {"garbage", std::string("\x7f" "ELF\x01\x02 not settings at all\n", 28), DEFAULTS, "not a registry export"},
+      {"garbage",
+       std::string("\x7f"
+                   "ELF\x01\x02 not settings at all\n",
+                   28),
+       DEFAULTS, "not a registry export"},
       {"empty", " ", DEFAULTS, "empty file"},
       {"UTF-16", std::string("\xff\xfeW\0i\0n\0", 8), DEFAULTS, "UTF-16"},
       {"a folder in its place", "", DEFAULTS, "not a regular file"},
       // The readable values count; the malformed line takes its default.
-      {"one malformed line", header + "\"Animation Speed\"=dword:0000000a\n\"BG Speed\"=dword:zz\n\"Character Type\"=dword:2\n",
-       {2, 10, 0, 1, 0, 1, 0, 25}, "line 5"},
-      {"a value of two bytes", header + "\"Animation Speed\"=hex:0a,00\n\"Display BG\"=dword:0\n",
-       {1, 50, 0, 0, 0, 1, 0, 25}, "\"Animation Speed\""},
+      {"one malformed line",
+       header + "\"Animation Speed\"=dword:0000000a\n\"BG Speed\"=dword:zz\n\"Character Type\"=dword:2\n",
+       {2, 10, 0, 1, 0, 1, 0, 25},
+       "line 5"},
+      {"a value of two bytes",
+       header + "\"Animation Speed\"=hex:0a,00\n\"Display BG\"=dword:0\n",
+       {1, 50, 0, 0, 0, 1, 0, 25},
+       "\"Animation Speed\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,8 +133,7 @@ TEST_F(FailedSaves, AFolderWithoutWriteAccess) {
     if (!privateMountsReady) GTEST_SKIP() << "no mount table of our own to make a read-only folder in";
     ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
     mounted = folder;
-    ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
-        << strerror(errno);
+    ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0) << strerror(errno);
     reason = "Read-only file system";
   } else {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);

@@ -34,13 +34,14 @@ int main(int argc, char** argv) {
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   // Before GTK starts threads: our own mount table, where a read-only bind
   // can stand for a folder without write access even for root.
-  privateMountsReady = geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
-                       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  privateMountsReady =
+      geteuid() == 0 && unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
   displayFromFixture();
   initTranslations();
   bindtextdomain(TEXT_DOMAIN, ORVAE_TEST_LOCALE_DIR);
   if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "gtk tests: cannot open the display %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
+    std::fprintf(stderr, "gtk tests: cannot open the display %s\n",
+                 std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
     return 1;
   }
   return RUN_ALL_TESTS();

@@ -42,14 +42,14 @@ TEST_F(WindowRules, ScaleStepsEndsAndThumb) {
     double value;
     int32_t expected;
   } cases[] = {
-      {1, false, GTK_SCROLL_STEP_BACKWARD, 0, 1},   {2, false, GTK_SCROLL_STEP_LEFT, 0, 1},
-      {5, false, GTK_SCROLL_PAGE_BACKWARD, 0, 1},   {11, false, GTK_SCROLL_PAGE_BACKWARD, 0, 1},
-      {12, false, GTK_SCROLL_PAGE_BACKWARD, 0, 2},  {95, false, GTK_SCROLL_PAGE_FORWARD, 0, 100},
+      {1, false, GTK_SCROLL_STEP_BACKWARD, 0, 1},    {2, false, GTK_SCROLL_STEP_LEFT, 0, 1},
+      {5, false, GTK_SCROLL_PAGE_BACKWARD, 0, 1},    {11, false, GTK_SCROLL_PAGE_BACKWARD, 0, 1},
+      {12, false, GTK_SCROLL_PAGE_BACKWARD, 0, 2},   {95, false, GTK_SCROLL_PAGE_FORWARD, 0, 100},
       {100, false, GTK_SCROLL_STEP_FORWARD, 0, 100}, {99, false, GTK_SCROLL_STEP_RIGHT, 0, 100},
-      {50, false, GTK_SCROLL_STEP_FORWARD, 0, 51},  {50, false, GTK_SCROLL_PAGE_BACKWARD, 0, 40},
-      {50, false, GTK_SCROLL_START, 0, 50},         {50, false, GTK_SCROLL_END, 0, 50},
-      {50, true, GTK_SCROLL_JUMP, 80, 80},          {50, true, GTK_SCROLL_JUMP, 80.6, 81},
-      {50, true, GTK_SCROLL_JUMP, 250, 100},        {50, true, GTK_SCROLL_JUMP, -3, 1},
+      {50, false, GTK_SCROLL_STEP_FORWARD, 0, 51},   {50, false, GTK_SCROLL_PAGE_BACKWARD, 0, 40},
+      {50, false, GTK_SCROLL_START, 0, 50},          {50, false, GTK_SCROLL_END, 0, 50},
+      {50, true, GTK_SCROLL_JUMP, 80, 80},           {50, true, GTK_SCROLL_JUMP, 80.6, 81},
+      {50, true, GTK_SCROLL_JUMP, 250, 100},         {50, true, GTK_SCROLL_JUMP, -3, 1},
       {50, true, GTK_SCROLL_JUMP, 1e12, 100},
   };
   for (int32_t scale : {SPEED, INTERVAL}) {
@@ -180,10 +180,18 @@ TEST_F(WindowRules, CancelAndClosingSaveNothing) {
       moveSlider(SPEED, GTK_SCROLL_PAGE_FORWARD);
       clickButton(DIALOG_DEFAULTS);
       switch (way) {
-        case CANCEL_BUTTON: clickButton(DIALOG_CANCEL); break;
-        case ESCAPE_KEY: pressKey(control(COMBO), GDK_KEY_Escape); break;
-        case CLOSE_BOX: gtk_window_close(GTK_WINDOW(window->window)); break;
-        case DESTROYED: gtk_widget_destroy(window->window); break;
+        case CANCEL_BUTTON:
+          clickButton(DIALOG_CANCEL);
+          break;
+        case ESCAPE_KEY:
+          pressKey(control(COMBO), GDK_KEY_Escape);
+          break;
+        case CLOSE_BOX:
+          gtk_window_close(GTK_WINDOW(window->window));
+          break;
+        case DESTROYED:
+          gtk_widget_destroy(window->window);
+          break;
       }
       pump();
       EXPECT_TRUE(window->closed);

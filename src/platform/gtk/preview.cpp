@@ -151,8 +151,7 @@ void start(Preview* p) {
   fcntl(errorFd, F_SETFL, fcntl(errorFd, F_GETFL) | O_NONBLOCK);
   p->errors = g_io_channel_unix_new(errorFd);
   g_io_channel_set_close_on_unref(p->errors, TRUE);
-  p->errorWatch =
-      g_io_add_watch(p->errors, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onErrorOutput, p);
+  p->errorWatch = g_io_add_watch(p->errors, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onErrorOutput, p);
   p->childWatch = g_child_watch_add(pid, onSaverEnded, p);
   if (!p->message.empty()) setMessage(p, "");
 }
@@ -217,9 +216,9 @@ void onRealize(GtkWidget* area, gpointer data) {
   attributes.colormap = p->colormap;
   attributes.background_pixel = 0;  // black in a TrueColor visual
   attributes.border_pixel = 0;
-  p->xwindow = XCreateWindow(display, GDK_WINDOW_XID(window), 0, 0, static_cast<unsigned>(width),
-                             static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual,
-                             CWColormap | CWBackPixel | CWBorderPixel, &attributes);
+  p->xwindow =
+      XCreateWindow(display, GDK_WINDOW_XID(window), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                    0, visual.depth, InputOutput, visual.visual, CWColormap | CWBackPixel | CWBorderPixel, &attributes);
   XMapWindow(display, p->xwindow);
   XSync(display, False);
   if (gdk_x11_display_error_trap_pop(gdkDisplay)) {

@@ -37,8 +37,8 @@ struct Preview {
   guint childWatch = 0;
   guint errorWatch = 0;
   GIOChannel* errors = nullptr;
-  std::string errorText;   // what the running saver wrote to standard error
-  bool stopping = false;   // we asked it to end
+  std::string errorText;  // what the running saver wrote to standard error
+  bool stopping = false;  // we asked it to end
   guint killTimer = 0;
 
   SaverSettings wanted = {};  // what the preview should show

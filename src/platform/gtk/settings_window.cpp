@@ -31,7 +31,9 @@ constexpr int COMBO_ROW_HEIGHT_DU = 14;
 
 int32_t controlIdOf(gpointer widget) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), CONTROL_ID_KEY)); }
 
-void tagControl(GtkWidget* widget, int32_t id) { g_object_set_data(G_OBJECT(widget), CONTROL_ID_KEY, GINT_TO_POINTER(id)); }
+void tagControl(GtkWidget* widget, int32_t id) {
+  g_object_set_data(G_OBJECT(widget), CONTROL_ID_KEY, GINT_TO_POINTER(id));
+}
 
 // ---------------------------------------------------------------------------
 // The view into the widgets, and back
@@ -100,9 +102,10 @@ void reportReadProblems(SettingsWindow* w) {
   int count = 0;
   const std::string names = unreadableValueNames(w->store.get(), &count);
   if (count > 0) {
-    const char* format = dngettext(TEXT_DOMAIN, "In the settings file %s, %s is not a 32-bit value: it shows its default.",
-                                   "In the settings file %s, %s are not 32-bit values: they show their defaults.",
-                                   static_cast<unsigned long>(count));
+    const char* format =
+        dngettext(TEXT_DOMAIN, "In the settings file %s, %s is not a 32-bit value: it shows its default.",
+                  "In the settings file %s, %s are not 32-bit values: they show their defaults.",
+                  static_cast<unsigned long>(count));
     setMessage(w, MESSAGE_READ_PROBLEM, formatted(format, path, names.c_str()));
   }
 }
@@ -308,8 +311,7 @@ void onDestroy(GtkWidget*, gpointer data) {
 
 GdkPixbuf* logoPixbuf() {
   BitmapPixels bitmap;
-  if (!loadPlatformBitmap(DIALOG_LOGO_BITMAP, 0, 0, &bitmap) || bitmap.width <= 0 || bitmap.height <= 0)
-    return nullptr;
+  if (!loadPlatformBitmap(DIALOG_LOGO_BITMAP, 0, 0, &bitmap) || bitmap.width <= 0 || bitmap.height <= 0) return nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, bitmap.width, bitmap.height);
   if (!pixbuf) return nullptr;
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
@@ -578,7 +580,8 @@ void build(SettingsWindow* w) {
   gtk_button_box_set_layout(GTK_BUTTON_BOX(buttonBox), GTK_BUTTONBOX_END);
   gtk_box_set_spacing(GTK_BOX(buttonBox), 6);
   std::stable_sort(buttons.begin(), buttons.end(), [](int a, int b) {
-    return (dialogControls[a].kind == DIALOG_KIND_DEFAULT_BUTTON) < (dialogControls[b].kind == DIALOG_KIND_DEFAULT_BUTTON);
+    return (dialogControls[a].kind == DIALOG_KIND_DEFAULT_BUTTON) <
+           (dialogControls[b].kind == DIALOG_KIND_DEFAULT_BUTTON);
   });
   for (int b : buttons) {
     gtk_container_add(GTK_CONTAINER(buttonBox), w->controls[b]);
