@@ -33,9 +33,8 @@ TEST_F(BadFiles, UnreadableFilesOpenWithTheDefaultsAndSaySo) {
     const char* mentions;  // a part of the message
   } cases[] = {
       {"garbage",
-       std::string("\x7f"
-                   "ELF\x01\x02 not settings at all\n",
-                   28),
+       "\x7f"
+       "ELF\x01\x02 not settings at all\n",
        DEFAULTS, "not a registry export"},
       {"empty", " ", DEFAULTS, "empty file"},
       {"UTF-16", std::string("\xff\xfeW\0i\0n\0", 8), DEFAULTS, "UTF-16"},
