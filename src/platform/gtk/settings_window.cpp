@@ -85,6 +85,17 @@ std::string formatted(const char* format, const char* a, const char* b = nullptr
   return s;
 }
 
+// The file's path as users write it, with ~ for their home folder.
+std::string shownPath(const SettingsWindow* w) {
+  if (!w->options.file) return {};
+  const char* path = w->options.file->path();
+  const char* home = g_get_home_dir();
+  const size_t length = home ? std::strlen(home) : 0;
+  if (length > 1 && std::strncmp(path, home, length) == 0 && path[length] == '/')
+    return formatted("~%s", path + length);
+  return path;
+}
+
 // One line about what of the settings file could not be read.
 void reportReadProblems(SettingsWindow* w) {
   FileSettingsStore* file = w->options.file;
@@ -92,11 +103,14 @@ void reportReadProblems(SettingsWindow* w) {
     setMessage(w, MESSAGE_READ_PROBLEM, _("No home folder is known, so the settings can be neither read nor saved."));
     return;
   }
-  const char* path = file ? file->path() : "";
+  const std::string shown = shownPath(w);
+  const char* path = shown.c_str();
   if (file && file->problem()[0]) {
-    setMessage(w, MESSAGE_READ_PROBLEM,
-               formatted(_("The settings file %s could not be read in full (%s): what it lacks shows its default."),
-                         path, file->problem()));
+    setMessage(
+        w, MESSAGE_READ_PROBLEM,
+        formatted(
+            _("Could not read all of the settings file %s (%s); the settings missing from it show their defaults."),
+            path, file->problem()));
     return;
   }
   int count = 0;
@@ -123,13 +137,14 @@ std::string blockingFile(const std::string& path) {
 }
 
 void reportSaveFailure(SettingsWindow* w) {
-  const char* path = w->options.file ? w->options.file->path() : "";
+  const std::string shown = shownPath(w);
+  const char* path = shown.c_str();
   std::string reason;
   if (w->options.file && !w->options.file->hasPath()) {
     reason = _("no home folder is known");
   } else if (w->store->writeError()) {
     reason = g_strerror(w->store->writeError());
-  } else if (std::string blocking = blockingFile(path); !blocking.empty()) {
+  } else if (std::string blocking = blockingFile(w->options.file ? w->options.file->path() : ""); !blocking.empty()) {
     reason = formatted(_("%s is not a folder"), blocking.c_str());
   } else {
     reason = _("the store refused it");
@@ -516,7 +531,6 @@ void build(SettingsWindow* w) {
   gtk_label_set_line_wrap(GTK_LABEL(w->messageLabel), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(w->messageLabel), 70);
   gtk_label_set_xalign(GTK_LABEL(w->messageLabel), 0.0f);
-  gtk_label_set_selectable(GTK_LABEL(w->messageLabel), TRUE);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w->messageBar))), w->messageLabel);
   gtk_widget_set_no_show_all(w->messageBar, TRUE);
   gtk_widget_show(w->messageLabel);
