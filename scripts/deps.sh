@@ -14,13 +14,22 @@ packages=(
   g++-mingw-w64-x86-64
 )
 
+# The X11 saver: its build, its tests under Xvfb (screenshots, input, the
+# xscreensaver daemon) and the side-by-side measurements with xscreensaver's
+# own GL modules (bench/x11_cpu.sh).
+packages+=(
+  libx11-dev libxinerama-dev libxrandr-dev libxfixes-dev
+  xvfb xdotool x11-apps x11-utils imagemagick libxml2-utils
+  xscreensaver xscreensaver-gl xscreensaver-gl-extra
+)
+
 # The GTK settings window and the Debian package: GTK and gettext for the
 # build; Xvfb, Japanese fonts and a Japanese locale for the window's tests
 # and screenshots; dpkg-dev (dpkg-shlibdeps), lintian, desktop-file-utils,
 # file and groff for the package test.
 packages+=(
   libgtk-3-dev gettext locales
-  xvfb x11-apps imagemagick fonts-ipafont-gothic
+  xvfb x11-apps x11-utils imagemagick fonts-ipafont-gothic
   dpkg-dev lintian desktop-file-utils file groff-base
 )
 
