@@ -3,7 +3,6 @@
 // window ends.
 #include "gtk_window_fixture.h"
 // After the test framework: Xlib's macros would break it.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <signal.h>
@@ -145,15 +144,14 @@ TEST_F(PreviewTest, TheSettingsProgramClosedByTheWindowManager) {
     if (parent == rootWindow) break;
     top = parent;
   }
-  XEvent close = {};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = top;
-  close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, top, False, NoEventMask, &close);
-  XFlush(d);
+  // As a window manager asks, through the X11 tests' helper.
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", top);
+  const pid_t helper = startProgram({ORVAE_TEST_X11_HELPER, "close", id}, {});
+  ASSERT_GT(helper, 0);
+  int helperStatus = -1;
+  ASSERT_EQ(waitpid(helper, &helperStatus, 0), helper);
+  ASSERT_TRUE(WIFEXITED(helperStatus) && WEXITSTATUS(helperStatus) == 0);
   int status = -1;
   ASSERT_TRUE(waitUntil([&] { return waitpid(settings, &status, WNOHANG) == settings; }, 5000, false));
   EXPECT_TRUE(WIFEXITED(status));
