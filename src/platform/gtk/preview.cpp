@@ -163,7 +163,8 @@ void restart(Preview* p) {
     start(p);
     return;
   }
-  if (p->stopping) return;
+  // Already showing these (a change that was undone), or ending for them.
+  if (p->stopping || sameSettings(p->shown, p->wanted)) return;
   p->stopping = true;
   kill(p->pid, SIGTERM);
   p->killTimer = g_timeout_add(PREVIEW_STOP_TIMEOUT_MS, onKillTimer, p);
