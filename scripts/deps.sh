@@ -29,6 +29,16 @@ packages+=(
 # shows the settings panel's labels in the screenshots.
 packages+=(emscripten chromium fonts-ipafont-gothic)
 
+# The GTK settings window and the Debian package: GTK and gettext for the
+# build; Xvfb, Japanese fonts and a Japanese locale for the window's tests
+# and screenshots; dpkg-dev (dpkg-shlibdeps), lintian, desktop-file-utils,
+# file and groff for the package test.
+packages+=(
+  libgtk-3-dev gettext locales
+  xvfb x11-apps x11-utils imagemagick fonts-ipafont-gothic
+  dpkg-dev lintian desktop-file-utils file groff-base
+)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -36,13 +46,18 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The settings window's Japanese texts are tested under ja_JP.UTF-8.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  echo "deps: generating the ja_JP.UTF-8 locale"
+  $sudo sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  $sudo locale-gen
+fi

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the release tree (which
-# runs the asset generator), runs all its tests, then builds and runs the unit
-# tests (and the X11 end-to-end tests) under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then cross-builds the Windows saver and runs it
-# end to end under Wine on an Xvfb of its own, then builds the web page and
-# runs its tests in headless Chromium. Warnings are errors in these builds.
+# runs the asset generator), runs all its tests (the X11 saver's, the settings
+# window's and the Debian package's among them, each on an Xvfb of its own),
+# then builds and runs the unit tests (and the X11 end-to-end tests) under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then cross-builds the
+# Windows saver and runs it end to end under Wine on an Xvfb of its own, then
+# builds the web page and runs its tests in headless Chromium. Warnings are
+# errors in these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

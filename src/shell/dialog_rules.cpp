@@ -204,16 +204,22 @@ int32_t dialogAcceptedCharacter(int32_t selection) {
   return definitionOf(&SaverSettings::characterType).defaultValue;
 }
 
-void dialogAccept(const DialogView& view) {
+void dialogPendingSettings(const DialogView& view, SaverSettings* out) {
+  SaverSettings pending = saverSettings;
   for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i) {
     const DialogControl& c = dialogControls[i];
     const int32_t shown = view.controls[i].value;
     if (c.kind == DIALOG_KIND_COMBO_BOX) {
-      fieldOf(c) = dialogAcceptedCharacter(shown);
+      pending.*c.setting->field = dialogAcceptedCharacter(shown);
     } else if (c.kind == DIALOG_KIND_CHECK_BOX) {
-      fieldOf(c) = shown == DIALOG_CHECKED ? 1 : 0;
+      pending.*c.setting->field = shown == DIALOG_CHECKED ? 1 : 0;
     }
   }
+  *out = pending;
+}
+
+void dialogAccept(const DialogView& view) {
+  dialogPendingSettings(view, &saverSettings);
   saveSettings();
 }
 

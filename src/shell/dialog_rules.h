@@ -110,8 +110,10 @@ constexpr int32_t SCROLL_PAGE_STEP = 10;
 constexpr int32_t DIALOG_UNCHECKED = 0;
 constexpr int32_t DIALOG_CHECKED = 1;
 constexpr int32_t DIALOG_NO_SELECTION = -1;
-// The notification of a click on the picture or the link (STN_CLICKED).
+// The notifications of a click and of a double click on the picture or the
+// link (STN_CLICKED, STN_DBLCLK).
 constexpr int32_t DIALOG_CLICKED = 0;
+constexpr int32_t DIALOG_DOUBLE_CLICKED = 1;
 
 // What one control shows.
 struct DialogControlState {
@@ -185,9 +187,13 @@ void dialogDefaults(DialogView* view);
 // value, so OK keeps what the user has been seeing.
 int32_t dialogAcceptedCharacter(int32_t selection);
 
-// OK: characterType from the combo selection (dialogAcceptedCharacter), the
+// The record OK would save, without saving it: saverSettings with
+// characterType from the combo selection (dialogAcceptedCharacter) and the
 // five switches 1 where their box shows DIALOG_CHECKED and 0 otherwise; the
-// speeds are in the record already. Then saveSettings.
+// speeds are in the record already. A live preview shows this.
+void dialogPendingSettings(const DialogView& view, SaverSettings* out);
+
+// OK: dialogPendingSettings into saverSettings, then saveSettings.
 void dialogAccept(const DialogView& view);
 
 // A command from a button, the picture or the link, with its notification:

@@ -316,4 +316,28 @@ TEST(IconAndCursor, FileStructure) {
   for (int y = 0; y < 4; ++y) EXPECT_EQ(px[y * 32 + 14], 2);
 }
 
+TEST(IconAndCursor, LargerIconsShowTheSameDesign) {
+  IconImages small;
+  std::string why;
+  ASSERT_TRUE(buildIcon(&small, &why)) << why;
+  for (int size : LARGE_ICON_SIZES) {
+    SCOPED_TRACE(size);
+    const std::vector<uint8_t> big = iconRgba(renderIconCoverage(size));
+    ASSERT_EQ(big.size(), static_cast<size_t>(size) * size * 4);
+    // Each pixel of the 32-pixel icon against the big one's pixel at the
+    // same place: the same picture, sharper edges aside.
+    double difference = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const int bx = (x * size + size / 2) / 32, by = (y * size + size / 2) / 32;
+        for (int k = 0; k < 4; ++k)
+          difference += std::abs(small.rgba[(y * 32 + x) * 4 + k] - big[(static_cast<size_t>(by) * size + bx) * 4 + k]);
+      }
+    EXPECT_LT(difference / (32 * 32 * 4), 12.0);
+    // Transparent corners, an opaque middle.
+    EXPECT_EQ(big[3], 0);
+    EXPECT_EQ(big[(static_cast<size_t>(size / 2) * size + size / 2) * 4 + 3], 255);
+  }
+}
+
 }  // namespace

@@ -460,6 +460,26 @@ TEST_F(DialogRules, OkWithoutACharacterSelectionStoresTheDefaultCharacter) {
   for (const auto& r : rule) EXPECT_EQ(dialogAcceptedCharacter(r.selection), r.stores) << r.selection;
 }
 
+TEST_F(DialogRules, PendingSettingsAreWhatOkWouldSaveWithoutSavingThem) {
+  SaverSettings s = DEFAULTS;
+  s.characterType = 9;  // no selection: pending as OK would store it
+  openWith(s);
+  dialogSetControl(&view, WHITE, DIALOG_CHECKED);
+  dialogSetControl(&view, BACKGROUND, DIALOG_UNCHECKED);
+  dialogSetControl(&view, LOGO, 7);  // only DIALOG_CHECKED counts as checked
+  dialogScroll(&view, SPEED, SCROLL_PAGE_RIGHT, 0);
+  SaverSettings pending{};
+  dialogPendingSettings(view, &pending);
+  const SaverSettings expected = {1, 60, 1, 0, 0, 0, 0, 25};
+  EXPECT_EQ(std::memcmp(&pending, &expected, sizeof expected), 0);
+  // The record still holds the stored check states; nothing is written.
+  EXPECT_EQ(saverSettings.characterColor, 0);
+  EXPECT_EQ(saverSettings.characterType, 9);
+  EXPECT_EQ(store.writeCount(), 0);
+  dialogCommand(&view, DIALOG_OK, 0);
+  EXPECT_EQ(std::memcmp(&saverSettings, &expected, sizeof expected), 0);
+}
+
 TEST_F(DialogRules, CancelSavesNothing) {
   openWith({2, 10, 1, 1, 1, 1, 1, 10});
   dialogSetControl(&view, COMBO, 0);
@@ -481,7 +501,7 @@ TEST_F(DialogRules, OnlyAClickOnThePictureOrTheAddressOpensIt) {
   } cases[] = {
       {DIALOG_LINK, DIALOG_CLICKED, DIALOG_OPEN_ADDRESS},
       {DIALOG_LOGO_PICTURE, DIALOG_CLICKED, DIALOG_OPEN_ADDRESS},
-      {DIALOG_LINK, 1, DIALOG_NOTHING},  // a double click opens nothing more
+      {DIALOG_LINK, DIALOG_DOUBLE_CLICKED, DIALOG_NOTHING},  // opens nothing more
       {DIALOG_LOGO_PICTURE, 1, DIALOG_NOTHING},
       {DIALOG_LOGO_PICTURE, 3, DIALOG_NOTHING},
       {DIALOG_NOTICE, DIALOG_CLICKED, DIALOG_NOTHING},

@@ -9,3 +9,5 @@ bool generateMotion(const std::string& outDir);
 bool generatePictures(const std::string& outDir);
 // The configuration dialog's template as a resource script.
 bool generateDialog(const std::string& outDir);
+// The program icon at the sizes beyond 32 pixels, as PNG files under icons/.
+bool generateIcons(const std::string& outDir);

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: assetgen characters|motion|pictures|dialog OUTDIR\n");
+    std::fprintf(stderr, "usage: assetgen characters|motion|pictures|dialog|icons OUTDIR\n");
     return 2;
   }
   const std::string stage = argv[1];
@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     ok = generatePictures(outDir);
   } else if (stage == "dialog") {
     ok = generateDialog(outDir);
+  } else if (stage == "icons") {
+    ok = generateIcons(outDir);
   } else {
     std::fprintf(stderr, "assetgen: unknown stage '%s'\n", stage.c_str());
     return 2;

@@ -369,42 +369,73 @@ bool buildDialogLogo(IndexedPicture* out, std::string* why) {
   return true;
 }
 
-bool buildIcon(IconImages* out, std::string* why) {
-  (void)why;
-  constexpr int F = 8;
-  const int S = ICON_SIZE * F;
-  std::vector<float> acc(static_cast<size_t>(ICON_SIZE) * ICON_SIZE * 4, 0.0f);
+IconCoverage renderIconCoverage(int size) {
+  // The design is drawn in the units of the 32-pixel icon; k output pixels
+  // make one of them. Edges ramp over one sample, so every size is sharp.
+  const float k = size / static_cast<float>(ICON_SIZE);
+  IconCoverage out;
+  out.size = size;
+  out.samples = std::max(2, static_cast<int>(std::lround(8.0f / k)));
+  const int F = out.samples;
+  const int S = size * F;
+  out.acc.assign(static_cast<size_t>(size) * size * 4, 0.0f);
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
-      const float px = (x + 0.5f) / F, py = (y + 0.5f) / F;  // icon pixels
+      const float px = (x + 0.5f) / F / k, py = (y + 0.5f) / F / k;  // 32-pixel icon units
       const float dx = px - 16.0f, dy = py - 16.0f;
       const float r = std::sqrt(dx * dx + dy * dy);
-      const float inside = clamp01((15.5f - r) * F);
+      const float inside = clamp01((15.5f - r) * F * k);
       if (inside <= 0) continue;
       ColourF c = emblemScene(px / 32.0f, py / 32.0f * 0.95f);
       const float s = 12.5f;
       const float fd = figureDistance((px - 13.0f) / s, (py - 21.5f) / s) * s;
-      c = mix(c, hex(0x1d2333), clamp01((0.55f - fd) * 1.5f));
+      c = mix(c, hex(0x1d2333), clamp01((0.55f - fd) * 1.5f * k));
       c = mix(c, hex(0x34476e), clamp01((r - 14.2f) * 1.2f));  // rim
-      float* a = &acc[(static_cast<size_t>(y / F) * ICON_SIZE + x / F) * 4];
+      float* a = &out.acc[(static_cast<size_t>(y / F) * size + x / F) * 4];
       a[0] += c.r * inside;
       a[1] += c.g * inside;
       a[2] += c.b * inside;
       a[3] += inside;
     }
-  out->rgba.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE * 4);
+  return out;
+}
+
+namespace {
+
+void iconPixel(const IconCoverage& icon, size_t i, ColourF* colour, float* alpha) {
+  const float* a = &icon.acc[i * 4];
+  *alpha = a[3] / (icon.samples * icon.samples);
+  *colour = a[3] > 0 ? ColourF{a[0] / a[3], a[1] / a[3], a[2] / a[3]} : ColourF{};
+}
+
+}  // namespace
+
+std::vector<uint8_t> iconRgba(const IconCoverage& icon) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(icon.size) * icon.size * 4);
+  for (size_t i = 0; i < rgba.size() / 4; ++i) {
+    ColourF c;
+    float alpha;
+    iconPixel(icon, i, &c, &alpha);
+    rgba[i * 4 + 0] = linearToByte(c.r);
+    rgba[i * 4 + 1] = linearToByte(c.g);
+    rgba[i * 4 + 2] = linearToByte(c.b);
+    rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(alpha * 255.0f));
+  }
+  return rgba;
+}
+
+bool buildIcon(IconImages* out, std::string* why) {
+  (void)why;
+  const IconCoverage icon = renderIconCoverage(ICON_SIZE);
+  out->rgba = iconRgba(icon);
   out->transparent.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE);
   LinearImage opaque;
   opaque.width = opaque.height = ICON_SIZE;
   opaque.px.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE);
   for (size_t i = 0; i < opaque.px.size(); ++i) {
-    const float* a = &acc[i * 4];
-    const float alpha = a[3] / (F * F);
-    const ColourF c = a[3] > 0 ? ColourF{a[0] / a[3], a[1] / a[3], a[2] / a[3]} : ColourF{};
-    out->rgba[i * 4 + 0] = linearToByte(c.r);
-    out->rgba[i * 4 + 1] = linearToByte(c.g);
-    out->rgba[i * 4 + 2] = linearToByte(c.b);
-    out->rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(alpha * 255.0f));
+    ColourF c;
+    float alpha;
+    iconPixel(icon, i, &c, &alpha);
     out->transparent[i] = alpha < 0.5f;
     opaque.px[i] = out->transparent[i] ? hex(0x34476e) : c;
   }

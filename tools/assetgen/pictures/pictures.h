@@ -97,6 +97,18 @@ struct IconImages {
   std::vector<uint8_t> transparent;
 };
 bool buildIcon(IconImages* out, std::string* why);
+// The icon's design at size x size pixels: per pixel the coverage-weighted
+// linear colour sums and the coverage, over samples x samples samples.
+struct IconCoverage {
+  int size = 0;
+  int samples = 0;
+  std::vector<float> acc;  // r, g, b, coverage per pixel
+};
+IconCoverage renderIconCoverage(int size);
+// RGBA bytes, top row first.
+std::vector<uint8_t> iconRgba(const IconCoverage& icon);
+// The sizes the icons stage writes besides the 32-pixel icon.
+constexpr int LARGE_ICON_SIZES[] = {48, 64, 128, 256};
 // The pointing hand: 0 black, 1 white, 2 transparent, 32 x 32.
 std::vector<uint8_t> handCursorPixels();
 

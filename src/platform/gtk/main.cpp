@@ -1,0 +1,68 @@
+// orvae-settings: the saver's settings in a GTK window with a live preview.
+// Exits 0 when OK saved the settings, 1 when the window closed without
+// saving, 2 when it could not open.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/gtk/preview.h"
+#include "platform/gtk/settings_window.h"
+#include "platform/gtk/texts.h"
+#include "platform/posix/file_store.h"
+
+int main(int argc, char** argv) {
+  initTranslations();
+  // The preview embeds an X11 program: under Wayland the window goes to
+  // XWayland when there is one.
+  gdk_set_allowed_backends("x11,*");
+
+  gboolean noPreview = FALSE;
+  gboolean showVersion = FALSE;
+  const GOptionEntry entries[] = {
+      {"no-preview", 0, 0, G_OPTION_ARG_NONE, &noPreview, N_("Do not start the saver for a live preview"), nullptr},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &showVersion, N_("Print the version and exit"), nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  // Options first, so that --help and --version need no display.
+  GError* error = nullptr;
+  GOptionContext* context = g_option_context_new(nullptr);
+  g_option_context_set_translation_domain(context, TEXT_DOMAIN);
+  g_option_context_set_summary(context, _("Changes the settings of the Orvae screen saver, with a live preview."));
+  g_option_context_add_main_entries(context, entries, TEXT_DOMAIN);
+  g_option_context_add_group(context, gtk_get_option_group(FALSE));
+  const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
+  g_option_context_free(context);
+  if (!parsed) {
+    std::fprintf(stderr, "orvae-settings: %s\n", error->message);
+    g_error_free(error);
+    return 2;
+  }
+  if (showVersion) {
+    std::printf("orvae-settings %s\n", ORVAE_VERSION);
+    return 0;
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "orvae-settings: %s\n", _("cannot open the display"));
+    return 2;
+  }
+
+  // The store keeps the file's text: too large for the stack.
+  auto file = std::make_unique<FileSettingsStore>();
+  SettingsWindowOptions options;
+  options.file = file.get();
+  options.quitOnClose = true;
+  if (!noPreview) {
+    options.previewProgram = findSaverProgram();
+    if (options.previewProgram.empty())
+      options.previewMissing = _("The preview needs the saver program orvae, which was not found.");
+  } else {
+    options.previewMissing = _("No preview (--no-preview).");
+  }
+  auto window = std::make_unique<SettingsWindow>();
+  openSettingsWindow(window.get(), options);
+  gtk_main();
+  const int result = window->result;
+  closeSettingsWindow(window.get());
+  return result == DIALOG_RESULT_OK ? 0 : 1;
+}
