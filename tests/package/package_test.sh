@@ -78,7 +78,8 @@ done
 # --- icons of the size their folder names ---
 for png in "$root"/usr/share/icons/hicolor/*/apps/orvae.png; do
   size=$(basename "$(dirname "$(dirname "$png")")")
-  file -b "$png" | grep -q "PNG image data, ${size/x/ x }," || fail "$png: $(file -b "$png")"
+  kind=$(file -b "$png")
+  grep -q "PNG image data, ${size/x/ x }," <<<"$kind" || fail "$png: $kind"
 done
 
 # --- manual pages: compressed, well-formed, every setting option of orvae listed ---
@@ -99,7 +100,9 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries do not validate"
 fi
 grep -q '^Exec=orvae-settings$' "$root/usr/share/applications/orvae-settings.desktop" || fail "orvae-settings.desktop Exec"
-msgunfmt "$root/usr/share/locale/ja/LC_MESSAGES/orvae.mo" | grep -q 'キャンセル' || fail "orvae.mo lacks the dialog's texts"
+# Read whole first: grep -q stopping early would fail the pipe under pipefail.
+catalogue=$(msgunfmt "$root/usr/share/locale/ja/LC_MESSAGES/orvae.mo")
+grep -q 'キャンセル' <<<"$catalogue" || fail "orvae.mo lacks the dialog's texts"
 
 # --- lintian ---
 if command -v lintian >/dev/null; then
