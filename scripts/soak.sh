@@ -9,7 +9,8 @@
 #   72 simulated hours are 12,960,000 ticks. Runs go in parallel, one a core.
 # Environment: SOAK_JOBS (parallel runs, default nproc), SOAK_MAX_GROWTH_KB
 #   (growth allowed after warm-up, default 256), SOAK_OUT (logs, default
-#   build/soak), SOAK_BUILD (0: use the release build as it is).
+#   build/soak), SOAK_BUILD (0: use the release build as it is), SOAK_HOST
+#   (the headless program, default build/release/src/orvae-headless).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,7 @@ seeds=("$@")
 jobs=${SOAK_JOBS:-$(nproc)}
 max_growth=${SOAK_MAX_GROWTH_KB:-256}
 out=${SOAK_OUT:-build/soak}
-host=build/release/src/orvae-headless
+host=${SOAK_HOST:-build/release/src/orvae-headless}
 
 if [ "${SOAK_BUILD:-1}" != 0 ]; then
   cmake --preset release >/dev/null
