@@ -604,6 +604,30 @@ TEST_F(FileStoreTest, OnlyRegularFilesOfASaneSizeAreRead) {
   }
 }
 
+TEST_F(FileStoreTest, SavingKeepsALinkAndReplacesWhatIsNoFile) {
+  const StoredValue v = {"BG Speed", 7};
+  const fs::path elsewhere = root / "dotfiles" / "orvae.reg";
+  fs::create_directories(elsewhere.parent_path());
+  std::ofstream(elsewhere) << file("\"BG Speed\"=dword:1\n");
+  fs::create_directories(path.parent_path());
+  fs::create_symlink(elsewhere, path);
+  FileSettingsStore store;
+  ASSERT_TRUE(store.writeValues(&v, 1));
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(readFile(), file("\"BG Speed\"=dword:00000007\n") + "\n");
+  // Saved over a FIFO, the settings file is a file again.
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ASSERT_TRUE(store.writeValues(&v, 1));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  // A folder is left alone.
+  fs::remove(path);
+  fs::create_directory(path);
+  EXPECT_FALSE(store.writeValues(&v, 1));
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileStoreTest, FileReplacedMidRunByAFifo) {
   writeFile(file("\"BG Speed\"=dword:00000005\n"));
   FileSettingsStore store;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -540,23 +541,31 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
   size_t size = formatSettingsFile(text, sizeof text, values, count);
   if (size == 0) return false;
 
-  char folder[sizeof path_];
-  std::strcpy(folder, path_);
+  // A link to a settings file kept elsewhere stays a link: the new file
+  // replaces the one it points to.
+  char target[PATH_MAX > sizeof path_ ? PATH_MAX : sizeof path_];
+  struct stat st;
+  if (!(lstat(path_, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path_, target) && stat(target, &st) == 0 &&
+        S_ISREG(st.st_mode)))
+    std::strcpy(target, path_);
+
+  char folder[sizeof target];
+  std::strcpy(folder, target);
   char* slash = std::strrchr(folder, '/');
   if (!slash) return false;
   slash[1] = '\0';
   if (!makeFolders(folder)) return false;
 
   // A reader sees the old file or the new one, never a part of either.
-  char temporary[sizeof path_ + 16];
-  const char* fileName = path_ + (slash - folder) + 1;
+  char temporary[sizeof target + 16];
+  const char* fileName = target + (slash - folder) + 1;
   int n = std::snprintf(temporary, sizeof temporary, "%s.%s.XXXXXX", folder, fileName);
   if (n < 0 || static_cast<size_t>(n) >= sizeof temporary) return false;
   int fd = mkstemp(temporary);
   if (fd < 0) return false;
   bool ok = writeAll(fd, text, size) && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(temporary, path_) == 0;
+  if (ok) ok = rename(temporary, target) == 0;
   if (!ok) {
     unlink(temporary);
     return false;

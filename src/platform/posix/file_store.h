@@ -71,6 +71,9 @@ class FileSettingsStore : public SettingsStore {
   bool readValue(const char* name, int32_t* value, uint32_t* length) override;
   void closeKey() override {}
   // Replaces the file atomically, creating missing folders with mode 0700.
+  // Through a symbolic link to a regular file the file it points to is
+  // replaced and the link stays; whatever else is at the path is replaced
+  // (a folder there fails the save).
   bool writeValues(const StoredValue* values, int count) override;
 
   const char* path() const { return path_; }
