@@ -296,6 +296,7 @@ int runScene(int argc, char** argv) {
   SceneCheck check;
   primeSceneCheck(&check);
   long firstResident = 0;
+  bool checkFailed = false;
   for (int t = 0; t < o.ticks; ++t) {
     for (const Reshape& r : o.reshapes) {
       if (r.tick != t) continue;
@@ -312,7 +313,7 @@ int runScene(int argc, char** argv) {
       if (!checkSceneTick(&check, &broken)) {
         std::fprintf(stderr, "run: check failed at tick %d (character %d, clip %s, frame %g): %s\n", t + 1,
                      sceneState.selchara, playingClipName(motionPlayer.clip), motionPlayer.frame, broken.text);
-        status = 3;
+        checkFailed = true;
         break;
       }
     }
@@ -346,7 +347,7 @@ int runScene(int argc, char** argv) {
   sceneDestroy();
   resetTraceSink();
   setSettingsStore(nullptr);
-  if (o.check && status != 3) {
+  if (o.check && !checkFailed) {
     std::fprintf(stderr, "check: %d ticks, every check held; resident memory %ld KB after tick 1, %ld KB at the end\n",
                  o.ticks, firstResident, lastResident);
   }
@@ -378,7 +379,7 @@ int runScene(int argc, char** argv) {
       std::fprintf(stderr, "run: wrote %s (tick %d)\n", o.png.c_str(), o.ticks);
     }
   }
-  return status;
+  return checkFailed ? 3 : status;
 }
 
 }  // namespace

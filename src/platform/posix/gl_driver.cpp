@@ -19,13 +19,24 @@ bool isDriver(const char* path) {
   return false;
 }
 
-int pin(struct dl_phdr_info* info, size_t, void*) {
-  // Asked for by name again, a loaded library becomes one that dlclose
-  // never unmaps; the handle is deliberately kept.
-  if (isDriver(info->dlpi_name)) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+struct Drivers {
+  const char* paths[8];
+  int count;
+};
+
+int collect(struct dl_phdr_info* info, size_t, void* context) {
+  Drivers& d = *static_cast<Drivers*>(context);
+  if (isDriver(info->dlpi_name) && d.count < 8) d.paths[d.count++] = info->dlpi_name;
   return 0;
 }
 
 }  // namespace
 
-void keepGlDriverLoaded() { dl_iterate_phdr(pin, nullptr); }
+void keepGlDriverLoaded() {
+  Drivers drivers = {};
+  dl_iterate_phdr(collect, &drivers);
+  // Asked for by name again, a loaded library becomes one that dlclose never
+  // unmaps (outside the iteration, which holds the loader's lock); the
+  // handles are deliberately kept.
+  for (int i = 0; i < drivers.count; ++i) dlopen(drivers.paths[i], RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
