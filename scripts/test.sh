@@ -22,6 +22,9 @@ cmake --preset release -DORVAE_WERROR=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 echo "== release tests"
 ctest --preset release -j "$jobs"
+# About a minute on two cores; a long soak is run by hand.
+echo "== short soak: 20,000 checked ticks for each character and seed"
+SOAK_BUILD=0 scripts/soak.sh 20000
 
 echo "== sanitizer build"
 cmake --preset asan -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -16,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/scene_state.h"
 #include "shell/settings.h"
 #include "shell/settings_store.h"
 
@@ -30,6 +36,17 @@ const char* const HEADER = "Windows Registry Editor Version 5.00\n\n";
 const char* const KEY = "[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n";
 
 std::string file(const std::string& body) { return std::string(HEADER) + KEY + body; }
+
+// ASCII text as UTF-16LE, with its byte-order mark unless it continues
+// other text.
+std::string utf16le(const std::string& ascii, bool mark = true) {
+  std::string out = mark ? "\xFF\xFE" : "";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
 
 // What one setting should come out as: missing, or its length and (for 4
 // bytes) its value.
@@ -181,7 +198,35 @@ TEST(SettingsFileParser, Cases) {
       {"value before any key", std::string(HEADER) + "\"BG Speed\"=dword:1\n", false, "outside any key", false, {}},
       {"not a registry export", "hello\nworld\n", false, "not a registry export", false, {}},
       {"empty", "", false, "empty file", false, {}},
-      {"UTF-16", std::string("\xFF\xFEW\0i\0", 6), false, "UTF-16", false, {}},
+      {"older header",
+       "REGEDIT4\r\n\r\n" + std::string(KEY) + "\"BG Speed\"=dword:00000007\r\n",
+       true,
+       "",
+       true,
+       {{"BG Speed", 4, 7}}},
+      {"UTF-16LE as the registry editor exports it",
+       utf16le(std::string(HEADER) + KEY + "\"Character Type\"=dword:00000002\r\n\"BG Speed\"=\"ab\"\r\n"),
+       true,
+       "",
+       true,
+       {{"Character Type", 4, 2}, {"BG Speed", 3, 0}}},
+      {"UTF-16LE with the older header",
+       utf16le("REGEDIT4\r\n" + std::string(KEY) + "\"Display BG\"=dword:0\r\n"),
+       true,
+       "",
+       true,
+       {{"Display BG", 4, 0}}},
+      // A name outside the basic plane (a surrogate pair), an unpaired
+      // surrogate and a last odd byte: our values are still read.
+      {"UTF-16LE beyond ASCII",
+       utf16le(std::string(HEADER) + KEY) + std::string("\"\0\x3D\xD8\x00\xDE\"\0=\0\"\0\x00\xD8\"\0\n\0", 18) +
+           utf16le("\"Adjust BG\"=dword:1\n", false) + "\x41",
+       true,
+       "",
+       true,
+       {{"Adjust BG", 4, 1}}},
+      {"UTF-16LE that is not an export", utf16le("hello\r\n"), false, "not a registry export", false, {}},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0W\0i", 6), false, "big-endian", false, {}},
       {"binary garbage", std::string("\0\x01\x02\xff\n[\n\"", 8), false, "not a registry export", false, {}},
   };
   for (const ParseCase& c : cases) {
@@ -243,6 +288,35 @@ TEST(SettingsFileParser, FormattedFileReadsBack) {
     EXPECT_EQ(valueOf(got), v.value);
   }
   EXPECT_EQ(formatSettingsFile(text, 40, values, 3), 0u);  // too small
+}
+
+// A key exported by the registry editor (Wine's regedit /e of
+// HKCU\Software\Kestavo): UTF-16LE with its mark, CRLF, values in name
+// order, a continued hex list and names beyond ASCII in a sibling key that
+// also holds a "Character Type".
+std::string exportFixture() {
+  const fs::path at = fs::path(__FILE__).parent_path() / "fixtures" / "kestavo_export.reg";
+  std::ifstream in(at, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(SettingsFileParser, ReadsARegistryEditorExport) {
+  const std::string text = exportFixture();
+  ASSERT_GT(text.size(), 2u) << "fixture missing";
+  ASSERT_EQ(text.substr(0, 2), "\xFF\xFE");
+  SettingsFileContents out;
+  ValidationMessage why;
+  ASSERT_TRUE(parseSettingsFile(text.data(), text.size(), &out, &why)) << why.text;
+  EXPECT_TRUE(out.keyPresent);
+  const int32_t expected[SETTING_COUNT] = {2, 80, 1, 1, 0, 0, 1, 10};
+  for (int i = 0; i < SETTING_COUNT; ++i) {
+    SCOPED_TRACE(settingDefinitions[i].storeName);
+    EXPECT_TRUE(out.values[i].present);
+    EXPECT_EQ(out.values[i].length, 4u);
+    EXPECT_EQ(valueOf(out.values[i]), expected[i]);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -435,6 +509,168 @@ TEST_F(FileStoreTest, OversizedFileIsNotRead) {
   FileSettingsStore store;
   EXPECT_FALSE(store.openKey());
   EXPECT_NE(std::string(store.problem()).find("larger than"), std::string::npos) << store.problem();
+}
+
+// Loads the settings on another thread and says whether that came back. An
+// open that waits on a FIFO would wait forever; a writer opened afterwards
+// lets it go, so that the test ends either way.
+bool loadsWithoutBlocking(const fs::path& path) {
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    loadSettings();
+    done = true;
+  });
+  for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool returned = done;
+  while (!done) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.join();
+  return returned;
+}
+
+bool makeSocket(const fs::path& at) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (at.native().size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, at.c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);  // the socket file stays
+  return ok;
+}
+
+TEST_F(FileStoreTest, OnlyRegularFilesOfASaneSizeAreRead) {
+  const std::string text = file("\"Character Type\"=dword:00000002\n");
+  // Pads the settings with comment lines to exactly n bytes.
+  auto padded = [&](size_t n) { return text + std::string(n - text.size() - 1, ';') + "\n"; };
+  struct Kind {
+    const char* title;
+    std::function<bool(const fs::path& at, const fs::path& elsewhere)> make;
+    bool read;
+    const char* reason;  // part of the store's problem; "" for none
+  };
+  auto write = [](const fs::path& at, const std::string& t) { return bool(std::ofstream(at, std::ios::binary) << t); };
+  const Kind kinds[] = {
+      {"a regular file", [&](auto& at, auto&) { return write(at, text); }, true, ""},
+      {"a symbolic link to a regular file",
+       [&](auto& at, auto& elsewhere) { return write(elsewhere, text) && symlink(elsewhere.c_str(), at.c_str()) == 0; },
+       true, ""},
+      {"a file of exactly the limit", [&](auto& at, auto&) { return write(at, padded(SETTINGS_FILE_MAX_SIZE)); }, true,
+       ""},
+      {"a file one byte over the limit", [&](auto& at, auto&) { return write(at, padded(SETTINGS_FILE_MAX_SIZE + 1)); },
+       false, "larger than"},
+      {"a sparse file of 4 GiB",
+       [&](auto& at, auto&) { return write(at, text) && truncate(at.c_str(), 4LL << 30) == 0; }, false, "larger than"},
+      {"a FIFO", [](auto& at, auto&) { return mkfifo(at.c_str(), 0600) == 0; }, false, "not a regular file"},
+      {"a symbolic link to a FIFO",
+       [](auto& at, auto& elsewhere) {
+         return mkfifo(elsewhere.c_str(), 0600) == 0 && symlink(elsewhere.c_str(), at.c_str()) == 0;
+       },
+       false, "not a regular file"},
+      {"a folder", [](auto& at, auto&) { return fs::create_directory(at); }, false, "not a regular file"},
+      {"a socket", [](auto& at, auto&) { return makeSocket(at); }, false, "not a regular file"},
+      {"a device", [](auto& at, auto&) { return symlink("/dev/zero", at.c_str()) == 0; }, false, "not a regular file"},
+      {"a dangling symbolic link",
+       [](auto& at, auto& elsewhere) { return symlink(elsewhere.c_str(), at.c_str()) == 0; }, false, ""},
+      {"a loop of symbolic links",
+       [](auto& at, auto& elsewhere) {
+         return symlink(elsewhere.c_str(), at.c_str()) == 0 && symlink(at.c_str(), elsewhere.c_str()) == 0;
+       },
+       false, ""},
+  };
+  const fs::path elsewhere = root / "elsewhere";
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.title);
+    fs::remove_all(path.parent_path());
+    fs::remove_all(elsewhere);
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(k.make(path, elsewhere)) << std::strerror(errno);
+    FileSettingsStore store;
+    setSettingsStore(&store);
+    saverSettings = SaverSettings{};
+    ASSERT_TRUE(loadsWithoutBlocking(path)) << "blocked";
+    EXPECT_EQ(saverSettings.characterType, k.read ? 2 : 1);
+    EXPECT_NE(std::string(store.problem()).find(k.reason), std::string::npos) << store.problem();
+    if (!k.reason[0]) {
+      EXPECT_STREQ(store.problem(), "");
+    }
+    // Nothing about the path was changed by reading it.
+    struct stat st;
+    EXPECT_EQ(lstat(path.c_str(), &st), 0);
+    setSettingsStore(nullptr);
+  }
+}
+
+TEST_F(FileStoreTest, SavingKeepsALinkAndReplacesWhatIsNoFile) {
+  const StoredValue v = {"BG Speed", 7};
+  const fs::path elsewhere = root / "dotfiles" / "orvae.reg";
+  fs::create_directories(elsewhere.parent_path());
+  std::ofstream(elsewhere) << file("\"BG Speed\"=dword:1\n");
+  fs::create_directories(path.parent_path());
+  fs::create_symlink(elsewhere, path);
+  FileSettingsStore store;
+  ASSERT_TRUE(store.writeValues(&v, 1));
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(readFile(), file("\"BG Speed\"=dword:00000007\n") + "\n");
+  // Saved over a FIFO, the settings file is a file again.
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ASSERT_TRUE(store.writeValues(&v, 1));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  // A folder is left alone.
+  fs::remove(path);
+  fs::create_directory(path);
+  EXPECT_FALSE(store.writeValues(&v, 1));
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileStoreTest, FileReplacedMidRunByAFifo) {
+  writeFile(file("\"BG Speed\"=dword:00000005\n"));
+  FileSettingsStore store;
+  setSettingsStore(&store);
+  loadSettings();
+  EXPECT_EQ(saverSettings.bgSpeed, 5);
+  const fs::path fifo = root / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::rename(fifo, path);
+  for (int tick = 0; tick < 3; ++tick) {
+    ASSERT_TRUE(loadsWithoutBlocking(path)) << "blocked at tick " << tick;
+    EXPECT_EQ(saverSettings.bgSpeed, 25);
+  }
+  fs::remove(path);
+  writeFile(file("\"BG Speed\"=dword:00000006\n"));
+  loadSettings();
+  EXPECT_EQ(saverSettings.bgSpeed, 6);
+}
+
+TEST_F(FileStoreTest, UnreadableFileIsNoFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "every file is readable to root";
+  writeFile(file("\"BG Speed\"=dword:00000005\n"));
+  chmod(path.c_str(), 0);
+  FileSettingsStore store;
+  setSettingsStore(&store);
+  loadSettings();
+  EXPECT_EQ(saverSettings.bgSpeed, 25);
+  EXPECT_NE(std::string(store.problem()).find("cannot open"), std::string::npos) << store.problem();
+  chmod(path.c_str(), 0600);
+  loadSettings();
+  EXPECT_EQ(saverSettings.bgSpeed, 5);
+}
+
+TEST_F(FileStoreTest, AnExportReadThroughTheStoreStartsTheGirl) {
+  writeFile(exportFixture());
+  FileSettingsStore store;
+  setSettingsStore(&store);
+  loadSettings();
+  applySettings();
+  EXPECT_STREQ(store.problem(), "");
+  EXPECT_EQ(sceneState.selchara, 2);
+  EXPECT_EQ(saverSettings.animationSpeed, 80);
+  EXPECT_EQ(saverSettings.bgSpeed, 10);
 }
 
 TEST_F(FileStoreTest, UnchangedFileIsNotParsedAgain) {

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "base/trace.h"
+#include "motion/player.h"
 #include "platform/headless/command.h"
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
+#include "platform/headless/scene_check.h"
 #include "platform/posix/file_store.h"
 #include "platform/posix/resources.h"
+#include "runtime/scene_state.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
@@ -43,6 +46,8 @@ struct RunOptions {
   int thumbWidth = 320;
   std::string png, gif, sheet;
   std::vector<std::string> overrides;
+  bool check = false;
+  int reportEvery = 0;
 };
 
 void usage(FILE* to) {
@@ -65,7 +70,13 @@ void usage(FILE* to) {
                "  --sheet-frames N   frames on the sheet (default 12, the last frame included)\n"
                "  --columns C        sheet columns (default 4)\n"
                "  --thumb-width W    largest sheet thumbnail width (default 320)\n"
-               "  --trace            write the trace lines to standard output\n");
+               "  --trace            write the trace lines to standard output\n"
+               "  --check            after every tick check what must always hold (frame inside\n"
+               "                     the clip, finite bone matrices and positions, heading about\n"
+               "                     the vertical, slideshow and overlay counters, random draws);\n"
+               "                     stop at the first violation with exit status 3\n"
+               "  --report-every K   every K ticks write the tick, the clip and the resident\n"
+               "                     memory to standard error\n");
 }
 
 bool parseInt(const char* text, long long low, long long high, long long* out) {
@@ -131,6 +142,12 @@ int parseOptions(int argc, char** argv, RunOptions* o) {
       o->useStore = false;
     } else if (a == "--trace") {
       o->trace = true;
+    } else if (a == "--check") {
+      o->check = true;
+    } else if (a == "--report-every") {
+      if (!parseInt(value, 1, 100000000, &n)) return bad("needs a tick count of at least 1");
+      o->reportEvery = static_cast<int>(n);
+      ++i;
     } else if (a == "--png" || a == "--gif" || a == "--sheet") {
       if (!value) return bad("needs a file name");
       (a == "--png" ? o->png : a == "--gif" ? o->gif : o->sheet) = value;
@@ -276,6 +293,10 @@ int runScene(int argc, char** argv) {
   Image last;
 
   sceneCreate(o.width, o.height);
+  SceneCheck check;
+  primeSceneCheck(&check);
+  long firstResident = 0;
+  bool checkFailed = false;
   for (int t = 0; t < o.ticks; ++t) {
     for (const Reshape& r : o.reshapes) {
       if (r.tick != t) continue;
@@ -287,6 +308,20 @@ int runScene(int argc, char** argv) {
       sceneReshape(r.width, r.height);
     }
     sceneTick();
+    if (o.check) {
+      ValidationMessage broken;
+      if (!checkSceneTick(&check, &broken)) {
+        std::fprintf(stderr, "run: check failed at tick %d (character %d, clip %s, frame %g): %s\n", t + 1,
+                     sceneState.selchara, playingClipName(motionPlayer.clip), motionPlayer.frame, broken.text);
+        checkFailed = true;
+        break;
+      }
+    }
+    if (t == 0) firstResident = residentKilobytes();
+    if (o.reportEvery && (t + 1) % o.reportEvery == 0) {
+      std::fprintf(stderr, "report: tick %d rss %ld KB clip %s\n", t + 1, residentKilobytes(),
+                   playingClipName(motionPlayer.clip));
+    }
     bool toGif = !o.gif.empty() && t % o.every == 0;
     bool toSheet =
         !o.sheet.empty() && nextSheet < sheetFrames && t == ContactSheet::tickOf(nextSheet, sheetFrames, o.ticks);
@@ -308,9 +343,14 @@ int runScene(int argc, char** argv) {
     }
     if (isLast) last = std::move(frame);
   }
+  const long lastResident = residentKilobytes();
   sceneDestroy();
   resetTraceSink();
   setSettingsStore(nullptr);
+  if (o.check && !checkFailed) {
+    std::fprintf(stderr, "check: %d ticks, every check held; resident memory %ld KB after tick 1, %ld KB at the end\n",
+                 o.ticks, firstResident, lastResident);
+  }
 
   if (!o.gif.empty()) {
     if (!gif.close()) {
@@ -339,7 +379,7 @@ int runScene(int argc, char** argv) {
       std::fprintf(stderr, "run: wrote %s (tick %d)\n", o.png.c_str(), o.ticks);
     }
   }
-  return status;
+  return checkFailed ? 3 : status;
 }
 
 }  // namespace

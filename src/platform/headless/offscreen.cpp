@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/posix/gl_driver.h"
+
 namespace {
 
 bool setWhy(std::string* why, const std::string& text) {
@@ -84,6 +86,7 @@ bool OffscreenGl::open(int width, int height, std::string* why) {
     eglTerminate(display);
     return setWhy(why, eglErrorText("eglMakeCurrent"));
   }
+  keepGlDriverLoaded();
   display_ = display;
   config_ = config;
   surface_ = surface;

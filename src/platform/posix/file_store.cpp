@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/text.h"
 
@@ -248,6 +250,48 @@ void keyLine(Parser& ps, const char* s, const char* e, Section& section, Setting
   }
 }
 
+void putUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16LE text (after its mark) as UTF-8, so that one parser reads both.
+// Only names and string data can hold anything but ASCII; an unpaired
+// surrogate or a last odd byte becomes U+FFFD rather than ending the read.
+std::string utf16ToUtf8(const uint8_t* p, size_t n) {
+  constexpr uint32_t REPLACEMENT = 0xFFFD;
+  std::string out;
+  out.reserve(n / 2 * 3 + 3);
+  size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    uint32_t c = p[i] | uint32_t(p[i + 1]) << 8;
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < n) {
+      const uint32_t low = p[i + 2] | uint32_t(p[i + 3]) << 8;
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (c >= 0xD800 && c < 0xE000) c = REPLACEMENT;
+    putUtf8(out, c);
+  }
+  if (i < n) putUtf8(out, REPLACEMENT);
+  return out;
+}
+
 }  // namespace
 
 bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* out, ValidationMessage* why) {
@@ -257,9 +301,13 @@ bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* ou
   const char* end = data + length;
   Parser ps = {end, 0, true, {}};
 
-  if (length >= 2 &&
-      ((uint8_t(p[0]) == 0xFF && uint8_t(p[1]) == 0xFE) || (uint8_t(p[0]) == 0xFE && uint8_t(p[1]) == 0xFF)))
-    return fail(why, "the file is UTF-16 text; save it as UTF-8");
+  if (length >= 2 && uint8_t(p[0]) == 0xFE && uint8_t(p[1]) == 0xFF)
+    return fail(why, "the file is UTF-16 big-endian text; save it as UTF-8 or UTF-16LE");
+  if (length >= 2 && uint8_t(p[0]) == 0xFF && uint8_t(p[1]) == 0xFE) {
+    // What the registry editor exports.
+    const std::string text = utf16ToUtf8(reinterpret_cast<const uint8_t*>(p) + 2, length - 2);
+    return parseSettingsFile(text.data(), text.size(), out, why);
+  }
   if (length >= 3 && uint8_t(p[0]) == 0xEF && uint8_t(p[1]) == 0xBB && uint8_t(p[2]) == 0xBF) p += 3;
 
   bool headerSeen = false;
@@ -277,9 +325,10 @@ bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* ou
     if (s == e) {
       // blank line
     } else if (!headerSeen) {
-      if (!equalsIgnoringCase(span(s, e), SETTINGS_FILE_HEADER)) {
-        return fail(why, "line %d: not a registry export (the first line must be \"%s\")", ps.line,
-                    SETTINGS_FILE_HEADER);
+      if (!equalsIgnoringCase(span(s, e), SETTINGS_FILE_HEADER) &&
+          !equalsIgnoringCase(span(s, e), SETTINGS_FILE_OLD_HEADER)) {
+        return fail(why, "line %d: not a registry export (the first line must be \"%s\" or \"%s\")", ps.line,
+                    SETTINGS_FILE_HEADER, SETTINGS_FILE_OLD_HEADER);
       }
       headerSeen = true;
     } else if (*s == '[') {
@@ -373,12 +422,25 @@ Identity identityOf(const struct stat& st) {
                   static_cast<int64_t>(st.st_ctim.tv_nsec)};
 }
 
+// Whether what stat or fstat describes may be read: a regular file of a
+// sane size. Anything else counts as no file, and says why.
+bool readable(const struct stat& st, const char* path, ValidationMessage* why) {
+  if (!S_ISREG(st.st_mode)) return fail(why, "%s is not a regular file: taken as no file", path);
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > SETTINGS_FILE_MAX_SIZE)
+    return fail(why, "%s is larger than %zu bytes: taken as no file", path, SETTINGS_FILE_MAX_SIZE);
+  return true;
+}
+
 }  // namespace
 
 bool FileSettingsStore::openKey() {
   if (!hasPath()) return false;
   struct stat st;
-  if (stat(path_, &st) != 0) {
+  const bool found = stat(path_, &st) == 0;
+  // Opening a FIFO would wait for a writer, and a device may do anything
+  // on open: only a regular file is ever opened.
+  if (!found || !readable(st, path_, &problem_)) {
+    if (!found) problem_ = ValidationMessage{};
     cached_ = false;
     contents_ = SettingsFileContents{};
     return false;
@@ -394,10 +456,15 @@ void FileSettingsStore::reload() {
   contents_ = SettingsFileContents{};
   problem_ = ValidationMessage{};
   cached_ = false;
-  int fd = open(path_, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return;  // gone since the stat: tried again next time
+  // Non-blocking in case something else took the file's place since the
+  // stat; for a regular file the flag changes nothing.
+  int fd = open(path_, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    fail(&problem_, "cannot open %s: %s", path_, std::strerror(errno));
+    return;  // tried again next time
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || !readable(st, path_, &problem_)) {
     close(fd);
     return;
   }
@@ -405,11 +472,6 @@ void FileSettingsStore::reload() {
   identity_ = identityOf<Identity>(st);
   cached_ = true;
   ++parseCount_;
-  if (!S_ISREG(st.st_mode)) {
-    fail(&problem_, "%s is not a regular file", path_);
-    close(fd);
-    return;
-  }
   size_t used = 0;
   for (;;) {
     ssize_t n = read(fd, buffer_ + used, sizeof buffer_ - used);
@@ -424,8 +486,9 @@ void FileSettingsStore::reload() {
     if (used == sizeof buffer_) break;
   }
   close(fd);
+  // It grew since the fstat.
   if (used > SETTINGS_FILE_MAX_SIZE) {
-    fail(&problem_, "%s is larger than %zu bytes", path_, SETTINGS_FILE_MAX_SIZE);
+    fail(&problem_, "%s is larger than %zu bytes: taken as no file", path_, SETTINGS_FILE_MAX_SIZE);
     return;
   }
   parseSettingsFile(buffer_, used, &contents_, &problem_);
@@ -478,23 +541,31 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
   size_t size = formatSettingsFile(text, sizeof text, values, count);
   if (size == 0) return false;
 
-  char folder[sizeof path_];
-  std::strcpy(folder, path_);
+  // A link to a settings file kept elsewhere stays a link: the new file
+  // replaces the one it points to.
+  char target[PATH_MAX > sizeof path_ ? PATH_MAX : sizeof path_];
+  struct stat st;
+  if (!(lstat(path_, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path_, target) && stat(target, &st) == 0 &&
+        S_ISREG(st.st_mode)))
+    std::strcpy(target, path_);
+
+  char folder[sizeof target];
+  std::strcpy(folder, target);
   char* slash = std::strrchr(folder, '/');
   if (!slash) return false;
   slash[1] = '\0';
   if (!makeFolders(folder)) return false;
 
   // A reader sees the old file or the new one, never a part of either.
-  char temporary[sizeof path_ + 16];
-  const char* fileName = path_ + (slash - folder) + 1;
+  char temporary[sizeof target + 16];
+  const char* fileName = target + (slash - folder) + 1;
   int n = std::snprintf(temporary, sizeof temporary, "%s.%s.XXXXXX", folder, fileName);
   if (n < 0 || static_cast<size_t>(n) >= sizeof temporary) return false;
   int fd = mkstemp(temporary);
   if (fd < 0) return false;
   bool ok = writeAll(fd, text, size) && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(temporary, path_) == 0;
+  if (ok) ok = rename(temporary, target) == 0;
   if (!ok) {
     unlink(temporary);
     return false;

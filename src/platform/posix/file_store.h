@@ -1,7 +1,9 @@
 #pragma once
 // The per-user settings file: the settings key in the text form of a
 // registry export, at $XDG_CONFIG_HOME/Kestavo/Orvae SS OpenGL Type.reg
-// (~/.config when XDG_CONFIG_HOME is unset, empty or relative).
+// (~/.config when XDG_CONFIG_HOME is unset, empty or relative). Written as
+// UTF-8; read as UTF-8 or as the UTF-16LE (with its byte-order mark) that
+// the registry editor exports, under either header line.
 //
 //   Windows Registry Editor Version 5.00
 //
@@ -16,10 +18,13 @@
 #include "shell/settings_store.h"
 
 constexpr const char* SETTINGS_FILE_HEADER = "Windows Registry Editor Version 5.00";
+// The older header, still accepted when read.
+constexpr const char* SETTINGS_FILE_OLD_HEADER = "REGEDIT4";
 constexpr const char* SETTINGS_FILE_KEY = "HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type";
 // Under the configuration folder.
 constexpr const char* SETTINGS_FILE_NAME = "Kestavo/Orvae SS OpenGL Type.reg";
-// Larger files are not read: ours is a few hundred bytes.
+// Larger files count as no file and are not read: ours is a few hundred
+// bytes, an export of a whole key tree a few kilobytes.
 constexpr size_t SETTINGS_FILE_MAX_SIZE = 64 * 1024;
 
 struct SettingsFileValue {
@@ -33,8 +38,8 @@ struct SettingsFileContents {
   SettingsFileValue values[SETTING_COUNT];  // in settingDefinitions order
 };
 
-// Reads the text of a settings file of `length` bytes (not terminated).
-// Values of the settings key whose names are those of the settings table
+// Reads the text of a settings file of `length` bytes (not terminated),
+// UTF-8 or UTF-16LE with a byte-order mark. Values of the settings key whose names are those of the settings table
 // (case-insensitive, as registry names are) land in out; other keys,
 // other values, comments and unknown lines are ignored. Returns false with
 // the reason when the text is not a registry export or a line is
@@ -58,17 +63,24 @@ class FileSettingsStore : public SettingsStore {
   explicit FileSettingsStore(const char* path);
 
   // Parses the file again only when its identity, size or times changed.
+  // Never blocks: anything at the path that is not a regular file (a FIFO,
+  // a device, a socket, a folder), a file larger than
+  // SETTINGS_FILE_MAX_SIZE and a file that cannot be opened count as no
+  // file. A symbolic link counts as what it points to.
   bool openKey() override;
   bool readValue(const char* name, int32_t* value, uint32_t* length) override;
   void closeKey() override {}
   // Replaces the file atomically, creating missing folders with mode 0700.
+  // Through a symbolic link to a regular file the file it points to is
+  // replaced and the link stays; whatever else is at the path is replaced
+  // (a folder there fails the save).
   bool writeValues(const StoredValue* values, int count) override;
 
   const char* path() const { return path_; }
   bool hasPath() const { return path_[0] != '\0'; }
   // How often the file was read and parsed.
   int parseCount() const { return parseCount_; }
-  // Why the last parse failed; empty when it did not.
+  // Why the last read or parse failed; empty when it did not.
   const char* problem() const { return problem_.text; }
 
  private:
