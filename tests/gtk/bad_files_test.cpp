@@ -37,7 +37,8 @@ TEST_F(BadFiles, UnreadableFilesOpenWithTheDefaultsAndSaySo) {
        "ELF\x01\x02 not settings at all\n",
        DEFAULTS, "not a registry export"},
       {"empty", " ", DEFAULTS, "empty file"},
-      {"UTF-16", std::string("\xff\xfeW\0i\0n\0", 8), DEFAULTS, "UTF-16"},
+      // UTF-16 is read, but three letters are no export.
+      {"UTF-16", std::string("\xff\xfeW\0i\0n\0", 8), DEFAULTS, "not a registry export"},
       {"a folder in its place", "", DEFAULTS, "not a regular file"},
       // The readable values count; the malformed line takes its default.
       {"one malformed line",

@@ -142,10 +142,11 @@ void reportSaveFailure(SettingsWindow* w) {
   std::string reason;
   if (w->options.file && !w->options.file->hasPath()) {
     reason = _("no home folder is known");
+  } else if (std::string blocking = blockingFile(w->options.file ? w->options.file->path() : ""); !blocking.empty()) {
+    // More use to the user than "Not a directory": which file is in the way.
+    reason = formatted(_("%s is not a folder"), blocking.c_str());
   } else if (w->store->writeError()) {
     reason = g_strerror(w->store->writeError());
-  } else if (std::string blocking = blockingFile(w->options.file ? w->options.file->path() : ""); !blocking.empty()) {
-    reason = formatted(_("%s is not a folder"), blocking.c_str());
   } else {
     reason = _("the store refused it");
   }
