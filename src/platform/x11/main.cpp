@@ -1,0 +1,179 @@
+// orvae: the saver on X11, as a window, on the root window, in a window it
+// is given (xscreensaver's modules' conventions) or full screen.
+#include <poll.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/trace.h"
+#include "platform/posix/file_store.h"
+#include "platform/posix/resources.h"
+#include "platform/x11/fps_meter.h"
+#include "platform/x11/fps_overlay.h"
+#include "platform/x11/module_xml.h"
+#include "platform/x11/options.h"
+#include "platform/x11/pacing.h"
+#include "platform/x11/x11_session.h"
+#include "shell/scene.h"
+#include "shell/settings.h"
+#include "shell/settings_store.h"
+
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal) { stopSignal = signal; }
+
+// SIGTERM, SIGINT and SIGHUP stay blocked except while the loop waits, so
+// one that comes while a frame is drawn ends the wait that follows it, and
+// the GL driver's threads, started later, never take them.
+void catchStopSignals(sigset_t* waitMask) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGHUP);
+  sigprocmask(SIG_BLOCK, &stops, waitMask);
+  sigdelset(waitMask, SIGTERM);
+  sigdelset(waitMask, SIGINT);
+  sigdelset(waitMask, SIGHUP);
+  struct sigaction action = {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  // A lost connection is reported by Xlib, not by a broken pipe.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void drainEvents(X11Session* s) {
+  while (XPending(s->display) > 0) {
+    XEvent event;
+    XNextEvent(s->display, &event);
+    handleEvent(s, event);
+  }
+}
+
+void waitFor(X11Session* s, int64_t nanoseconds, const sigset_t& waitMask) {
+  pollfd fd = {ConnectionNumber(s->display), POLLIN, 0};
+  timespec timeout = {static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
+  ppoll(&fd, 1, &timeout, &waitMask);
+}
+
+int runSaver(const X11Options& options) {
+  X11Mode mode = MODE_WINDOW;
+  unsigned long windowId = 0;
+  ValidationMessage why;
+  if (!resolveMode(options, std::getenv("XSCREENSAVER_WINDOW"), &mode, &windowId, &why)) {
+    std::fprintf(stderr, "orvae: %s\n", why.text);
+    return 1;
+  }
+  sigset_t waitMask;
+  catchStopSignals(&waitMask);
+
+  X11Session session;
+  if (!openDisplay(&session, options.display, &why) || !createDrawWindow(&session, mode, windowId, &why) ||
+      !createGlContext(&session, &why)) {
+    std::fprintf(stderr, "orvae: %s\n", why.text);
+    closeSession(&session);
+    return 1;
+  }
+  if (options.trace) {
+    resetTraceSink();
+  } else {
+    setTraceSink(nullptr, nullptr);
+  }
+  installPosixPlatformServices();
+  sceneCreate(session.width, session.height);
+
+  FpsOverlay overlay;
+  FpsMeter meter;
+  if (options.fps && !openFpsOverlay(&overlay, session.display))
+    std::fprintf(stderr, "orvae: the X server has no font for -fps\n");
+
+  TickSchedule ticks;
+  startTicks(&ticks, monotonicNanoseconds());
+  for (;;) {
+    drainEvents(&session);
+    if (stopSignal || session.closeRequested || sessionFailure()[0]) break;
+    int64_t wait = timeToNextTick(ticks, monotonicNanoseconds());
+    if (wait > 0) {
+      waitFor(&session, wait, waitMask);
+      continue;
+    }
+    retryGrabs(&session);
+    if (session.sizeChanged) {
+      sceneReshape(session.width, session.height);
+      session.sizeChanged = false;
+    }
+    sceneTick();
+    if (options.fps) {
+      countFrame(&meter, monotonicNanoseconds(), processCpuNanoseconds());
+      char fps[32], cpu[32];
+      formatFpsLines(meter, fps, cpu, sizeof fps);
+      const char* lines[] = {fps, cpu};
+      drawFpsOverlay(overlay, session.width, session.height, lines, 2);
+    }
+    glXSwapBuffers(session.display, session.drawWindow);
+    finishTick(&ticks, monotonicNanoseconds());
+  }
+
+  int status = 0;
+  if (sessionFailure()[0]) {
+    std::fprintf(stderr, "orvae: %s\n", sessionFailure());
+    status = 1;
+  }
+  sceneDestroy();
+  if (options.fps) closeFpsOverlay(&overlay, session.display);
+  closeSession(&session);
+  return status;
+}
+
+void printSettings(const FileSettingsStore& store) {
+  loadSettings();
+  for (const SettingDefinition& d : settingDefinitions) std::printf("%s=%d\n", d.storeName, saverSettings.*d.field);
+  if (store.problem()[0]) std::fprintf(stderr, "orvae: %s: %s\n", store.path(), store.problem());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  clearSettingOverrides();
+  X11Options options;
+  ValidationMessage why;
+  if (!parseX11Options(argc, argv, &options, &why)) {
+    std::fprintf(stderr, "orvae: %s\n", why.text);
+    writeUsage(stderr);
+    return 2;
+  }
+  if (options.action == ACTION_HELP) {
+    writeUsage(stdout);
+    return 0;
+  }
+  if (options.action == ACTION_PRINT_XML) {
+    std::string xml;
+    if (!buildModuleXml(&xml, &why)) {
+      std::fprintf(stderr, "orvae: %s\n", why.text);
+      return 1;
+    }
+    std::fputs(xml.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
+  // The store keeps the file's text: too large for the stack.
+  auto store = std::make_unique<FileSettingsStore>();
+  if (!store->hasPath()) std::fprintf(stderr, "orvae: no home folder, so no settings file: using the defaults\n");
+  setSettingsStore(store.get());
+  int status = 0;
+  if (options.action == ACTION_PRINT_SETTINGS) {
+    printSettings(*store);
+  } else {
+    status = runSaver(options);
+  }
+  setSettingsStore(nullptr);
+  return status;
+}
