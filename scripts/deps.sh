@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   clang-format clang-tidy
   g++-mingw-w64-x86-64
+  xvfb xscreensaver-gl linux-perf  # bench/peers.sh and its peers, profiling
 )
 
 missing=()
