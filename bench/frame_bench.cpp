@@ -123,9 +123,15 @@ void BM_SceneStartUp(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Background)->Arg(0)->Arg(1)->ArgName("crossfade")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Character)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Overlay)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SceneStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Background)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("crossfade")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Character)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Overlay)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SceneStartUp)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
