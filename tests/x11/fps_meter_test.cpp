@@ -1,5 +1,7 @@
 #include "platform/x11/fps_meter.h"
 
+#include "platform/x11/fps_overlay.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +33,26 @@ TEST(FpsMeter, NoReadingBeforeASecondHasPassed) {
   for (int i = 0; i < 49; ++i) countFrame(&m, i * 20 * MS, 0);
   EXPECT_FALSE(m.haveReading);
   EXPECT_EQ(lines(m), "FPS: -- / CPU: --");
+}
+
+TEST(FpsMeter, TheOverlayFontDrawsEverythingTheReadOutWrites) {
+  FpsMeter m;
+  auto check = [](const FpsMeter& meter) {
+    char fps[32], cpu[32];
+    formatFpsLines(meter, fps, cpu, sizeof fps);
+    for (const char* line : {fps, cpu})
+      for (const char* c = line; *c; ++c) EXPECT_TRUE(overlayHasGlyph(*c)) << "'" << *c << "' in " << line;
+  };
+  check(m);
+  for (double fps : {0.0, 9.94, 50.0, 123.46}) {
+    for (double cpu : {0.0, 7.5, 99.99, 812.3}) {
+      m.haveReading = true;
+      m.framesPerSecond = fps;
+      m.cpuPercent = cpu;
+      check(m);
+    }
+  }
+  EXPECT_FALSE(overlayHasGlyph('x'));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,19 +19,39 @@ std::string moduleXml() {
   return xml;
 }
 
-// The element of the description whose id is this setting's key.
+// The element of the description whose id is this setting's key: a select
+// up to its end tag, a number or boolean up to its "/>".
 std::string elementFor(const std::string& xml, const char* key) {
-  std::smatch m;
   const std::string id = std::string(" id=\"") + key + "\"";
-  std::regex element("<select" + id + ">[\\s\\S]*?</select>|<(number|boolean)" + id + "[^>]*/>");
-  if (!std::regex_search(xml, m, element)) return "";
-  return m.str();
+  size_t at = xml.find("<select" + id + ">");
+  if (at != std::string::npos) {
+    size_t end = xml.find("</select>", at);
+    return end == std::string::npos ? "" : xml.substr(at, end + 9 - at);
+  }
+  for (const char* tag : {"<number", "<boolean"}) {
+    at = xml.find(tag + id);
+    if (at == std::string::npos) continue;
+    size_t end = xml.find("/>", at);
+    return end == std::string::npos ? "" : xml.substr(at, end + 2 - at);
+  }
+  return "";
 }
 
 std::string attribute(const std::string& element, const char* name) {
-  std::smatch m;
-  if (!std::regex_search(element, m, std::regex(std::string(" ") + name + "=\"([^\"]*)\""))) return "";
-  return m[1].str();
+  const std::string opening = std::string(" ") + name + "=\"";
+  size_t at = element.find(opening);
+  if (at == std::string::npos) return "";
+  at += opening.size();
+  return element.substr(at, element.find('"', at) - at);
+}
+
+// The <option .../> entries of a select, in order.
+std::vector<std::string> optionsOf(const std::string& select) {
+  std::vector<std::string> options;
+  for (size_t at = select.find("<option "); at != std::string::npos; at = select.find("<option ", at + 1)) {
+    options.push_back(select.substr(at, select.find("/>", at) + 2 - at));
+  }
+  return options;
 }
 
 // What the settings would be with the options of one dialog argument.
@@ -99,23 +118,24 @@ TEST(ModuleXml, EveryDialogArgumentSetsItsSetting) {
         std::string arg = attribute(element, "arg");
         ASSERT_NE(arg.find('%'), std::string::npos) << element;
         for (int32_t v : {d.minimum, d.maximum}) {
-          std::string filled = std::regex_replace(arg, std::regex("%"), std::to_string(v));
+          std::string filled = arg;
+          filled.replace(filled.find('%'), 1, std::to_string(v));
           ASSERT_TRUE(settingsWith(filled, &s));
           EXPECT_EQ(s.*d.field, v) << filled;
         }
         break;
       }
       case CONTROL_COMBO_BOX: {
-        std::regex option("<option [^>]*?/>");
         int count = 0, withoutArg = 0;
-        for (std::sregex_iterator it(element.begin(), element.end(), option), end; it != end; ++it, ++count) {
-          std::string arg = attribute(it->str(), "arg-set");
+        for (const std::string& option : optionsOf(element)) {
+          std::string arg = attribute(option, "arg-set");
           if (arg.empty()) {
             ++withoutArg;
-            continue;
+          } else {
+            ASSERT_TRUE(settingsWith(arg, &s));
+            EXPECT_EQ(s.*d.field, d.minimum + count) << arg;
           }
-          ASSERT_TRUE(settingsWith(arg, &s));
-          EXPECT_EQ(s.*d.field, d.minimum + count) << arg;
+          ++count;
         }
         EXPECT_EQ(count, d.maximum - d.minimum + 1);
         EXPECT_EQ(withoutArg, 1);  // the default's entry

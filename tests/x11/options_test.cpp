@@ -11,19 +11,22 @@
 
 namespace {
 
-// Runs the parser over words, as main() gets them.
+// Runs the parser over words, as main() gets them. The words live as long
+// as the result: options such as -display point into them.
 struct Parse {
+  std::vector<std::string> words;
   bool ok = false;
   X11Options options;
   ValidationMessage why;
 };
 
 Parse parse(std::vector<std::string> words) {
+  Parse p;
+  p.words = std::move(words);
   std::vector<char*> argv;
   static char program[] = "orvae";
   argv.push_back(program);
-  for (std::string& w : words) argv.push_back(w.data());
-  Parse p;
+  for (std::string& w : p.words) argv.push_back(w.data());
   p.ok = parseX11Options(static_cast<int>(argv.size()), argv.data(), &p.options, &p.why);
   return p;
 }

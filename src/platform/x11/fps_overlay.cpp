@@ -1,50 +1,85 @@
 #include "platform/x11/fps_overlay.h"
 
 #include <GL/gl.h>
-#include <GL/glx.h>
-
-#include <cstring>
 
 namespace {
 
-constexpr int FIRST_CHAR = 32;
-constexpr int CHAR_COUNT = 95;
-constexpr int MARGIN = 10;
+constexpr int GLYPH_WIDTH = 5;
+constexpr int GLYPH_HEIGHT = 7;
+constexpr int ADVANCE = GLYPH_WIDTH + 1;
+constexpr int LINE_HEIGHT = GLYPH_HEIGHT + 3;
+constexpr int MARGIN = 4;  // in font pixels
 
-// Larger first; the X server always has "fixed".
-const char* const FONT_NAMES[] = {
-    "-*-helvetica-bold-r-normal-*-*-180-*-*-*-*-iso8859-1",
-    "10x20",
-    "9x15bold",
-    "fixed",
+struct Glyph {
+  char c;
+  const char* rows[GLYPH_HEIGHT];  // top row first, '#' is set
 };
 
-void drawLine(int x, int y, const char* text) {
-  glRasterPos2i(x, y);
-  glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+// What formatFpsLines writes, and nothing more.
+const Glyph GLYPHS[] = {
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
+    {'%', {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##"}},
+    {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
+};
+
+const Glyph* glyphFor(char c) {
+  for (const Glyph& g : GLYPHS) {
+    if (g.c == c) return &g;
+  }
+  return nullptr;
+}
+
+// One line with its lower left corner at (x, y), in window pixels.
+void drawText(const char* text, int x, int y, int scale) {
+  glBegin(GL_QUADS);
+  for (const char* c = text; *c; ++c, x += ADVANCE * scale) {
+    const Glyph* g = glyphFor(*c);
+    if (!g) continue;
+    for (int row = 0; row < GLYPH_HEIGHT; ++row) {
+      int top = y + (GLYPH_HEIGHT - row) * scale;
+      for (int col = 0; col < GLYPH_WIDTH; ++col) {
+        if (g->rows[row][col] != '#') continue;
+        int left = x + col * scale;
+        glVertex2i(left, top - scale);
+        glVertex2i(left + scale, top - scale);
+        glVertex2i(left + scale, top);
+        glVertex2i(left, top);
+      }
+    }
+  }
+  glEnd();
 }
 
 }  // namespace
 
-bool openFpsOverlay(FpsOverlay* overlay, Display* display) {
-  for (const char* name : FONT_NAMES) {
-    overlay->font = XLoadQueryFont(display, name);
-    if (overlay->font) break;
-  }
-  if (!overlay->font) return false;
-  overlay->listBase = glGenLists(CHAR_COUNT);
-  glXUseXFont(overlay->font->fid, FIRST_CHAR, CHAR_COUNT, static_cast<int>(overlay->listBase));
-  overlay->ready = overlay->listBase != 0;
-  return overlay->ready;
-}
+bool overlayHasGlyph(char c) { return glyphFor(c) != nullptr; }
 
-void drawFpsOverlay(const FpsOverlay& overlay, int width, int height, const char* const* lines, int count) {
-  if (!overlay.ready) return;
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIST_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT);
+void drawFpsOverlay(int width, int height, const char* const* lines, int count) {
+  // Two font pixels per screen pixel on a 720-line window, three on 1080.
+  int scale = height / 360 > 1 ? height / 360 : 1;
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
   glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -53,26 +88,17 @@ void drawFpsOverlay(const FpsOverlay& overlay, int width, int height, const char
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glListBase(overlay.listBase - FIRST_CHAR);
-
-  int lineHeight = overlay.font->ascent + overlay.font->descent;
   for (int i = 0; i < count; ++i) {
-    // Bottom line last, counted from the lower edge.
-    int y = MARGIN + overlay.font->descent + (count - 1 - i) * lineHeight;
+    int x = MARGIN * scale;
+    int y = (MARGIN + (count - 1 - i) * LINE_HEIGHT) * scale;
+    // A shadow keeps the text readable on the light backgrounds.
     glColor3f(0.0f, 0.0f, 0.0f);
-    drawLine(MARGIN + 1, y - 1, lines[i]);
+    drawText(lines[i], x + scale, y - scale, scale);
     glColor3f(1.0f, 1.0f, 0.0f);
-    drawLine(MARGIN, y, lines[i]);
+    drawText(lines[i], x, y, scale);
   }
-
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
-  glPopAttrib();  // restores the matrix mode, which the scene keeps at GL_MODELVIEW
-}
-
-void closeFpsOverlay(FpsOverlay* overlay, Display* display) {
-  if (overlay->listBase) glDeleteLists(overlay->listBase, CHAR_COUNT);
-  if (overlay->font) XFreeFont(display, overlay->font);
-  *overlay = FpsOverlay{};
+  glPopAttrib();  // the matrix mode too, which the scene keeps at GL_MODELVIEW
 }

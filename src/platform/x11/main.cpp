@@ -24,6 +24,7 @@
 namespace {
 
 volatile sig_atomic_t stopSignal = 0;
+sigset_t stopSignals;
 
 void onStopSignal(int signal) { stopSignal = signal; }
 
@@ -31,12 +32,11 @@ void onStopSignal(int signal) { stopSignal = signal; }
 // one that comes while a frame is drawn ends the wait that follows it, and
 // the GL driver's threads, started later, never take them.
 void catchStopSignals(sigset_t* waitMask) {
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGHUP);
-  sigprocmask(SIG_BLOCK, &stops, waitMask);
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
+  sigprocmask(SIG_BLOCK, &stopSignals, waitMask);
   sigdelset(waitMask, SIGTERM);
   sigdelset(waitMask, SIGINT);
   sigdelset(waitMask, SIGHUP);
@@ -48,6 +48,26 @@ void catchStopSignals(sigset_t* waitMask) {
   sigaction(SIGHUP, &action, nullptr);
   // A lost connection is reported by Xlib, not by a broken pipe.
   signal(SIGPIPE, SIG_IGN);
+}
+
+// xscreensaver stops a module with SIGTERM and then its window goes; seen
+// from here the window may go first. A stop that comes within this long of
+// the window's loss makes it the stop it is.
+constexpr long STOP_GRACE_NANOSECONDS = 100'000'000;
+
+// A stop that came while the signals were blocked (start-up, a frame) is
+// pending: seen here without waiting for the next wait.
+bool stopPending() {
+  if (stopSignal) return true;
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGTERM) || sigismember(&pending, SIGINT) || sigismember(&pending, SIGHUP);
+}
+
+bool stopFollows() {
+  if (stopSignal) return true;
+  timespec grace = {0, STOP_GRACE_NANOSECONDS};
+  return sigtimedwait(&stopSignals, nullptr, &grace) > 0;
 }
 
 void drainEvents(X11Session* s) {
@@ -88,18 +108,16 @@ int runSaver(const X11Options& options) {
     setTraceSink(nullptr, nullptr);
   }
   installPosixPlatformServices();
-  sceneCreate(session.width, session.height);
+  // A stop during the GLX set-up needs no scene.
+  if (!stopPending()) sceneCreate(session.width, session.height);
 
-  FpsOverlay overlay;
   FpsMeter meter;
-  if (options.fps && !openFpsOverlay(&overlay, session.display))
-    std::fprintf(stderr, "orvae: the X server has no font for -fps\n");
 
   TickSchedule ticks;
   startTicks(&ticks, monotonicNanoseconds());
   for (;;) {
     drainEvents(&session);
-    if (stopSignal || session.closeRequested || sessionFailure()[0]) break;
+    if (stopPending() || session.closeRequested || sessionFailure()[0]) break;
     int64_t wait = timeToNextTick(ticks, monotonicNanoseconds());
     if (wait > 0) {
       waitFor(&session, wait, waitMask);
@@ -116,19 +134,18 @@ int runSaver(const X11Options& options) {
       char fps[32], cpu[32];
       formatFpsLines(meter, fps, cpu, sizeof fps);
       const char* lines[] = {fps, cpu};
-      drawFpsOverlay(overlay, session.width, session.height, lines, 2);
+      drawFpsOverlay(session.width, session.height, lines, 2);
     }
     glXSwapBuffers(session.display, session.drawWindow);
     finishTick(&ticks, monotonicNanoseconds());
   }
 
   int status = 0;
-  if (sessionFailure()[0]) {
+  if (sessionFailure()[0] && !stopFollows()) {
     std::fprintf(stderr, "orvae: %s\n", sessionFailure());
     status = 1;
   }
   sceneDestroy();
-  if (options.fps) closeFpsOverlay(&overlay, session.display);
   closeSession(&session);
   return status;
 }

@@ -73,7 +73,7 @@ bool appendSetting(std::string* xml, const SettingDefinition& d, ValidationMessa
 bool buildModuleXml(std::string* out, ValidationMessage* why) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<!-- Written by orvae --print-xml from the program's settings table. -->\n"
+      "<!-- Written by the orvae program from its settings table. -->\n"
       "\n"
       "<screensaver name=\"orvae\" _label=\"Orvae\" gl=\"yes\">\n"
       "  <command arg=\"--root\"/>\n"

@@ -11,14 +11,14 @@ const char* const CHARACTER_NAMES[] = {"none", "boy", "girl"};
 const char* const CHARACTER_LABELS[] = {"None", "Orve, the boy", "Misara, the girl"};
 
 const SettingPresentation presentations[] = {
-    {"character", "Character", nullptr, nullptr, CHARACTER_NAMES, CHARACTER_LABELS, "none, boy or girl"},
+    {"character", "Character", nullptr, nullptr, CHARACTER_NAMES, CHARACTER_LABELS, "the character"},
     {"speed", "Animation speed", "Slow", "Fast", nullptr, nullptr, "animation speed"},
     {"white", "White character", nullptr, nullptr, nullptr, nullptr, "draw the character white (-black: black)"},
     {"background", "Show the backgrounds", nullptr, nullptr, nullptr, nullptr, "show the background slideshow"},
     {"fit", "Fit the backgrounds to the screen", nullptr, nullptr, nullptr, nullptr, "stretch the backgrounds to fit"},
     {"logo", "Show the logo and web address", nullptr, nullptr, nullptr, nullptr, "show the logo overlay"},
     {"crossfade", "Cross-fade between backgrounds", nullptr, nullptr, nullptr, nullptr,
-     "fade from one background to the next (-fade)"},
+     "fade between backgrounds (also -fade)"},
     {"interval", "Background interval", "Short", "Long", nullptr, nullptr, "how long each background stays"},
 };
 
@@ -218,43 +218,47 @@ bool resolveMode(const X11Options& options, const char* envWindow, X11Mode* mode
   return true;
 }
 
+namespace {
+
+// One usage line: the option's form, then its text in a column.
+void usageLine(FILE* to, const char* form, const char* text) { std::fprintf(to, "  %-28s %s\n", form, text); }
+
+}  // namespace
+
 void writeUsage(FILE* to) {
   std::fprintf(to,
                "usage: orvae [mode] [options]\n"
                "The Orvae screen saver on X11.\n"
                "\n"
-               "Modes:\n"
-               "  -window              a window of its own, 1280x720 (the default); Escape or q closes it\n"
-               "  -root                draw on the root window\n"
-               "  -window-id ID        draw into the window ID (decimal or 0x hex)\n"
-               "  -fullscreen          every monitor, closing on a key, a button or a pointer movement\n"
-               "  With XSCREENSAVER_WINDOW set, -window and -root draw into the window it names.\n"
-               "\n"
-               "Options:\n"
-               "  -fps                 show the frame rate and CPU use in a corner\n"
-               "  -display NAME        the X display (default $DISPLAY)\n"
-               "  -trace               write the scene's trace lines to standard output\n"
-               "  -print-settings      print the settings this run would use and exit\n"
-               "  -print-xml           print xscreensaver's description of these options and exit\n"
-               "  -help                this text\n"
-               "\n"
-               "Settings (over the per-user settings file, for this run only):\n");
+               "Modes:\n");
+  usageLine(to, "-window", "a window of its own, 1280x720 (the default); Escape or q closes it");
+  usageLine(to, "-root", "draw on the root window");
+  usageLine(to, "-window-id ID", "draw into the window ID (decimal or 0x hex)");
+  usageLine(to, "-fullscreen", "every monitor; a key, a button or moving the pointer closes it");
+  std::fprintf(to, "  With XSCREENSAVER_WINDOW set, -window and -root draw into the window it names.\n\nOptions:\n");
+  usageLine(to, "-fps", "show the frame rate and CPU use in a corner");
+  usageLine(to, "-display NAME", "the X display (default $DISPLAY)");
+  usageLine(to, "-trace", "write the scene's trace lines to standard output");
+  usageLine(to, "-print-settings", "print the settings this run would use and exit");
+  usageLine(to, "-print-xml", "print xscreensaver's description of these options and exit");
+  usageLine(to, "-help", "this text");
+  std::fprintf(to, "\nSettings (over the per-user settings file, for this run only):\n");
   for (const SettingDefinition& d : settingDefinitions) {
     const SettingPresentation* p = settingPresentation(d);
     const char* help = p ? p->help : d.storeName;
-    char form[64];
+    std::string values = valueForm(d, p);
+    char form[96], text[160];
     if (d.control == CONTROL_CHECK_BOX) {
       std::snprintf(form, sizeof form, "-%s, -no-%s", d.key, d.key);
-      std::fprintf(to, "  %-20s %s (default %s)\n", form, help, d.defaultValue == d.maximum ? "on" : "off");
+      std::snprintf(text, sizeof text, "%s (default %s)", help, d.defaultValue == d.maximum ? "on" : "off");
+    } else if (d.control == CONTROL_COMBO_BOX && p && p->valueNames) {
+      std::snprintf(form, sizeof form, "-%s %s", d.key, values.c_str());
+      std::snprintf(text, sizeof text, "%s (default %s)", help, p->valueNames[d.defaultValue - d.minimum]);
     } else {
-      std::string values = valueForm(d, p);
-      std::snprintf(form, sizeof form, "-%s %s", d.key, d.control == CONTROL_COMBO_BOX ? values.c_str() : "N");
-      if (d.control == CONTROL_COMBO_BOX && p && p->valueNames) {
-        std::fprintf(to, "  %-20s %s (default %s)\n", form, help, p->valueNames[d.defaultValue - d.minimum]);
-      } else {
-        std::fprintf(to, "  %-20s %s, %s (default %d)\n", form, help, values.c_str(), d.defaultValue);
-      }
+      std::snprintf(form, sizeof form, "-%s N", d.key);
+      std::snprintf(text, sizeof text, "%s, %s (default %d)", help, values.c_str(), d.defaultValue);
     }
+    usageLine(to, form, text);
   }
   std::fprintf(to, "Options take one dash or two; -name=value is the same as -name value.\n");
 }

@@ -80,17 +80,20 @@ Cursor makeBlankCursor(Display* display, Window root) {
   return cursor;
 }
 
+// Title, class, client machine, a wish for input (Escape and q), and the
+// process for the window manager.
 void nameWindow(X11Session* s, Window window) {
-  XStoreName(s->display, window, TITLE);
+  char resName[] = "orvae";
+  char resClass[] = "Orvae";
+  XClassHint classHint = {resName, resClass};
+  XWMHints hints = {};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = NormalState;
+  Xutf8SetWMProperties(s->display, window, TITLE, TITLE, nullptr, 0, nullptr, &hints, &classHint);
   Atom utf8 = XInternAtom(s->display, "UTF8_STRING", False);
   XChangeProperty(s->display, window, XInternAtom(s->display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(TITLE), static_cast<int>(std::strlen(TITLE)));
-  XClassHint hint;
-  char resName[] = "orvae";
-  char resClass[] = "Orvae";
-  hint.res_name = resName;
-  hint.res_class = resClass;
-  XSetClassHint(s->display, window, &hint);
   long pid = static_cast<long>(getpid());
   XChangeProperty(s->display, window, XInternAtom(s->display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);

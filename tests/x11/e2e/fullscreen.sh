@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# -fullscreen on two monitors: the scene on the primary one, the other
+# black, the pointer hidden; a 3-pixel movement leaves it running, 10
+# pixels, a key or a button end it with status 0.
+source "$(dirname "$0")/lib.sh"
+use_shared_display
+
+# Something that is not black beneath, so that a black cover shows.
+hold_helper win window 1280 720
+helper_line win
+# Two monitors side by side, the right one primary.
+hold_helper monitors monitors 0,0,640,720 640,0,640,720,1
+monitors_pid=$last_pid
+helper_line monitors
+left=640x720+0+0
+right=640x720+640+0
+
+cursor_before=$("$HELPER" cursor)
+xdotool mousemove 320 360
+start_orvae fs -fullscreen
+pid=$last_pid
+wait_for_scene $right || true
+shot "$work/a.png"
+check "the scene is on the primary monitor" shows_scene "$work/a.png" $right
+check "the other monitor is black" is_black "$work/a.png" $left
+check "the pointer is hidden" [ "$("$HELPER" cursor)" -eq 0 ]
+check "(it was visible before)" [ "$cursor_before" -gt 0 ]
+xdotool mousemove_relative 3 0
+sleep 0.4
+check "a 3-pixel movement leaves it running" alive "$pid"
+xdotool mousemove_relative 7 0
+if wait_exit "$pid" 3; then
+  check "10 pixels from where it started end it with status 0" [ "$exit_status" -eq 0 ]
+else
+  fail "10 pixels did not end it"
+fi
+
+# The key and the button, each on a fresh run.
+for input in "key x" "click 1" "click 3"; do
+  xdotool mousemove 320 360
+  start_orvae "fs-${input// /-}" -fullscreen
+  pid=$last_pid
+  wait_for_scene $right || true
+  # shellcheck disable=SC2086
+  xdotool $input
+  if wait_exit "$pid" 3; then
+    check "xdotool $input ends it with status 0" [ "$exit_status" -eq 0 ]
+  else
+    fail "xdotool $input did not end it"
+  fi
+done
+sleep 0.2
+check "the pointer is back afterwards" [ "$("$HELPER" cursor)" -gt 0 ]
+# The monitors go with the helper, which removes them when its input closes.
+exec {monitors_in}>&-
+wait_exit "$monitors_pid" 5 || fail "the monitor helper did not end"
+for f in fs fs-key-x fs-click-1 fs-click-3; do
+  check "$f: nothing on standard error" [ ! -s "$work/$f.err" ]
+done
+finish
