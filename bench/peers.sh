@@ -2,10 +2,10 @@
 # The saver side by side with xscreensaver's GL hacks, in one run: for each
 # size an Xvfb of that size, then `orvae -root` and each installed peer
 # (at -delay 20000) one after the other on its root window, each for the
-# same time. Frames are counted at the program's buffer swaps (a preloaded
-# counter), CPU from the kernel's per-process accounting (all threads, ended
-# ones included) over the measured stretch only, the start-up from exec to
-# the first swap. Rendering is Mesa's, whatever it picks (llvmpipe without
+# same time. Frames are counted at the program's buffer swaps (the counter
+# bench/x11_swap_count.c, preloaded), CPU from the kernel's per-process
+# accounting (all threads, ended ones included) over the measured stretch
+# only, the start-up from the program's loading to its first swap. Rendering is Mesa's, whatever it picks (llvmpipe without
 # a GPU); LP_NUM_THREADS and the like pass through from the caller.
 #
 # usage: bench/peers.sh [--sizes 1280x720,1920x1080] [--seconds 10]
@@ -49,17 +49,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-c++ -O2 -std=c++20 -shared -fPIC -o "$work/libswapcount.so" bench/peers/swap_counter.cpp -ldl
+cc -O2 -shared -fPIC -o "$work/swap_count.so" bench/x11_swap_count.c -ldl
 # Every program starts from its defaults: no settings file of the caller's.
 mkdir -p "$work/home"
 ticks_per_second=$(getconf CLK_TCK)
 
 now_ns() { date +%s%N; }
-# utime + stime of a process, in clock ticks.
-cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+# utime + stime of a process and of the children it has waited for, in clock ticks.
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13 + $14 + $15}'; }
 peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
-# Swaps so far and the first swap's time, from the counter file.
-counter_field() { od -An -tu8 -j "$2" -N 8 "$1" | tr -d ' '; }
+# The counter's line for PID: swaps, then monotonic ns of loading, of the
+# first and of the last swap; zeros before the first.
+swaps() { cat "$work/swaps.$1" 2>/dev/null || echo "0 0 0 0"; }
 
 free_display() {
   local n=90
@@ -92,12 +93,8 @@ stop_xvfb() {
 measure() {
   local name=$1
   shift
-  local counter=$work/counter
-  head -c 16 /dev/zero >"$counter"
-  local started
-  started=$(now_ns)
-  env HOME="$work/home" XDG_CONFIG_HOME= DISPLAY=":$display_number" ORVAE_SWAP_COUNTER="$counter" \
-    LD_PRELOAD="$work/libswapcount.so" "$@" >"$work/$name.log" 2>&1 &
+  env HOME="$work/home" XDG_CONFIG_HOME= DISPLAY=":$display_number" SWAP_COUNT_DIR="$work" \
+    LD_PRELOAD="$work/swap_count.so" "$@" >"$work/$name.log" 2>&1 </dev/null &
   prog_pid=$!
   sleep "$warmup"
   if ! kill -0 "$prog_pid" 2>/dev/null; then
@@ -106,22 +103,22 @@ measure() {
     prog_pid=""
     return 1
   fi
-  local t0 s0 p0 x0 t1 s1 p1 x1 rss first
-  t0=$(now_ns); s0=$(counter_field "$counter" 0); p0=$(cpu_ticks "$prog_pid"); x0=$(cpu_ticks "$xvfb_pid")
+  local t0 s0 p0 x0 t1 s1 p1 x1 rss loaded first
+  t0=$(now_ns); read -r s0 _ <<<"$(swaps "$prog_pid")"; p0=$(cpu_ticks "$prog_pid"); x0=$(cpu_ticks "$xvfb_pid")
   sleep "$seconds"
-  t1=$(now_ns); s1=$(counter_field "$counter" 0); p1=$(cpu_ticks "$prog_pid"); x1=$(cpu_ticks "$xvfb_pid")
+  t1=$(now_ns); read -r s1 loaded first _ <<<"$(swaps "$prog_pid")"; p1=$(cpu_ticks "$prog_pid")
+  x1=$(cpu_ticks "$xvfb_pid")
   rss=$(peak_rss_kb "$prog_pid")
-  first=$(counter_field "$counter" 8)
   kill "$prog_pid" 2>/dev/null || true
   wait "$prog_pid" 2>/dev/null || true
   prog_pid=""
   awk -v name="$name" -v t="$((t1 - t0))" -v frames="$((s1 - s0))" -v p="$((p1 - p0))" -v x="$((x1 - x0))" \
-    -v hz="$ticks_per_second" -v rss="$rss" -v first="$first" -v started="$started" 'BEGIN {
+    -v hz="$ticks_per_second" -v rss="$rss" -v first="$first" -v loaded="$loaded" 'BEGIN {
       secs = t / 1e9
       fps = frames / secs
       pms = frames ? p * 1000 / hz / frames : 0
       xms = frames ? x * 1000 / hz / frames : 0
-      startup = first > 0 ? (first - started) / 1e6 : -1
+      startup = first > 0 ? (first - loaded) / 1e6 : -1
       printf "%s %.1f %.2f %.2f %.1f %.1f %.1f %.0f\n", name, fps, pms, xms, 100 * p / hz / secs, 100 * x / hz / secs,
              rss / 1024, startup
     }'
@@ -166,4 +163,4 @@ for size in "${size_list[@]}"; do
 done
 echo
 echo "cpu ms/f: CPU of the program per frame it swapped, all threads; xvfb ms/f: the X server's per that frame;"
-echo "%core: of one processor; start ms: exec to the first swap; ÷jug: cpu per frame over juggler3d's (+X: with Xvfb's)"
+echo "%core: of one processor; start ms: loading to the first swap; ÷jug: cpu per frame over juggler3d's (+X: with Xvfb's)"
