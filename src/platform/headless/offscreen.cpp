@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/posix/rasteriser_threads.h"
+
 namespace {
 
 bool setWhy(std::string* why, const std::string& text) {
@@ -30,6 +32,8 @@ OffscreenGl::~OffscreenGl() { close(); }
 bool OffscreenGl::open(int width, int height, std::string* why) {
   close();
   if (!sizeInRange(width, height)) return setWhy(why, "offscreen size out of range: " + sizeText(width, height));
+  // Read by the driver when the display is initialised below.
+  chooseRasteriserThreads(width, height);
 
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));

@@ -10,7 +10,9 @@
 
 #include "base/trace.h"
 #include "platform/posix/file_store.h"
+#include "platform/posix/rasteriser_threads.h"
 #include "platform/posix/resources.h"
+#include "platform/x11/draw_size.h"
 #include "platform/x11/fps_meter.h"
 #include "platform/x11/fps_overlay.h"
 #include "platform/x11/module_xml.h"
@@ -84,6 +86,13 @@ void waitFor(X11Session* s, int64_t nanoseconds, const sigset_t& waitMask) {
   ppoll(&fd, 1, &timeout, &waitMask);
 }
 
+// Before the first GLX call, which loads the GL driver.
+void chooseThreadsForDrawSize(const X11Session& session, X11Mode mode, unsigned long windowId) {
+  int width = 0, height = 0;
+  if (initialDrawSize(session.display, session.screen, mode, windowId, &width, &height))
+    chooseRasteriserThreads(width, height);
+}
+
 int runSaver(const X11Options& options) {
   X11Mode mode = MODE_WINDOW;
   unsigned long windowId = 0;
@@ -96,8 +105,9 @@ int runSaver(const X11Options& options) {
   catchStopSignals(&waitMask);
 
   X11Session session;
-  if (!openDisplay(&session, options.display, &why) || !createDrawWindow(&session, mode, windowId, &why) ||
-      !createGlContext(&session, &why)) {
+  bool opened = openDisplay(&session, options.display, &why);
+  if (opened) chooseThreadsForDrawSize(session, mode, windowId);
+  if (!opened || !createDrawWindow(&session, mode, windowId, &why) || !createGlContext(&session, &why)) {
     std::fprintf(stderr, "orvae: %s\n", why.text);
     closeSession(&session);
     return 1;
