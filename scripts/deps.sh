@@ -19,7 +19,7 @@ packages=(
 # xscreensaver daemon) and the side-by-side measurements with xscreensaver's
 # own GL modules (bench/x11_cpu.sh).
 packages+=(
-  libx11-dev libxinerama-dev libxrandr-dev libxfixes-dev
+  libx11-dev libxinerama-dev libxrandr-dev libxfixes-dev libxext-dev libxss-dev
   xvfb xdotool x11-apps x11-utils imagemagick libxml2-utils
   xscreensaver xscreensaver-gl xscreensaver-gl-extra
 )

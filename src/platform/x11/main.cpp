@@ -18,6 +18,7 @@
 #include "platform/x11/module_xml.h"
 #include "platform/x11/options.h"
 #include "platform/x11/pacing.h"
+#include "platform/x11/visibility.h"
 #include "platform/x11/x11_session.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
@@ -72,11 +73,12 @@ bool stopFollows() {
   return sigtimedwait(&stopSignals, nullptr, &grace) > 0;
 }
 
-void drainEvents(X11Session* s) {
+void drainEvents(X11Session* s, SceneVisibility* visibility) {
   while (XPending(s->display) > 0) {
     XEvent event;
     XNextEvent(s->display, &event);
     handleEvent(s, event);
+    noteVisibilityEvent(visibility, event, s->drawWindow);
   }
 }
 
@@ -123,10 +125,13 @@ int runSaver(const X11Options& options) {
 
   FpsMeter meter;
 
+  SceneVisibility visibility;
+  watchVisibility(&visibility, session.display, session.drawWindow);
+
   TickSchedule ticks;
   startTicks(&ticks, monotonicNanoseconds());
   for (;;) {
-    drainEvents(&session);
+    drainEvents(&session, &visibility);
     if (stopPending() || session.closeRequested || sessionFailure()[0]) break;
     int64_t wait = timeToNextTick(ticks, monotonicNanoseconds());
     if (wait > 0) {
@@ -137,6 +142,12 @@ int runSaver(const X11Options& options) {
     if (session.sizeChanged) {
       sceneReshape(session.width, session.height);
       session.sizeChanged = false;
+    }
+    // A frame nobody can see is not drawn: the scene waits where it is.
+    pollDisplayState(&visibility, session.display, session.screen, monotonicNanoseconds(), ticks.period);
+    if (!sceneCanBeSeen(visibility)) {
+      finishTick(&ticks, monotonicNanoseconds());
+      continue;
     }
     sceneTick();
     if (options.fps) {
