@@ -10,15 +10,21 @@ void skinVertices(Vec4* vertices, const Mat4* matrices, const CharacterEntry& en
     const SkinTableEntry& e = entry.skinTable[i];
     const Mat4& m = matrices[e.bone];
     const SkinInfluence* r = e.influences;
-    // The first record is applied before the end is looked for: every list
-    // in the data holds at least one influence.
+    // Written out here, with the operations of vec3Scale, mat4TransformPoint,
+    // vec3Scale and vec3Add in their order, so that the compiler keeps the
+    // matrix in registers; the results are those of the four calls.
     do {
-      Vec4 t;
-      vec3Scale(t, r->offset, 0.01f);
-      mat4TransformPoint(t, m, t);
-      vec3Scale(t, t, r->weight);
-      vec3Add(vertices[r->vertex], vertices[r->vertex], t);
+      const float x = r->offset.x * 0.01f, y = r->offset.y * 0.01f, z = r->offset.z * 0.01f, w = r->offset.w;
+      const float px = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + w * m.m[3][0];
+      const float py = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + w * m.m[3][1];
+      const float pz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + w * m.m[3][2];
+      Vec4& out = vertices[r->vertex];
+      out.x = out.x + px * r->weight;
+      out.y = out.y + py * r->weight;
+      out.z = out.z + pz * r->weight;
       ++r;
+      // The first record is applied before the end is looked for: every
+      // list in the data holds at least one influence.
     } while (r->vertex != -1);
   }
 }
