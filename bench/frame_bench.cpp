@@ -66,6 +66,24 @@ void BM_WholeFrame(benchmark::State& state) {
   }
 }
 
+// The whole frame at other window sizes: what stays fixed shows at 64 x 48.
+void BM_WholeFrameAtSize(benchmark::State& state) {
+  if (!ready(state)) return;
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  std::string why;
+  if (!scene().gl.resize(width, height, &why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  sceneReshape(width, height);
+  for (auto _ : state) {
+    sceneTick();
+    glFinish();
+  }
+  scene().gl.resize(WIDTH, HEIGHT, &why);
+  sceneReshape(WIDTH, HEIGHT);
+}
+
 void BM_ClearOnly(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state) {
@@ -124,6 +142,14 @@ void BM_SceneStartUp(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WholeFrameAtSize)
+    ->Args({64, 48})
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->ArgNames({"w", "h"})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Background)
     ->Arg(0)
