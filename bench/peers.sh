@@ -5,13 +5,17 @@
 # same time. Frames are counted at the program's buffer swaps (the counter
 # bench/x11_swap_count.c, preloaded), CPU from the kernel's per-process
 # accounting (all threads, ended ones included) over the measured stretch
-# only, the start-up from the program's loading to its first swap. Rendering is Mesa's, whatever it picks (llvmpipe without
-# a GPU); LP_NUM_THREADS and the like pass through from the caller.
+# only, the start-up from the program's loading to its first swap.
+# Rendering is Mesa's, whatever it picks (llvmpipe without a GPU);
+# LP_NUM_THREADS and the like pass through from the caller.
 #
 # usage: bench/peers.sh [--sizes 1280x720,1920x1080] [--seconds 10]
 #                       [--warmup 3] [--build build/release]
+#                       [--also LABEL=BUILD_DIR]...
 #                       [--peers "juggler3d sproingies glslideshow"]
 #                       [--orvae-args "-no-logo ..."]
+# --also adds the orvae of another build as a row of its own (a branch to
+# compare with, say), measured right after the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +23,7 @@ sizes=1280x720,1920x1080
 seconds=10
 warmup=3
 build=build/release
+also=()
 peers="juggler3d sproingies glslideshow"
 orvae_args=""
 hack_dir=/usr/libexec/xscreensaver
@@ -28,15 +33,19 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
+    --also) also+=("$2"); shift 2 ;;
     --peers) peers=$2; shift 2 ;;
     --orvae-args) orvae_args=$2; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "peers.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
 orvae=$build/src/orvae
 [ -x "$orvae" ] || { echo "peers.sh: no $orvae; build the release preset first" >&2; exit 1; }
+for a in "${also[@]}"; do
+  [ -x "${a#*=}/src/orvae" ] || { echo "peers.sh: no ${a#*=}/src/orvae" >&2; exit 1; }
+done
 command -v Xvfb >/dev/null || { echo "peers.sh: Xvfb is not installed (apt-get install xvfb)" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -149,6 +158,10 @@ for size in "${size_list[@]}"; do
   : >"$rows"
   # shellcheck disable=SC2086
   measure orvae "$orvae" -root $orvae_args >>"$rows" || true
+  for a in "${also[@]}"; do
+    # shellcheck disable=SC2086
+    measure "${a%%=*}" "${a#*=}/src/orvae" -root $orvae_args >>"$rows" || true
+  done
   for peer in $peers; do
     if [ -x "$hack_dir/$peer" ]; then
       measure "$peer" "$hack_dir/$peer" -root -delay 20000 >>"$rows" || true
