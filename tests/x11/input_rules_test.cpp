@@ -13,12 +13,11 @@ TEST(PointerRule, MovementOfMoreThanFourPixelsCloses) {
     bool closes;
   };
   const Case cases[] = {
-      {0, 0, false}, {3, 0, false}, {4, 0, false}, {0, -4, false}, {2, 2, false}, {-3, 1, false},
-      {5, 0, true}, {3, 2, true}, {-2, -3, true}, {10, 0, true}, {0, 10, true}, {-400, 300, true},
+      {0, 0, false}, {3, 0, false}, {4, 0, false},  {0, -4, false}, {2, 2, false}, {-3, 1, false},
+      {5, 0, true},  {3, 2, true},  {-2, -3, true}, {10, 0, true},  {0, 10, true}, {-400, 300, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pointerMovedTooFar(640, 360, 640 + c.dx, 360 + c.dy), c.closes)
-        << c.dx << "," << c.dy;
+    EXPECT_EQ(pointerMovedTooFar(640, 360, 640 + c.dx, 360 + c.dy), c.closes) << c.dx << "," << c.dy;
   }
 }
 

@@ -38,13 +38,13 @@ TEST(TickSchedule, LateTicksAreSkippedNotBurst) {
     int64_t due;
   };
   const Case cases[] = {
-      {5 * MS, 0, P},                   // on time
-      {P - 1, 0, P},                    // just in time
-      {P, 0, P},                        // the next one is due now: run it, nothing lost
-      {P + 5 * MS, 0, P},               // less than a period late: run it at once
-      {2 * P, 1, 2 * P},                // one whole period missed
-      {3 * P + 5 * MS, 2, 3 * P},       // a stall: two given up, the latest runs at once
-      {60'000 * MS, 2999, 3000 * P},    // a suspended machine: one tick, not three thousand
+      {5 * MS, 0, P},                 // on time
+      {P - 1, 0, P},                  // just in time
+      {P, 0, P},                      // the next one is due now: run it, nothing lost
+      {P + 5 * MS, 0, P},             // less than a period late: run it at once
+      {2 * P, 1, 2 * P},              // one whole period missed
+      {3 * P + 5 * MS, 2, 3 * P},     // a stall: two given up, the latest runs at once
+      {60'000 * MS, 2999, 3000 * P},  // a suspended machine: one tick, not three thousand
   };
   for (const Case& c : cases) {
     TickSchedule s;

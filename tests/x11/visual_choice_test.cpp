@@ -67,12 +67,12 @@ TEST(VisualChoice, PrefersPlainOpaqueVisuals) {
   const Case cases[] = {
       {{}, -1},
       {{single}, -1},
-      {{alpha32, plain}, 1},            // no alpha a compositor would show through
-      {{alpha32}, 0},                   // but it does when it is all there is
+      {{alpha32, plain}, 1},  // no alpha a compositor would show through
+      {{alpha32}, 0},         // but it does when it is all there is
       {{stencil, multisample, plain}, 2},
-      {{stencil, multisample}, 0},      // extras, then the lower id
-      {{depth32, plain, depth16}, 2},   // a 16-bit depth buffer first
-      {{depth32, plain}, 1},            // then the fewest bits above
+      {{stencil, multisample}, 0},     // extras, then the lower id
+      {{depth32, plain, depth16}, 2},  // a 16-bit depth buffer first
+      {{depth32, plain}, 1},           // then the fewest bits above
       {{single, depth16}, 1},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {

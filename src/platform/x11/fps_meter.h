@@ -5,13 +5,13 @@
 #include <cstdint>
 
 struct FpsMeter {
-  int64_t windowStart = 0;     // monotonic nanoseconds
-  int64_t cpuAtStart = 0;      // process CPU nanoseconds
-  int frames = 0;              // frames drawn since windowStart
+  int64_t windowStart = 0;  // monotonic nanoseconds
+  int64_t cpuAtStart = 0;   // process CPU nanoseconds
+  int frames = 0;           // frames drawn since windowStart
   bool started = false;
   bool haveReading = false;
   double framesPerSecond = 0.0;
-  double cpuPercent = 0.0;     // of one processor; above 100 when threads share the work
+  double cpuPercent = 0.0;  // of one processor; above 100 when threads share the work
 };
 
 constexpr int64_t FPS_WINDOW_NANOSECONDS = 1'000'000'000;

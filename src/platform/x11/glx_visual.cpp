@@ -26,7 +26,8 @@ void readVisualTraits(Display* display, const XVisualInfo& info, VisualTraits* o
     v.alpha = get(GLX_ALPHA_SIZE);
     v.depth = get(GLX_DEPTH_SIZE);
     v.stencil = get(GLX_STENCIL_SIZE);
-    v.accum = get(GLX_ACCUM_RED_SIZE) + get(GLX_ACCUM_GREEN_SIZE) + get(GLX_ACCUM_BLUE_SIZE) + get(GLX_ACCUM_ALPHA_SIZE);
+    v.accum =
+        get(GLX_ACCUM_RED_SIZE) + get(GLX_ACCUM_GREEN_SIZE) + get(GLX_ACCUM_BLUE_SIZE) + get(GLX_ACCUM_ALPHA_SIZE);
     v.aux = get(GLX_AUX_BUFFERS);
     v.samples = get(GLX_SAMPLES);
   }

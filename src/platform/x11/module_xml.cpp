@@ -11,11 +11,20 @@ std::string escaped(const char* text) {
   std::string out;
   for (const char* c = text; *c; ++c) {
     switch (*c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += *c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += *c;
     }
   }
   return out;
@@ -50,8 +59,8 @@ bool appendSetting(std::string* xml, const SettingDefinition& d, ValidationMessa
                     "    <number id=\"%s\" type=\"slider\" arg=\"--%s %%\"\n"
                     "            _label=\"%s\" _low-label=\"%s\" _high-label=\"%s\"\n"
                     "            low=\"%d\" high=\"%d\" default=\"%d\"/>\n",
-                    d.key, d.key, label.c_str(), escaped(p->lowLabel).c_str(), escaped(p->highLabel).c_str(),
-                    d.minimum, d.maximum, d.defaultValue);
+                    d.key, d.key, label.c_str(), escaped(p->lowLabel).c_str(), escaped(p->highLabel).c_str(), d.minimum,
+                    d.maximum, d.defaultValue);
       *xml += line;
       return true;
     case CONTROL_CHECK_BOX:

@@ -37,9 +37,9 @@ struct X11Options {
 // dialog. The settings table knows names, ranges and controls; the words
 // a user reads are the X11 host's, keyed by the table's override key.
 struct SettingPresentation {
-  const char* key;        // the settings table's override key, which is also the option name
-  const char* label;      // dialog label
-  const char* lowLabel;   // slider ends (scroll bars only)
+  const char* key;       // the settings table's override key, which is also the option name
+  const char* label;     // dialog label
+  const char* lowLabel;  // slider ends (scroll bars only)
   const char* highLabel;
   const char* const* valueNames;   // option values for a combo box, one per position from the minimum
   const char* const* valueLabels;  // and what the dialog shows for them

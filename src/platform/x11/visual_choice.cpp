@@ -13,8 +13,7 @@ int chooseVisual(const VisualTraits* candidates, int count) {
     bool exactColour = v.red == 8 && v.green == 8 && v.blue == 8;
     // 16 depth bits: what the frame is drawn with everywhere, half the
     // memory of 24 and half the bytes to clear every frame.
-    return std::make_tuple(v.xDepth != 24, !v.trueColor, !exactColour, extras, v.depth != 16, v.depth, v.alpha,
-                           v.id);
+    return std::make_tuple(v.xDepth != 24, !v.trueColor, !exactColour, extras, v.depth != 16, v.depth, v.alpha, v.id);
   };
   int best = -1;
   for (int i = 0; i < count; ++i) {

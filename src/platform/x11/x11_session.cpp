@@ -93,8 +93,8 @@ void nameWindow(X11Session* s, Window window) {
   XChangeProperty(s->display, window, XInternAtom(s->display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(TITLE), static_cast<int>(std::strlen(TITLE)));
   long pid = static_cast<long>(getpid());
-  XChangeProperty(s->display, window, XInternAtom(s->display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  XChangeProperty(s->display, window, XInternAtom(s->display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
 // A window with the saver's visual and a colormap for it.
@@ -137,8 +137,8 @@ bool createOwnWindow(X11Session* s, ValidationMessage* why) {
 
 void tryGrabs(X11Session* s) {
   if (!s->keyboardGrabbed) {
-    s->keyboardGrabbed = XGrabKeyboard(s->display, s->drawWindow, False, GrabModeAsync, GrabModeAsync,
-                                       CurrentTime) == GrabSuccess;
+    s->keyboardGrabbed =
+        XGrabKeyboard(s->display, s->drawWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
   }
   if (!s->pointerGrabbed) {
     s->pointerGrabbed = XGrabPointer(s->display, s->drawWindow, False, PointerMotionMask | ButtonPressMask,
@@ -168,8 +168,8 @@ bool createFullscreen(X11Session* s, ValidationMessage* why) {
       a.override_redirect = True;
       a.cursor = s->blankCursor;
       a.event_mask = events;
-      w = XCreateWindow(s->display, root, m.x, m.y, static_cast<unsigned>(m.width), static_cast<unsigned>(m.height),
-                        0, CopyFromParent, InputOutput, CopyFromParent,
+      w = XCreateWindow(s->display, root, m.x, m.y, static_cast<unsigned>(m.width), static_cast<unsigned>(m.height), 0,
+                        CopyFromParent, InputOutput, CopyFromParent,
                         CWBackPixel | CWOverrideRedirect | CWCursor | CWEventMask, &a);
       s->covers.push_back(w);
     }
@@ -236,10 +236,18 @@ bool createDrawWindow(X11Session* s, X11Mode mode, unsigned long windowId, Valid
   s->mode = mode;
   bool ok = false;
   switch (mode) {
-    case MODE_WINDOW: ok = createOwnWindow(s, why); break;
-    case MODE_FULLSCREEN: ok = createFullscreen(s, why); break;
-    case MODE_ROOT: ok = useGivenWindow(s, RootWindow(s->display, s->screen), why); break;
-    case MODE_WINDOW_ID: ok = useGivenWindow(s, static_cast<Window>(windowId), why); break;
+    case MODE_WINDOW:
+      ok = createOwnWindow(s, why);
+      break;
+    case MODE_FULLSCREEN:
+      ok = createFullscreen(s, why);
+      break;
+    case MODE_ROOT:
+      ok = useGivenWindow(s, RootWindow(s->display, s->screen), why);
+      break;
+    case MODE_WINDOW_ID:
+      ok = useGivenWindow(s, static_cast<Window>(windowId), why);
+      break;
   }
   if (ok) watchedWindow = s->drawWindow;
   return ok;

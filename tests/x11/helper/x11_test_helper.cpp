@@ -45,7 +45,8 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: x11_test_helper window W H | monitors X,Y,W,H[,primary]... | cursor | clear | close ID |\n"
+  std::fprintf(stderr,
+               "usage: x11_test_helper window W H | monitors X,Y,W,H[,primary]... | cursor | clear | close ID |\n"
                "       reap LOG -- COMMAND...\n");
   return 2;
 }
