@@ -67,6 +67,8 @@ void BM_WholeFrame(benchmark::State& state) {
 }
 
 // The whole frame at other window sizes: what stays fixed shows at 64 x 48.
+// The rasteriser's threads were chosen for 1920 x 1080 when the context
+// opened; a saver started at these sizes may draw with fewer.
 void BM_WholeFrameAtSize(benchmark::State& state) {
   if (!ready(state)) return;
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
