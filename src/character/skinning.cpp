@@ -77,7 +77,8 @@ void drawPass(const StripArrays& a, float grey, bool blended) {
   if (count > 0) glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
   if (blended) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    // An array leaves the current coordinate undefined.
+    // Drawn from an array the coordinate is left undefined; strips drawn
+    // vertex by vertex leave their last one, which the next opaque pass uses.
     glTexCoord2f(a.lastBlendedUv.u, a.lastBlendedUv.v);
   }
   glDisableClientState(GL_VERTEX_ARRAY);
