@@ -66,6 +66,26 @@ void BM_WholeFrame(benchmark::State& state) {
   }
 }
 
+// The whole frame at other window sizes: what stays fixed shows at 64 x 48.
+// The rasteriser's threads were chosen for 1920 x 1080 when the context
+// opened; a saver started at these sizes may draw with fewer.
+void BM_WholeFrameAtSize(benchmark::State& state) {
+  if (!ready(state)) return;
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  std::string why;
+  if (!scene().gl.resize(width, height, &why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  sceneReshape(width, height);
+  for (auto _ : state) {
+    sceneTick();
+    glFinish();
+  }
+  scene().gl.resize(WIDTH, HEIGHT, &why);
+  sceneReshape(WIDTH, HEIGHT);
+}
+
 void BM_ClearOnly(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state) {
@@ -123,9 +143,23 @@ void BM_SceneStartUp(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Background)->Arg(0)->Arg(1)->ArgName("crossfade")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Character)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Overlay)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SceneStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WholeFrameAtSize)
+    ->Args({64, 48})
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->ArgNames({"w", "h"})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Background)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("crossfade")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Character)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Overlay)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SceneStartUp)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);

@@ -13,13 +13,14 @@ packages=(
   clang-format clang-tidy
   g++-mingw-w64-x86-64
   wine wine64 xvfb xserver-xephyr xdotool x11-apps imagemagick fonts-ipafont-gothic
+  linux-perf  # profiling the frame
 )
 
 # The X11 saver: its build, its tests under Xvfb (screenshots, input, the
 # xscreensaver daemon) and the side-by-side measurements with xscreensaver's
 # own GL modules (bench/x11_cpu.sh).
 packages+=(
-  libx11-dev libxinerama-dev libxrandr-dev libxfixes-dev
+  libx11-dev libxinerama-dev libxrandr-dev libxfixes-dev libxext-dev libxss-dev
   xvfb xdotool x11-apps x11-utils imagemagick libxml2-utils
   xscreensaver xscreensaver-gl xscreensaver-gl-extra
 )

@@ -17,10 +17,13 @@ namespace {
 void* allocateWithMalloc(size_t bytes) { return std::malloc(bytes); }
 
 CharacterAllocator allocate = allocateWithMalloc;
+CharacterMeshDrawer meshDrawer = nullptr;
 
 }  // namespace
 
 void setCharacterAllocator(CharacterAllocator allocator) { allocate = allocator ? allocator : allocateWithMalloc; }
+
+void setCharacterMeshDrawer(CharacterMeshDrawer draw) { meshDrawer = draw; }
 
 void releaseCharacterBuffers() {
   CharacterBuffers& b = characterBuffers;
@@ -31,6 +34,7 @@ void releaseCharacterBuffers() {
   b.matrices = nullptr;
   b.boneCount = 0;
   b.matrixCount = 0;
+  releaseStripArrays(&b.strips);
 }
 
 void setupCharacterBuffers() {
@@ -69,8 +73,9 @@ void setupCharacterBuffers() {
     b.matrixCount = matrixCount;
     trace("alloc %d matrix for animation\n", b.boneCount);
     for (int32_t i = 0; i < matrixCount; ++i) mat4Identity(b.matrices[i]);
-  } else {
-    // Both or neither: drawing through half a set-up would write through null.
+  }
+  if (!matrices || !buildStripArrays(&b.strips, row, allocate)) {
+    // All or nothing: drawing through half a set-up would write through null.
     releaseCharacterBuffers();
   }
 
@@ -89,5 +94,9 @@ void drawCharacter() {
   BehaviourState& s = behaviourState;
   s.state = tickBehaviour(characterPosition, b.matrices, s.state, s.pendingState, s.loopState, s.turnRate);
   skinVertices(b.vertices, b.matrices, row);
-  drawCharacterMesh(b.vertices, row, sceneState.characterGrey, sceneState.characterTexture);
+  if (meshDrawer) {
+    meshDrawer(b.vertices, row, sceneState.characterGrey, sceneState.characterTexture);
+  } else {
+    drawCharacterMesh(&b.strips, b.vertices, sceneState.characterGrey, sceneState.characterTexture);
+  }
 }

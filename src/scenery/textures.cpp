@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "base/trace.h"
 #include "character/catalogue.h"
@@ -62,11 +63,16 @@ bool loadBitmapTexture(int32_t id, uint32_t* name) {
   int m = natural.width < natural.height ? natural.width : natural.height;
   int s = bitmapTextureSize(m);
   if (s < 1) return false;
-  natural = BitmapPixels();
 
   BitmapPixels square;
-  // The loader stretches a picture that is not square; it never crops.
-  if (!loadPlatformBitmap(id, s, s, &square)) return false;
+  if (natural.width == s && natural.height == s) {
+    // Already the texture's size: loading it at that size gives it again.
+    square = std::move(natural);
+  } else {
+    natural = BitmapPixels();
+    // The loader stretches a picture that is not square; it never crops.
+    if (!loadPlatformBitmap(id, s, s, &square)) return false;
+  }
   if (square.width != s || square.height != s || square.rgb.size() < static_cast<size_t>(s) * s * 3) return false;
 
   newTexture(name, GL_CLAMP);

@@ -48,10 +48,17 @@ const SkinInfluence NONE[] = {INFLUENCE(0), END};
 const SkinTableEntry BOY_SKIN[3] = {{BOY_BONE0, 0}, {NONE, 1}, {NONE, 2}};
 const SkinTableEntry GIRL_SKIN[3] = {{GIRL_BONE0, 0}, {NONE, 1}, {NONE, 2}};
 
+// The girl's mesh has strips, drawn from arrays laid out at set-up: an
+// opaque quad and a blended triangle.
+const TexCoord GIRL_UVS[2] = {{0.25f, 0.5f}, {0.75f, 0.5f}};
+const StripEntry GIRL_STRIPS[] = {{4, -1, -1, -1}, {0, 0, 0, -1}, {0, 1, 0, -1}, {0, 2, 0, -1}, {0, 3, 0, -1},
+                                  {3, -1, -1, -1}, {0, 4, 1, -1}, {0, 5, 1, -1}, {0, 6, 1, -1}, {0, -1, -1, -1}};
+const StripEntry* const GIRL_LISTS[1] = {GIRL_STRIPS};
+
 const CharacterEntry ROWS[CHARACTER_COUNT] = {
     {0, nullptr, 0, nullptr, nullptr, 0, 0.0f, nullptr, nullptr, 0},
     {5, BOY_SKIN, 3, nullptr, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_BOY},
-    {7, GIRL_SKIN, 3, nullptr, nullptr, 0, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_GIRL},
+    {7, GIRL_SKIN, 3, GIRL_UVS, GIRL_LISTS, 1, 0.5f, BONES, &CLIPS, TEXTURE_RESOURCE_GIRL},
 };
 
 int allocations = 0;
@@ -183,24 +190,53 @@ TEST_F(CharacterBuffersTest, SetupAgainReplacesTheBuffers) {
   build(1);
   build(2);  // without a release: the first buffers must not leak
   EXPECT_EQ(characterBuffers.vertexCount, 7);
-  EXPECT_EQ(allocations, 4);
+  // Vertices and matrices for both, strip arrays for the girl's strips.
+  EXPECT_EQ(allocations, 5);
+}
+
+TEST_F(CharacterBuffersTest, StripArraysAreLaidOutAtSetupForTheRowsStrips) {
+  build(2);
+  const StripArrays& a = characterBuffers.strips;
+  ASSERT_NE(a.block, nullptr);
+  EXPECT_EQ(a.vertexCount, 7);
+  EXPECT_EQ(a.opaqueStripCount, 1);
+  EXPECT_EQ(a.blendedStripCount, 1);
+  EXPECT_EQ(a.opaqueIndexCount, 6);
+  EXPECT_EQ(a.blendedIndexCount, 3);
+  EXPECT_EQ(a.cardSlotCount, 3);
+  // Drawing refreshes the positions from the skinned vertices, y negated.
+  drawCharacter();
+  const CharacterBuffers& b = characterBuffers;
+  for (int v = 0; v < b.vertexCount; ++v) {
+    EXPECT_EQ(a.positions[3 * v], b.vertices[v].x) << v;
+    EXPECT_EQ(a.positions[3 * v + 1], -b.vertices[v].y) << v;
+  }
+  EXPECT_EQ(a.positions[3 * 7], b.vertices[4].x);  // the card's first slot
+  releaseCharacterBuffers();
+  EXPECT_EQ(characterBuffers.strips.block, nullptr);
+  EXPECT_EQ(characterBuffers.strips.opaqueIndexCount, 0);
 }
 
 TEST_F(CharacterBuffersTest, FailedAllocationLeavesBothEmpty) {
-  for (int failing : {1, 2}) {
-    SCOPED_TRACE(failing);
+  struct Case {
+    int selchara, failing;
+    int matrixLines;  // the matrices' line comes before the strip arrays
+  };
+  for (const Case c : {Case{1, 1, 0}, Case{1, 2, 0}, Case{2, 3, 1}}) {
+    SCOPED_TRACE(c.failing);
     releaseCharacterBuffers();
     resetPlayer(motionPlayer);
     allocations = 0;
-    failAt = failing;
+    failAt = c.failing;
     TraceCapture capture;
-    build(1);
+    build(c.selchara);
     const CharacterBuffers& b = characterBuffers;
     EXPECT_EQ(b.vertices, nullptr);
     EXPECT_EQ(b.matrices, nullptr);
+    EXPECT_EQ(b.strips.block, nullptr);
     EXPECT_EQ(b.vertexCount, 0);
     EXPECT_EQ(b.boneCount, 0);
-    EXPECT_EQ(capture.count("alloc 3 matrix for animation\n"), 0);
+    EXPECT_EQ(capture.count("alloc 3 matrix for animation\n"), c.matrixLines);
     // The behaviour starts but nothing ticks into missing matrices.
     EXPECT_EQ(behaviourState.decisionCountdown, 10);
     EXPECT_EQ(motionPlayer.frame, 0.0f);

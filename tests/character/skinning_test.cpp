@@ -112,4 +112,46 @@ TEST(SkinVertices, TheShippedCharactersStandOnTheirFeetAtTheirHeights) {
   }
 }
 
+// The skinning loop writes its arithmetic out; it must give what the math
+// library's four steps give, to the bit, for both characters under matrices
+// that turn, scale and move.
+TEST(Skinning, MatchesTheMathLibraryStepsExactly) {
+  for (int selchara : {1, 2}) {
+    SCOPED_TRACE(selchara);
+    const CharacterEntry& e = characterCatalogue[selchara];
+    std::vector<Mat4> m(static_cast<size_t>(countBones(e.boneTable)));
+    for (size_t b = 0; b < m.size(); ++b) {
+      Quat q;
+      quatFromAxisAngle(q, static_cast<int>(b * 2741 + 300), Vec4{0.3f, -0.8f, 0.52f, 0.0f});
+      quatToMat4(m[b], q);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m[b].m[r][c] *= 1.0f + 0.01f * static_cast<float>(b);
+      m[b].m[3][0] = 0.37f * static_cast<float>(b);
+      m[b].m[3][1] = -1.3f + 0.11f * static_cast<float>(b);
+      m[b].m[3][2] = 2.9f / static_cast<float>(b + 1);
+    }
+    std::vector<Vec4> expected(e.vertexCount);
+    for (Vec4& v : expected) vec4Origin(v);
+    for (int i = 0; i < e.boneCount; ++i) {
+      const SkinTableEntry& t = e.skinTable[i];
+      for (const SkinInfluence* r = t.influences;; ++r) {
+        Vec4 p;
+        vec3Scale(p, r->offset, 0.01f);
+        mat4TransformPoint(p, m[t.bone], p);
+        vec3Scale(p, p, r->weight);
+        vec3Add(expected[r->vertex], expected[r->vertex], p);
+        if (r[1].vertex == -1) break;
+      }
+    }
+    std::vector<Vec4> v(e.vertexCount);
+    skinVertices(v.data(), m.data(), e);
+    for (int i = 0; i < e.vertexCount; ++i) {
+      ASSERT_EQ(v[i].x, expected[i].x) << i;
+      ASSERT_EQ(v[i].y, expected[i].y) << i;
+      ASSERT_EQ(v[i].z, expected[i].z) << i;
+      ASSERT_EQ(v[i].w, 1.0f) << i;
+    }
+  }
+}
+
 }  // namespace

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include "base/gl.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "character/skinning.h"
 #include "platform/headless/offscreen.h"
+#include "render/immediate_mesh.h"
 
 namespace {
 
@@ -53,7 +55,10 @@ class CharacterPasses : public ::testing::Test {
     entry.stripLists = LISTS;
     entry.stripListCount = 1;
     entry.passThreshold = 0.5f;
+    ASSERT_TRUE(buildStripArrays(&strips, entry, std::malloc));
+    fillStripPositions(&strips, VERTICES);
   }
+  void TearDown() override { releaseStripArrays(&strips); }
   void clear() {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -68,6 +73,7 @@ class CharacterPasses : public ::testing::Test {
   OffscreenGl gl;
   GLuint texture = 0;
   CharacterEntry entry{};
+  StripArrays strips{};
 };
 
 TEST_F(CharacterPasses, EachStripIsDrawnByExactlyOnePassWithYNegated) {
@@ -83,10 +89,10 @@ TEST_F(CharacterPasses, EachStripIsDrawnByExactlyOnePassWithYNegated) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (c.blended)
-      drawBlendedPass(VERTICES, UVS, LIST, 0.5f, 0.0f);
+      drawBlendedPass(strips, 0.0f);
     else {
       glDisable(GL_BLEND);
-      drawOpaquePass(VERTICES, UVS, LIST, 0.5f, 0.0f);
+      drawOpaquePass(strips, 0.0f);
     }
     glDisable(GL_BLEND);
     EXPECT_EQ(red(-0.5f, -0.5f), c.lowerLeft);
@@ -138,6 +144,43 @@ TEST_F(CharacterPasses, CardsWriteNoDepth) {
   glReadPixels(SIZE / 4, SIZE / 4, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
   // The depth buffer holds the opaque quad's depth, not the card's.
   EXPECT_NEAR(depth, (1 - 0.5f) / 2, 0.01);
+}
+
+// Drawn vertex by vertex, the strips leave the colour and the texture
+// coordinate of their last vertices current, and the next frame's opaque
+// strips draw with that coordinate; arrays must leave the same.
+TEST_F(CharacterPasses, ArraysLeaveTheCurrentColourAndCoordinateTheStripsWould) {
+  const StripEntry opaqueOnly[] = {{3, -1, -1, -1}, {0, 0, 2, -1}, {0, 1, 2, -1}, {0, 2, 2, -1}, {0, -1, -1, -1}};
+  const StripEntry* const opaqueLists[1] = {opaqueOnly};
+  const StripEntry empty[] = {{0, -1, -1, -1}};
+  const StripEntry* const emptyLists[1] = {empty};
+  struct Case {
+    const char* name;
+    const StripEntry* const* lists;
+  };
+  for (const Case c : {Case{"both passes", LISTS}, Case{"opaque only", opaqueLists}, Case{"no strips", emptyLists}}) {
+    SCOPED_TRACE(c.name);
+    CharacterEntry e = entry;
+    e.stripLists = c.lists;
+    GLfloat expectedColour[4], expectedCoord[4], colour[4], coord[4];
+    for (bool arrays : {false, true}) {
+      clear();
+      glColor4f(0.25f, 0.5f, 0.75f, 0.5f);
+      glTexCoord2f(0.125f, 0.875f);
+      if (arrays)
+        drawCharacterMesh(VERTICES, e, 1.0f, texture);
+      else
+        drawCharacterMeshImmediate(VERTICES, e, 1.0f, texture);
+      glGetFloatv(GL_CURRENT_COLOR, arrays ? colour : expectedColour);
+      glGetFloatv(GL_CURRENT_TEXTURE_COORDS, arrays ? coord : expectedCoord);
+    }
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(colour[i], expectedColour[i]) << i;
+      EXPECT_EQ(coord[i], expectedCoord[i]) << i;
+    }
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  }
 }
 
 }  // namespace

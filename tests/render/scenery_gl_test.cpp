@@ -204,17 +204,28 @@ TEST_F(SceneryGl, BitmapTextureTopRowFirstWithItsParameters) {
 }
 
 TEST_F(SceneryGl, BitmapTextureSizeFromTheSmallerSide) {
-  GLuint name = texture(2);
-  ASSERT_NE(name, 0u);
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].width, 0);  // natural size first
-  EXPECT_EQ(requests[1].width, 256);
-  EXPECT_EQ(requests[1].height, 256);
-  GLint w = 0, h = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-  EXPECT_EQ(w, 256);
-  EXPECT_EQ(h, 256);
+  struct Case {
+    int32_t id;
+    int size;
+    size_t requests;  // a picture of the texture's size is loaded once
+  };
+  for (const Case c : {Case{2, 256, 2}, Case{1, 8, 1}}) {
+    SCOPED_TRACE(c.id);
+    requests.clear();
+    GLuint name = texture(c.id);
+    ASSERT_NE(name, 0u);
+    ASSERT_EQ(requests.size(), c.requests);
+    EXPECT_EQ(requests[0].width, 0);  // natural size first
+    if (c.requests == 2) {
+      EXPECT_EQ(requests[1].width, c.size);
+      EXPECT_EQ(requests[1].height, c.size);
+    }
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(w, c.size);
+    EXPECT_EQ(h, c.size);
+  }
 }
 
 TEST_F(SceneryGl, TinyBitmapRowsArriveUnpadded) {

@@ -71,8 +71,8 @@ TEST(VisualChoice, PrefersPlainOpaqueVisuals) {
       {{alpha32}, 0},         // but it does when it is all there is
       {{stencil, multisample, plain}, 2},
       {{stencil, multisample}, 0},     // extras, then the lower id
-      {{depth16, depth32, plain}, 2},  // a 24-bit depth buffer first
-      {{depth16, depth32}, 1},         // then at least 24 bits
+      {{depth32, plain, depth16}, 2},  // a 16-bit depth buffer first
+      {{depth32, plain}, 1},           // then the fewest bits above
       {{single, depth16}, 1},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {

@@ -136,8 +136,12 @@ void drawShaded(const std::vector<Vec4>& vertices, const std::vector<int>& trian
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  for (int g = 0; g < entry.stripListCount; ++g)
-    drawBlendedPass(vertices.data(), entry.uvs, entry.stripLists[g], entry.passThreshold, 0.35f);
+  StripArrays strips;
+  if (buildStripArrays(&strips, entry, std::malloc)) {
+    fillStripPositions(&strips, vertices.data());
+    drawBlendedPass(strips, 0.35f);
+    releaseStripArrays(&strips);
+  }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 }

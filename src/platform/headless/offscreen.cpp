@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/posix/gl_driver.h"
+#include "platform/posix/rasteriser_threads.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ OffscreenGl::~OffscreenGl() { close(); }
 bool OffscreenGl::open(int width, int height, std::string* why) {
   close();
   if (!sizeInRange(width, height)) return setWhy(why, "offscreen size out of range: " + sizeText(width, height));
+  // Read by the driver when the display is initialised below.
+  chooseRasteriserThreads(width, height);
 
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));

@@ -10,12 +10,15 @@
 
 #include "base/trace.h"
 #include "platform/posix/file_store.h"
+#include "platform/posix/rasteriser_threads.h"
 #include "platform/posix/resources.h"
+#include "platform/x11/draw_size.h"
 #include "platform/x11/fps_meter.h"
 #include "platform/x11/fps_overlay.h"
 #include "platform/x11/module_xml.h"
 #include "platform/x11/options.h"
 #include "platform/x11/pacing.h"
+#include "platform/x11/visibility.h"
 #include "platform/x11/x11_session.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
@@ -70,11 +73,12 @@ bool stopFollows() {
   return sigtimedwait(&stopSignals, nullptr, &grace) > 0;
 }
 
-void drainEvents(X11Session* s) {
+void drainEvents(X11Session* s, SceneVisibility* visibility) {
   while (XPending(s->display) > 0) {
     XEvent event;
     XNextEvent(s->display, &event);
     handleEvent(s, event);
+    noteVisibilityEvent(visibility, event, s->drawWindow);
   }
 }
 
@@ -82,6 +86,13 @@ void waitFor(X11Session* s, int64_t nanoseconds, const sigset_t& waitMask) {
   pollfd fd = {ConnectionNumber(s->display), POLLIN, 0};
   timespec timeout = {static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
   ppoll(&fd, 1, &timeout, &waitMask);
+}
+
+// Before the first GLX call, which loads the GL driver.
+void chooseThreadsForDrawSize(const X11Session& session, X11Mode mode, unsigned long windowId) {
+  int width = 0, height = 0;
+  if (initialDrawSize(session.display, session.screen, mode, windowId, &width, &height))
+    chooseRasteriserThreads(width, height);
 }
 
 int runSaver(const X11Options& options) {
@@ -96,8 +107,9 @@ int runSaver(const X11Options& options) {
   catchStopSignals(&waitMask);
 
   X11Session session;
-  if (!openDisplay(&session, options.display, &why) || !createDrawWindow(&session, mode, windowId, &why) ||
-      !createGlContext(&session, &why)) {
+  bool opened = openDisplay(&session, options.display, &why);
+  if (opened) chooseThreadsForDrawSize(session, mode, windowId);
+  if (!opened || !createDrawWindow(&session, mode, windowId, &why) || !createGlContext(&session, &why)) {
     std::fprintf(stderr, "orvae: %s\n", why.text);
     closeSession(&session);
     return 1;
@@ -113,10 +125,13 @@ int runSaver(const X11Options& options) {
 
   FpsMeter meter;
 
+  SceneVisibility visibility;
+  watchVisibility(&visibility, session.display, session.drawWindow);
+
   TickSchedule ticks;
   startTicks(&ticks, monotonicNanoseconds());
   for (;;) {
-    drainEvents(&session);
+    drainEvents(&session, &visibility);
     if (stopPending() || session.closeRequested || sessionFailure()[0]) break;
     int64_t wait = timeToNextTick(ticks, monotonicNanoseconds());
     if (wait > 0) {
@@ -127,6 +142,12 @@ int runSaver(const X11Options& options) {
     if (session.sizeChanged) {
       sceneReshape(session.width, session.height);
       session.sizeChanged = false;
+    }
+    // A frame nobody can see is not drawn: the scene waits where it is.
+    pollDisplayState(&visibility, session.display, session.screen, monotonicNanoseconds(), ticks.period);
+    if (!sceneCanBeSeen(visibility)) {
+      finishTick(&ticks, monotonicNanoseconds());
+      continue;
     }
     sceneTick();
     if (options.fps) {

@@ -30,5 +30,5 @@ bool visualQualifies(const VisualTraits& v);
 // The best of the qualifying candidates, or -1. Preferred: a 24-bit X
 // visual (a 32-bit one carries alpha, which a compositor would show
 // through), TrueColor, exactly 8 bits per colour, nothing beyond colour and
-// depth, and a 24-bit depth buffer.
+// depth, and a 16-bit depth buffer, else the smallest above.
 int chooseVisual(const VisualTraits* candidates, int count);

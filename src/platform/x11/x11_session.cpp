@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int WINDOW_WIDTH = 1280;
-constexpr int WINDOW_HEIGHT = 720;
 constexpr const char* TITLE = "Orvae";
 // Ticks over which a full-screen run keeps asking for grabs another client
 // holds: one second.
@@ -126,8 +124,8 @@ bool pickVisual(X11Session* s, ValidationMessage* why) {
 
 bool createOwnWindow(X11Session* s, ValidationMessage* why) {
   if (!pickVisual(s, why)) return false;
-  s->width = WINDOW_WIDTH;
-  s->height = WINDOW_HEIGHT;
+  s->width = OWN_WINDOW_WIDTH;
+  s->height = OWN_WINDOW_HEIGHT;
   s->drawWindow = createGlWindow(s, 0, 0, s->width, s->height, false, KeyPressMask | StructureNotifyMask);
   s->ownsDrawWindow = true;
   nameWindow(s, s->drawWindow);

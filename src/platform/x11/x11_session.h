@@ -10,6 +10,10 @@
 #include "base/validation.h"
 #include "platform/x11/options.h"
 
+// The size -window opens at.
+constexpr int OWN_WINDOW_WIDTH = 1280;
+constexpr int OWN_WINDOW_HEIGHT = 720;
+
 struct X11Session {
   Display* display = nullptr;
   const char* displayName = "";  // for messages

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The saver side by side with xscreensaver's GL hacks, in one run: for each
+# size an Xvfb of that size, then `orvae -root` and each installed peer
+# (at -delay 20000) one after the other on its root window, each for the
+# same time. Frames are counted at the program's buffer swaps (the counter
+# bench/x11_swap_count.c, preloaded), CPU from the kernel's per-process
+# accounting (all threads, ended ones included) over the measured stretch
+# only, the start-up from the program's loading to its first swap.
+# Rendering is Mesa's, whatever it picks (llvmpipe without a GPU);
+# LP_NUM_THREADS and the like pass through from the caller.
+#
+# usage: bench/peers.sh [--sizes 1280x720,1920x1080] [--seconds 10]
+#                       [--warmup 3] [--build build/release]
+#                       [--also LABEL=BUILD_DIR]...
+#                       [--peers "juggler3d sproingies glslideshow"]
+#                       [--orvae-args "-no-logo ..."]
+# --also adds the orvae of another build as a row of its own (a branch to
+# compare with, say), measured right after the first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sizes=1280x720,1920x1080
+seconds=10
+warmup=3
+build=build/release
+also=()
+peers="juggler3d sproingies glslideshow"
+orvae_args=""
+hack_dir=/usr/libexec/xscreensaver
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sizes) sizes=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --warmup) warmup=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --also) also+=("$2"); shift 2 ;;
+    --peers) peers=$2; shift 2 ;;
+    --orvae-args) orvae_args=$2; shift 2 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "peers.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+orvae=$build/src/orvae
+[ -x "$orvae" ] || { echo "peers.sh: no $orvae; build the release preset first" >&2; exit 1; }
+for a in "${also[@]}"; do
+  [ -x "${a#*=}/src/orvae" ] || { echo "peers.sh: no ${a#*=}/src/orvae" >&2; exit 1; }
+done
+command -v Xvfb >/dev/null || { echo "peers.sh: Xvfb is not installed (apt-get install xvfb)" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+prog_pid=""
+cleanup() {
+  [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cc -O2 -shared -fPIC -o "$work/swap_count.so" bench/x11_swap_count.c -ldl
+# Every program starts from its defaults: no settings file of the caller's.
+mkdir -p "$work/home"
+ticks_per_second=$(getconf CLK_TCK)
+
+now_ns() { date +%s%N; }
+# utime + stime of a process and of the children it has waited for, in clock ticks.
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13 + $14 + $15}'; }
+peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+# The counter's line for PID: swaps, then monotonic ns of loading, of the
+# first and of the last swap; zeros before the first.
+swaps() { cat "$work/swaps.$1" 2>/dev/null || echo "0 0 0 0"; }
+
+free_display() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  echo $n
+}
+
+start_xvfb() {
+  local size=$1
+  display_number=$(free_display)
+  Xvfb ":$display_number" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$display_number" ] && return 0
+    sleep 0.05
+  done
+  echo "peers.sh: Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+}
+
+stop_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+}
+
+# measure NAME COMMAND...: one row of "name fps prog_ms xvfb_ms prog_core
+# xvfb_core rss_mb startup_ms".
+measure() {
+  local name=$1
+  shift
+  env HOME="$work/home" XDG_CONFIG_HOME= DISPLAY=":$display_number" SWAP_COUNT_DIR="$work" \
+    LD_PRELOAD="$work/swap_count.so" "$@" >"$work/$name.log" 2>&1 </dev/null &
+  prog_pid=$!
+  sleep "$warmup"
+  if ! kill -0 "$prog_pid" 2>/dev/null; then
+    echo "peers.sh: $name ended early:" >&2
+    cat "$work/$name.log" >&2
+    prog_pid=""
+    return 1
+  fi
+  local t0 s0 p0 x0 t1 s1 p1 x1 rss loaded first
+  t0=$(now_ns); read -r s0 _ <<<"$(swaps "$prog_pid")"; p0=$(cpu_ticks "$prog_pid"); x0=$(cpu_ticks "$xvfb_pid")
+  sleep "$seconds"
+  t1=$(now_ns); read -r s1 loaded first _ <<<"$(swaps "$prog_pid")"; p1=$(cpu_ticks "$prog_pid")
+  x1=$(cpu_ticks "$xvfb_pid")
+  rss=$(peak_rss_kb "$prog_pid")
+  kill "$prog_pid" 2>/dev/null || true
+  wait "$prog_pid" 2>/dev/null || true
+  prog_pid=""
+  awk -v name="$name" -v t="$((t1 - t0))" -v frames="$((s1 - s0))" -v p="$((p1 - p0))" -v x="$((x1 - x0))" \
+    -v hz="$ticks_per_second" -v rss="$rss" -v first="$first" -v loaded="$loaded" 'BEGIN {
+      secs = t / 1e9
+      fps = frames / secs
+      pms = frames ? p * 1000 / hz / frames : 0
+      xms = frames ? x * 1000 / hz / frames : 0
+      startup = first > 0 ? (first - loaded) / 1e6 : -1
+      printf "%s %.1f %.2f %.2f %.1f %.1f %.1f %.0f\n", name, fps, pms, xms, 100 * p / hz / secs, 100 * x / hz / secs,
+             rss / 1024, startup
+    }'
+}
+
+print_table() {
+  awk '
+    { name[NR] = $1; fps[NR] = $2; pms[NR] = $3; xms[NR] = $4; pc[NR] = $5; xc[NR] = $6; rss[NR] = $7; up[NR] = $8
+      if ($1 == "juggler3d") { jp = $3; jt = $3 + $4 } }
+    END {
+      printf "%-12s %7s %9s %9s %7s %7s %9s %8s %9s %9s\n", "program", "fps", "cpu ms/f", "xvfb ms/f", "%core",
+             "xvfb %", "peak MB", "start ms", "÷jug cpu", "÷jug +X"
+      for (i = 1; i <= NR; ++i) {
+        r1 = jp > 0 ? sprintf("%.2f", pms[i] / jp) : "-"
+        r2 = jt > 0 ? sprintf("%.2f", (pms[i] + xms[i]) / jt) : "-"
+        printf "%-12s %7.1f %9.2f %9.2f %7.1f %7.1f %9.1f %8s %9s %9s\n", name[i], fps[i], pms[i], xms[i], pc[i], xc[i],
+               rss[i], (up[i] >= 0 ? up[i] : "-"), r1, r2
+      }
+    }' "$1"
+}
+
+echo "peers.sh: ${seconds} s measured after ${warmup} s of warm-up per program; $(nproc) processors;" \
+  "LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
+IFS=, read -r -a size_list <<<"$sizes"
+for size in "${size_list[@]}"; do
+  start_xvfb "$size"
+  rows=$work/rows
+  : >"$rows"
+  # shellcheck disable=SC2086
+  measure orvae "$orvae" -root $orvae_args >>"$rows" || true
+  for a in "${also[@]}"; do
+    # shellcheck disable=SC2086
+    measure "${a%%=*}" "${a#*=}/src/orvae" -root $orvae_args >>"$rows" || true
+  done
+  for peer in $peers; do
+    if [ -x "$hack_dir/$peer" ]; then
+      measure "$peer" "$hack_dir/$peer" -root -delay 20000 >>"$rows" || true
+    else
+      echo "peers.sh: $peer is not installed (apt-get install xscreensaver-gl): skipped" >&2
+    fi
+  done
+  stop_xvfb
+  echo
+  echo "$size on Xvfb"
+  print_table "$rows"
+done
+echo
+echo "cpu ms/f: CPU of the program per frame it swapped, all threads; xvfb ms/f: the X server's per that frame;"
+echo "%core: of one processor; start ms: loading to the first swap; ÷jug: cpu per frame over juggler3d's (+X: with Xvfb's)"

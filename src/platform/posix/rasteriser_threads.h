@@ -1,0 +1,25 @@
+#pragma once
+// How many threads Mesa's software rasteriser (llvmpipe) draws with. Left
+// alone it starts one per processor, which a saver drawing 50 frames a
+// second does not need: a frame only has to be done well inside its 20 ms
+// tick, and every further thread costs processor time in waking, waiting
+// and sharing the caches. The hosts ask for what the frame size needs
+// before the GL driver loads (it reads LP_NUM_THREADS once, then), unless
+// the user has set the variable.
+#include <cstdint>
+
+// Up to this many pixels one thread, the drawing thread itself, renders a
+// frame inside the tick with room to spare.
+constexpr int64_t INLINE_RASTER_PIXELS = 1280 * 720;
+// Above it, a helper thread for every this many pixels.
+constexpr int64_t PIXELS_PER_RASTER_THREAD = 1920 * 1080 / 3;
+
+// LP_NUM_THREADS for frames of width x height: 0 (the drawing thread
+// rasterises) up to INLINE_RASTER_PIXELS, else one thread per started
+// PIXELS_PER_RASTER_THREAD, at most one per processor.
+int rasteriserThreadsFor(int width, int height, int processors);
+
+// Sets LP_NUM_THREADS for frames of width x height unless the user set it;
+// a later call for another size replaces what an earlier one set, as long
+// as the variable still holds that.
+void chooseRasteriserThreads(int width, int height);

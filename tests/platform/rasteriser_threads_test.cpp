@@ -1,0 +1,67 @@
+#include "platform/posix/rasteriser_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(RasteriserThreads, FollowTheFrameSize) {
+  struct Case {
+    int width, height, processors;
+    int threads;
+  };
+  const Case cases[] = {
+      {64, 48, 16, 0},                                                 // the drawing thread alone
+      {1280, 720, 16, 0},                                              // the largest frame it draws alone
+      {1281, 720, 16, 2},                                              // a pixel more: threads share the frame
+      {1920, 1080, 16, 3},                                             // a third of the frame each
+      {1920, 1081, 16, 4},  {3840, 2160, 16, 12}, {3840, 2160, 8, 8},  // never more than the processors
+      {7680, 4320, 16, 16}, {1920, 1080, 1, 0},                        // one processor: no helper threads at all
+      {0, 0, 16, 0},        {-5, 100, 16, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rasteriserThreadsFor(c.width, c.height, c.processors), c.threads)
+        << c.width << "x" << c.height << " on " << c.processors;
+}
+
+// The variable is process-wide: each case puts back what it found.
+class RasteriserThreadsVariable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* value = std::getenv("LP_NUM_THREADS");
+    hadValue = value != nullptr;
+    if (value) saved = value;
+  }
+  void TearDown() override {
+    if (hadValue)
+      setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else
+      unsetenv("LP_NUM_THREADS");
+  }
+  bool hadValue = false;
+  std::string saved;
+};
+
+TEST_F(RasteriserThreadsVariable, TheUsersSettingStands) {
+  for (const char* users : {"7", "0", ""}) {
+    setenv("LP_NUM_THREADS", users, 1);
+    chooseRasteriserThreads(64, 48);
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), users);
+  }
+}
+
+TEST_F(RasteriserThreadsVariable, OursFollowsTheLatestSize) {
+  unsetenv("LP_NUM_THREADS");
+  chooseRasteriserThreads(64, 48);
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "0");
+  chooseRasteriserThreads(1920, 1080);
+  const std::string expected =
+      std::to_string(rasteriserThreadsFor(1920, 1080, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))));
+  EXPECT_EQ(std::getenv("LP_NUM_THREADS"), expected);
+}
+
+}  // namespace
