@@ -102,18 +102,29 @@ for character in 1 2; do
 done
 wait
 
-# The highest memory after warm-up (the first fifth of the run) against the
-# highest during it: the heap may breathe, but a leak keeps making new highs.
+# After warm-up (the first fifth of the run), the highest memory of the last
+# two fifths against the highest of the two before them. The heap may breathe
+# and take a step once (a first picture change, a rarer clip's first play),
+# but a leak keeps making new highs in every part of the run.
 status=0
 printf '%-9s %-4s %-45s %9s %6s %7s %9s %9s %9s %9s %7s  %s\n' character seed settings ticks s ticks/s \
-  "rss@1 KB" "warm KB" "after KB" "end KB" growth result
+  "rss@1 KB" "mid KB" "late KB" "end KB" growth result
 for name in "${names[@]}"; do
   read -r character seed settings <"$out/$name.what"
   read -r rc seconds <"$out/$name.status"
   summary=$(awk -v ticks="$ticks" '
-    /^report: tick/ { t = $3; kb = $5; if (t <= ticks / 5) { if (kb > warm) warm = kb } else if (kb > max) max = kb; last = kb }
+    /^report: tick/ {
+      t = $3; kb = $5; last = kb
+      if (t <= ticks / 5) { if (kb > warm) warm = kb }
+      else if (t <= ticks * 3 / 5) { if (kb > middle) middle = kb }
+      else if (kb > max) max = kb
+    }
     /^check: / { for (i = 1; i < NF; i++) if ($i == "memory") first = $(i + 1) }
-    END { if (max == "") max = last; printf "%s %s %s %s %d", first + 0, warm + 0, max + 0, last + 0, max - warm }
+    END {
+      if (middle == "") middle = warm
+      if (max == "") max = last
+      printf "%s %s %s %s %d", first + 0, middle + 0, max + 0, last + 0, max - middle
+    }
   ' "$out/$name.log")
   read -r first warm max last growth <<<"$summary"
   result=ok
@@ -122,7 +133,7 @@ for name in "${names[@]}"; do
   elif [ "$rc" != 0 ]; then
     result="exit $rc: $(tail -n 1 "$out/$name.log")"
   elif [ "$growth" -gt "$max_growth" ]; then
-    result="memory grew by $growth KB after warm-up (allowed $max_growth)"
+    result="memory grew by $growth KB late in the run (allowed $max_growth)"
   fi
   [ "$result" = ok ] || status=1
   rate=$((ticks / (seconds > 0 ? seconds : 1)))
