@@ -8,7 +8,10 @@
 # Usage: scripts/soak.sh TICKS [SEED...]   (ticks per run; default seeds 11 22 33)
 #   72 simulated hours are 12,960,000 ticks. Runs go in parallel, one a core.
 # Environment: SOAK_JOBS (parallel runs, default nproc), SOAK_MAX_GROWTH_KB
-#   (growth allowed after warm-up, default 256), SOAK_OUT (logs, default
+#   (growth allowed late in a run, default 2048: the GL driver's heap takes
+#   one-time steps of up to about 1 MB, while a leak of 256 bytes a tick
+#   passes it within 20,000 ticks and one of a byte a tick within a 72-hour
+#   run), SOAK_OUT (logs, default
 #   build/soak), SOAK_BUILD (0: use the release build as it is), SOAK_HOST
 #   (the headless program, default build/release/src/orvae-headless).
 set -euo pipefail
@@ -19,7 +22,7 @@ shift
 seeds=("$@")
 [ ${#seeds[@]} -eq 0 ] && seeds=(11 22 33)
 jobs=${SOAK_JOBS:-$(nproc)}
-max_growth=${SOAK_MAX_GROWTH_KB:-256}
+max_growth=${SOAK_MAX_GROWTH_KB:-2048}
 out=${SOAK_OUT:-build/soak}
 host=${SOAK_HOST:-build/release/src/orvae-headless}
 
