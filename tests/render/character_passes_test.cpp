@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "character/immediate_mesh.h"
 #include "character/skinning.h"
 #include "platform/headless/offscreen.h"
-#include "render/immediate_mesh.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "character/character_buffers.h"
+#include "character/immediate_mesh.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/resources.h"
-#include "render/immediate_mesh.h"
 #include "runtime/platform_services.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"

@@ -11,6 +11,8 @@
 
 #include "base/gl.h"
 #include "base/trace.h"
+#include "character/character_buffers.h"
+#include "character/immediate_mesh.h"
 #include "platform/posix/bitmap_loader.h"
 #include "platform/posix/resources.h"
 #include "platform/web/local_storage_store.h"
@@ -163,6 +165,9 @@ EMSCRIPTEN_KEEPALIVE void orvae_pause() { pacerPause(&pacer); }
 
 int main() {
   installPosixPlatformServices();
+  // The emulation joins immediate-mode strips into few draws of its own; its
+  // client arrays do not draw the character as the desktop does.
+  setCharacterMeshDrawer(drawCharacterMeshImmediate);
   setSettingsStore(&store);
 
   std::vector<char> query(4096);

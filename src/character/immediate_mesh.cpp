@@ -1,4 +1,4 @@
-#include "render/immediate_mesh.h"
+#include "character/immediate_mesh.h"
 
 #include "base/gl.h"
 
