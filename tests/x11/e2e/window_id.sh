@@ -26,7 +26,10 @@ start_orvae resize -window-id "0x${wid#0x}" -fit -no-logo -character none
 pid=$last_pid
 wait_for_scene 400x300+0+0 || true
 helper_send win "resize 800 600"
-sleep 0.5
+# A loaded machine (the sanitizer build beside other tests) may take a while
+# to draw at the new size: wait for the far quarter, then look at all four.
+wait_for_scene 400x300+400+300 10 || true
+sleep 0.2
 shot "$work/c.png"
 # Were the view left at 400x300, three quarters would be cleared black.
 for q in 400x300+0+0 400x300+400+0 400x300+0+300 400x300+400+300; do
