@@ -10,22 +10,39 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
 
 namespace {
 
+// The whole of /proc/pid/<name>, or what could be read of it. A process
+// that ends while its file is open makes read() fail with ESRCH, which a
+// stream would throw for; here it reads as the process being gone.
+std::string procText(pid_t pid, const char* name) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), name);
+  std::string text;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
 // The state letter and parent pid from /proc/pid/stat.
 bool statOf(pid_t pid, char* state, pid_t* parent) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = procText(pid, "stat");
   // The name sits in parentheses and may hold spaces: read after the last ')'.
   size_t close = text.rfind(')');
   if (close == std::string::npos) return false;
@@ -67,9 +84,7 @@ bool processRuns(pid_t pid) {
 }
 
 std::vector<std::string> commandLineOf(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/cmdline", static_cast<int>(pid));
-  std::ifstream in(path, std::ios::binary);
+  std::istringstream in(procText(pid, "cmdline"));
   std::vector<std::string> words;
   std::string word;
   while (std::getline(in, word, '\0')) words.push_back(word);
