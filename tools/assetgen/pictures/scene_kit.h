@@ -265,7 +265,9 @@ inline float planeClouds(float u, float v, float horizon, float cover, float str
 }
 
 // A flower field: a speck per cell of a grid that grows towards the viewer.
-// Returns coverage and writes the flower's colour.
+// Flowers of a kind grow together, so each patch of the field takes one
+// colour of the list (with the odd one of another); returns coverage and
+// writes the flower's colour.
 inline float flowerAt(float u, float v, float top, uint32_t seed, const ColourF* colours, int colourCount,
                       float density, ColourF* colour) {
   const float depth = clamp01((v - top) / (1.0f - top));
@@ -283,7 +285,13 @@ inline float flowerAt(float u, float v, float top, uint32_t seed, const ColourF*
       const float a = clamp01(r + 0.5f - d);
       if (a > best) {
         best = a;
-        *colour = colours[(h >> 24) % colourCount];
+        // Patches a few dozen pixels across, wider than deep as the field lies.
+        const float pu = fu / (0.07f + 0.05f * depth), pv = fv / (0.02f + 0.05f * depth);
+        const float kind = fbm(pu, pv, 2, seed + 5) * 0.5f + 0.5f;
+        const int patch = static_cast<int>(kind * colourCount * 0.999f);
+        const bool stray = unit(h * 17u + 3) < 0.12f;
+        *colour =
+            colours[(stray ? (h >> 24) : static_cast<uint32_t>(std::clamp(patch, 0, colourCount - 1))) % colourCount];
       }
     }
   return best;
