@@ -58,8 +58,8 @@ class DawnHills {
   DawnHills() {
     const Layer spec[LAYERS] = {
         {0.478f, 0.03f, 9, 0.003f, hex(0x9a93bb), 0.62f, 0.0f, 1.0f},
-        {0.497f, 0.035f, 7, 0.002f, hex(0x8a98b2), 0.46f, 0.5f, 0.8f},
-        {0.52f, 0.035f, 5, 0.002f, hex(0x72906e), 0.27f, 0.45f, 0.6f},
+        {0.497f, 0.035f, 7, 0.002f, hex(0x8a98b2), 0.46f, 0.42f, 0.8f},
+        {0.52f, 0.035f, 5, 0.002f, hex(0x72906e), 0.27f, 0.32f, 0.6f},
         {0.575f, 0.055f, 4, 0.002f, hex(0x7e9f58), 0.08f, 0.12f, 0.45f},
         {0.725f, 0.09f, 3, 0.003f, hex(0x9dba62), 0.0f, 0.0f, 0.3f},
     };
@@ -187,13 +187,13 @@ class DawnHills {
   // hills rise out of it rather than cut it off.
   float mistOn(int i, int x, float u, float v) const {
     auto wisps = [&](int k) {
-      return (0.75f + 0.25f * fbm(u * 9.0f, (v - crest_[k][x]) * 60.0f + u * 3.0f, 3, 160 + k)) *
-             (0.8f + 0.35f * fbm(u * 2.2f, 0.3f * k, 2, 165));
+      return (0.7f + 0.3f * fbm(u * 9.0f, (v - crest_[k][x]) * 60.0f + u * 3.0f, 3, 160 + k)) *
+             clamp01(0.75f + 0.6f * fbm(u * 2.6f, 0.3f * k, 2, 165));
     };
     float m = 0;
     if (layer_[i].mist > 0) m = layer_[i].mist * wisps(i) * smooth(0.004f, 0.04f, v - crest_[i][x]);
     if (i > 0 && layer_[i - 1].mist > 0)
-      m += layer_[i - 1].mist * 0.7f * wisps(i - 1) * std::exp(-std::max(v - crest_[i][x], 0.0f) / 0.014f);
+      m += layer_[i - 1].mist * 0.55f * wisps(i - 1) * std::exp(-std::max(v - crest_[i][x], 0.0f) / 0.012f);
     return clamp01(m);
   }
 
@@ -250,7 +250,13 @@ class DawnHills {
     const float blades = fbm(u * (70.0f + 560.0f * depth), v * 70.0f + u * 8.0f, 3, 171);
     const float tufts = fbm(u * 22.0f, v * 40.0f, 3, 172);
     ColourF m = mix(hex(0xb7c97c), hex(0x8fb158), smooth(0.0f, 0.8f, depth));
-    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.1f * blades * (0.3f + depth));
+    // The low sun rakes across the swells: the sides facing it warm and
+    // bright, the far sides in cool shade.
+    const float e = 0.01f;
+    const float facingSun = (fbm((u + e) * 2.6f, v * 7.0f, 3, 170) - fbm((u - e) * 2.6f, v * 7.0f, 3, 170)) / (2 * e) *
+                            std::tanh((SUN_U - u) * 4.0f) * 0.35f;
+    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.1f * blades * (0.3f + depth) + 0.06f * std::tanh(facingSun));
+    m = mix(m, m * hex(0xc4d4f0), 0.12f * smooth(0.0f, 1.0f, -facingSun));
     // Sun through the grass near the crest, warm haze over the far part.
     const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.3f);
     m = mix(m, hex(0xf6deaa), (0.22f + 0.12f * sunward) * (1.0f - smooth(0.0f, 0.45f, depth)));
@@ -335,6 +341,53 @@ void paintLighthouse(float u, float v, ColourF* c) {
   const float inRoof = smooth(roofHalf + 0.5f * PX, roofHalf - 0.5f * PX, std::fabs(u - lu)) *
                        (v < lanternTop + 0.5f * PX && v > lanternTop - 0.0075f ? 1.0f : 0.0f);
   *c = mix(*c, mix(shade(hex(0x8e3b35), (u - lu) / 0.0058f), distance, 0.2f), inRoof);
+}
+
+// The dunes in the two near corners, where the character seldom goes: the
+// v of the dune's top edge at u (past 1 where there is no dune).
+float duneTop(float u) {
+  auto hump = [](float d, float width) { return std::exp(-(d * d) / (width * width)); };
+  const float left =
+      1.02f - 0.27f * hump(u + 0.02f, 0.24f) - 0.05f * hump(u - 0.2f, 0.07f) + 0.008f * fbm(u * 14.0f, 8.0f, 3, 91);
+  const float right =
+      1.02f - 0.2f * hump(1.03f - u, 0.2f) - 0.03f * hump(0.86f - u, 0.05f) + 0.007f * fbm(u * 14.0f, 9.0f, 3, 92);
+  return std::min(left, right);
+}
+
+// Marram grass on the dunes: tufts of thin, leaning blades rooted a little
+// below the dune's edge. Coverage, with the blade's light in *light.
+float marramAt(float u, float v, float* light) {
+  constexpr float CELL = 0.0065f;
+  const int cx = static_cast<int>(std::floor(u / CELL));
+  float cover = 0;
+  *light = 0;
+  for (int k = cx - 3; k <= cx + 3; ++k) {
+    const uint32_t h = hash3(k, 0, 93);
+    const float ru = (k + unit(h)) * CELL;
+    const float top = duneTop(ru);
+    if (top > 0.99f) continue;
+    const float rv = top + 0.006f + 0.03f * unit(h * 3u) * unit(h * 11u);
+    const float tall = (0.03f + 0.035f * unit(h * 5u)) * (0.7f + 0.6f * clamp01((rv - 0.8f) / 0.2f));
+    const float lean = (unit(h * 7u) - 0.5f) * 0.5f + (ru < 0.5f ? 0.15f : -0.15f);
+    for (int b = 0; b < 7; ++b) {
+      const uint32_t g = hash3(k, b + 1, 94);
+      const float angle = lean + (unit(g) - 0.5f) * 1.1f;
+      const float len = tall * (0.55f + 0.45f * unit(g * 3u));
+      // A blade bends as it rises: sample along a gentle curve.
+      const float tu = std::sin(angle) * len, tv = -std::cos(angle) * len;
+      const float t = clamp01(((u - ru) * tu + (v - rv) * tv) / (len * len));
+      const float bend = 0.25f * t * t * len * (angle > 0 ? 1.0f : -1.0f);
+      const float pu = ru + tu * t + bend, pv = rv + tv * t;
+      const float d = std::sqrt((u - pu) * (u - pu) + (v - pv) * (v - pv)) / PX;
+      const float width = 0.9f * (1.0f - 0.8f * t);
+      const float a = clamp01(width + 0.5f - d);
+      if (a > cover) {
+        cover = a;
+        *light = clamp01(0.35f + 0.65f * t + 0.3f * (unit(g * 5u) - 0.5f));
+      }
+    }
+  }
+  return cover;
 }
 
 // Seaside: a clear afternoon, fair-weather clouds, a headland with a
@@ -448,16 +501,18 @@ ColourF seaside(float u, float v, bool* ground) {
     const float z = 1.0f / (v - HORIZON);
     const float ripple = fbm(u * z * 9.0f, z * 14.0f + 0.6f * fbm(u * 5.0f, z, 2, 84), 3, 81);
     const float dunes = fbm(u * 2.5f, v * 6.0f, 3, 82);
-    ColourF sand = mix(hex(0xf1ddb5), hex(0xe4c99a), smooth(0.0f, 1.0f, depth));
+    ColourF sand = mix(hex(0xf1ddb5), hex(0xd3b27c), smooth(0.0f, 1.0f, depth));
     sand = mix(sand, hex(0xf6e6c4), 0.4f * smooth(0.0f, 0.6f, dunes));
-    sand = sand * (1.0f + 0.06f * ripple * (0.4f + depth) + 0.05f * dunes);
+    sand = sand * (1.0f + 0.16f * ripple * (0.3f + depth) + 0.07f * dunes);
     const float sheet = washLine(u);
-    const float wetEdge = sheet + 0.012f + 0.008f * fbm(u * 3.0f, 6.0f, 3, 86);
+    // The firm wet sand the tide has just left, a broad band that still
+    // holds a film of water and mirrors the sky.
+    const float wetEdge = sheet + 0.04f + 0.02f * fbm(u * 3.0f, 6.0f, 3, 86);
     const float wet = smooth(wetEdge + 0.004f, wetEdge - 0.006f, v);
     ColourF wetSand = mix(hex(0xc4a57c), hex(0xd0b48c), smooth(shore, wetEdge, v));
     // The sky near the horizon, streaked, seen in the film of water.
-    const float sheen = smooth(wetEdge, shore, v) * (0.55f + 0.45f * fbm(u * 3.0f, v * 240.0f, 2, 87));
-    wetSand = mix(wetSand, hex(0xcfe2ec), 0.7f * sheen);
+    const float sheen = smooth(wetEdge, sheet + 0.01f, v) * (0.6f + 0.4f * fbm(u * 3.0f, v * 240.0f, 2, 87));
+    wetSand = mix(wetSand, mix(hex(0xa9cbe2), hex(0xd9e8f0), smooth(shore, wetEdge, v)), 0.85f * sheen);
     sand = mix(sand, wetSand, wet);
     const float film = smooth(sheet + 0.5f * PX, sheet - 0.5f * PX, v);
     sand = mix(sand, mix(hex(0x9fd3cd), hex(0xe2eff0), 0.5f), film * 0.5f);
@@ -474,8 +529,28 @@ ColourF seaside(float u, float v, bool* ground) {
     const float pa =
         flowerAt(u, v, shore, 83, bits, 3, 0.02f + 0.1f * smooth(3.0f * PX, 0.0f, std::fabs(v - tide)), &pc);
     sand = mix(sand, pc, pa * 0.8f);
+    // Shadows of the fair-weather clouds drifting over the beach, cool and
+    // soft-edged, laid on the ground plane so they flatten with distance.
+    const float bx = (u - 0.5f) * z;
+    const float cloudShadow = smooth(0.12f, 0.3f, fbm(bx * 0.16f + 0.4f, z * 0.2f, 3, 100));
+    sand = mix(sand, sand * hex(0xb4c0dc), 0.6f * cloudShadow);
+    // The dunes: pale dry sand, their faces turned from the sun in shade.
+    const float dune = duneTop(u);
+    if (v > dune - PX) {
+      const float onDune = smooth(dune - 0.5f * PX, dune + 0.5f * PX, v);
+      const float face = smooth(0.0f, 0.05f, v - dune);
+      // Lit from the upper left: the left dune's flank towards the beach and
+      // the right dune's face turn from the sun.
+      const float flank = u < 0.5f ? smooth(0.05f, 0.25f, u) : 1.0f;
+      ColourF ds = mix(hex(0xf6e7c8), hex(0xc4a371), face * (0.45f + 0.55f * flank));
+      ds = ds * (1.0f + 0.05f * fbm(u * 40.0f, v * 60.0f, 3, 95));
+      sand = mix(sand, mix(hex(0xfff3dc), ds, smooth(0.0f, 2.0f * PX, v - dune)), onDune);
+    }
+    float grassLight;
+    const float grass = marramAt(u, v, &grassLight);
+    sand = mix(sand, mix(hex(0x6f8446), hex(0xcfcf8e), grassLight), grass);
     c = mix(c, sand, a);
-    *ground = v > sheet + PX;
+    *ground = v > sheet + PX && grass < 0.5f;
   }
   return c;
 }
