@@ -23,6 +23,7 @@ struct SolesOptions {
   std::string masks;
   double minShare = 0;
   bool each = false;
+  bool trace = false;
 };
 
 void usage(FILE* to) {
@@ -40,6 +41,7 @@ void usage(FILE* to) {
                "  --min-share P   with --masks, exit with status 1 when any picture's share on ground,\n"
                "                  for any character, fit and size, is below P percent\n"
                "  --each          a report per run as well as the whole\n"
+               "  --trace         keep the scene's trace lines (to compare a run with 'run --trace')\n"
                "Each tick the lowest vertex of the skinned character is projected through the frame's\n"
                "camera onto the window and into the coordinates of the picture shown.\n");
 }
@@ -100,6 +102,8 @@ int parseOptions(int argc, char** argv, SolesOptions* o) {
       ++i;
     } else if (a == "--each") {
       o->each = true;
+    } else if (a == "--trace") {
+      o->trace = true;
     } else {
       std::fprintf(stderr, "soles: unknown option '%s'\n", a.c_str());
       usage(stderr);
@@ -126,7 +130,7 @@ int runSolesCommand(int argc, char** argv) {
       return 1;
     }
   }
-  setTraceSink(nullptr, nullptr);
+  if (!o.trace) setTraceSink(nullptr, nullptr);
   SoleTally whole;
   double worst = 100;
   std::string worstRun;
