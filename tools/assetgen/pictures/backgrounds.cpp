@@ -1,8 +1,11 @@
 // The four backgrounds, painted back to front per pixel in linear light.
-// The camera keeps the character's soles between about 54 % of the height
-// and the bottom, spread over the whole width, so every picture sets its
-// horizon at half the height and lays ground a person could stand on from
-// just below it to the bottom edge. Each painter also says, from the same
+// Where the character's soles land (orvae-headless soles, ten-minute runs
+// of both characters at 4:3, 16:9 and 5:4, fitted or not): none above 50 %
+// of the height, 1 % above 55 %, 5 % above 57 %, half above 68 %, spread
+// over the whole width near the top of that band and gathered to the
+// middle lower down. So every picture sets its horizon at half the height
+// and lays ground a person could stand on from just below it to the bottom
+// edge, keeping what cannot be walked on above it or in the near corners. Each painter also says, from the same
 // shapes it paints, whether a pixel is such ground: that is the walkable
 // mask the build writes beside the pictures.
 #include <algorithm>
