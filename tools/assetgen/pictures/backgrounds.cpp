@@ -250,15 +250,17 @@ class DawnHills {
     const float swell = fbm(u * 2.6f, v * 7.0f, 3, 170);
     // Far off the blades merge into a fine even texture; only near us do
     // they stand up as strokes.
-    const float blades = fbm(u * (70.0f + 560.0f * depth), v * 70.0f + u * 8.0f, 3, 171);
-    const float tufts = fbm(u * 22.0f, v * 40.0f, 3, 172);
+    // Unturned noise, so the near strokes stand upright.
+    const float across = 70.0f + 560.0f * depth;
+    const float blades = 0.65f * noise(u * across, v * 9.0f, 171) + 0.35f * noise(u * across * 2.0f, v * 18.0f, 174);
+    const float tufts = 0.6f * noise(u * 22.0f, v * 40.0f, 172) + 0.4f * noise(u * 47.0f, v * 85.0f, 175);
     ColourF m = mix(hex(0xb7c97c), hex(0x8fb158), smooth(0.0f, 0.8f, depth));
     // The low sun rakes across the swells: the sides facing it warm and
     // bright, the far sides in cool shade.
     const float e = 0.01f;
     const float facingSun = (fbm((u + e) * 2.6f, v * 7.0f, 3, 170) - fbm((u - e) * 2.6f, v * 7.0f, 3, 170)) / (2 * e) *
                             std::tanh((SUN_U - u) * 4.0f) * 0.35f;
-    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.1f * blades * (0.3f + depth) + 0.06f * std::tanh(facingSun));
+    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.08f * blades * (0.3f + depth) + 0.06f * std::tanh(facingSun));
     m = mix(m, m * hex(0xc4d4f0), 0.12f * smooth(0.0f, 1.0f, -facingSun));
     // Sun through the grass near the crest, warm haze over the far part.
     const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.3f);
@@ -268,7 +270,7 @@ class DawnHills {
     const float drift = smooth(0.1f, 0.5f, fbm(u * 3.5f, v * 9.0f, 3, 173) * 0.5f + 0.5f - 0.25f);
     ColourF fc;
     // Too far off to make out, the flowers are left to the grass colour.
-    const float fa = flowerAt(u, v, crest, 41, flowers, 4, (0.01f + 0.22f * drift) * smooth(0.12f, 0.4f, depth), &fc);
+    const float fa = flowerAt(u, v, crest, 41, flowers, 4, (0.03f + 0.35f * drift) * smooth(0.3f, 0.65f, depth), &fc);
     return mix(m, fc, fa * 0.8f);
   }
 
@@ -910,7 +912,7 @@ ColourF meadow(float u, float v, bool* ground) {
     static const ColourF flowers[] = {hex(0xf6dc5a), hex(0xf8f5ea), hex(0xc9aedc), hex(0xf6dc5a), hex(0xdc6a50)};
     const float drift = smooth(0.1f, 0.45f, fbm(x * 0.5f, z * 0.4f, 3, 423) * 0.5f + 0.25f);
     ColourF fc;
-    const float fa = flowerAt(u, v, gc, 417, flowers, 5, (0.02f + 0.3f * drift) * smooth(0.15f, 0.5f, depth), &fc);
+    const float fa = flowerAt(u, v, gc, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
     g = mix(g, fc, 0.85f * fa * (1.0f - track));
     c = mix(c, g, ga);
     // The hedgerow, with trees standing out of it.
