@@ -366,6 +366,8 @@ float marramAt(float u, float v, float* light) {
   const int cx = static_cast<int>(std::floor(u / CELL));
   float cover = 0;
   *light = 0;
+  // The dunes' tops lie below 0.74 and no blade is taller than 0.07.
+  if (v < 0.66f) return 0;
   for (int k = cx - 3; k <= cx + 3; ++k) {
     const uint32_t h = hash3(k, 0, 93);
     const float ru = (k + unit(h)) * CELL;
@@ -601,6 +603,8 @@ constexpr float PROMENADE_LAMP_Z = 3.4f;
 constexpr float TOWN_QUAY = 0.531f;
 // The sky, the far shore and the houses at (u, v) above the horizon.
 ColourF townAbove(float u, float v);
+// A promenade lamp's coverage and colour at (u, v), its halo in *glow.
+float promenadeLamp(float u, float v, ColourF* colour, float* glow);
 
 ColourF promenade(float u, float v, float quay) {
   const float h = v - HORIZON;
@@ -658,8 +662,17 @@ ColourF promenade(float u, float v, float quay) {
   const float grain = 0.85f + 0.15f * fbm(x * 30.0f, z * 30.0f, 2, 921);
   const float wet = std::max(sheen, 0.8f * puddle) * grain * smooth(0.2f, 1.3f, joint + 1.3f * (1.0f - courseFade));
   const float wobble = 0.002f * fbm(x * 6.0f, z * 6.0f, 2, 922);
-  const ColourF mirrored = townAbove(u + wobble, 2.0f * HORIZON - v + wobble);
-  stone = mix(stone, mirrored * 0.9f, wet);
+  ColourF mirrored = townAbove(u + wobble, 2.0f * HORIZON - v + wobble);
+  // The lamps stand on the stone, so they mirror about their own foot.
+  ColourF lampImage;
+  float lampGlow;
+  const float lampBase = HORIZON + 1.0f / PROMENADE_LAMP_Z;
+  const float lampCover = promenadeLamp(u + wobble, 2.0f * lampBase - v + wobble, &lampImage, &lampGlow);
+  mirrored = mix(mirrored, lampImage, lampCover * puddle) + hex(0xffb060) * (0.3f * lampGlow * puddle);
+  stone = mix(stone, mirrored * (0.9f - 0.15f * puddle), wet);
+  // A bright lip where the water's edge catches the glow of the sky.
+  const float lip = smooth(0.255f, 0.27f, hollow) * smooth(0.3f, 0.28f, hollow) * smooth(0.03f, 0.15f, v - quay);
+  stone = mix(stone, hex(0xfbe2cc), 0.35f * lip);
   // Lamp light.
   float pool = 0;
   for (float lu : PROMENADE_LAMP_U) {
