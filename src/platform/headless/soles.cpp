@@ -1,14 +1,13 @@
 #include "platform/headless/soles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "base/random.h"
 #include "character/behaviour.h"
 #include "character/character_buffers.h"
-#include "motion/player.h"
 #include "runtime/scene_state.h"
 #include "scenery/overlay.h"
 #include "scenery/slideshow.h"
