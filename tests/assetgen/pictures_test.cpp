@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/trace.h"
 #include "picture_data.h"
+#include "platform/headless/soles.h"
 #include "platform/posix/bmp_reader.h"
 
 namespace {
@@ -102,6 +104,104 @@ TEST(Backgrounds, CharacterBandIsLightAndPicturesDiffer) {
     }
 }
 
+GroundMask groundMask(int picture) {
+  GroundMask mask;
+  std::string why;
+  EXPECT_TRUE(readGroundMask(
+      std::string(ORVAE_GENERATED_DIR) + "/ground/bg" + std::to_string(120 + picture) + "_ground.pgm", &mask, &why))
+      << why;
+  return mask;
+}
+
+TEST(GroundMasks, MarkGroundBelowTheHorizonAndNoneInTheSky) {
+  for (int p = 0; p < SOLE_PICTURES; ++p) {
+    const GroundMask m = groundMask(p);
+    ASSERT_EQ(m.width, 512) << p;
+    ASSERT_EQ(m.height, 512) << p;
+    long sky = 0, bottom = 0;
+    for (int x = 0; x < 512; ++x) {
+      for (int y = 0; y < 230; ++y) sky += m.ground[static_cast<size_t>(y) * 512 + x];
+      bottom += m.ground[static_cast<size_t>(511) * 512 + x];
+    }
+    EXPECT_EQ(sky, 0) << "bg" << 120 + p << " has ground in the sky";
+    EXPECT_GT(bottom, 512 * 8 / 10) << "bg" << 120 + p << " has too little ground along its bottom edge";
+  }
+}
+
+// A minute of each character at each aspect, fitted and not: the soles
+// must land on ground on every picture.
+struct SoleCase {
+  int selchara, width, height;
+  bool fit;
+};
+
+class SolesOnGround : public ::testing::TestWithParam<SoleCase> {};
+
+TEST_P(SolesOnGround, AtLeast95PercentOnEveryPicture) {
+  const SoleCase c = GetParam();
+  GroundMask masks[SOLE_PICTURES];
+  for (int p = 0; p < SOLE_PICTURES; ++p) masks[p] = groundMask(p);
+  SoleTally tally;
+  setTraceSink(nullptr, nullptr);
+  runSoles(SoleRun{c.selchara, 7, c.width, c.height, c.fit, 3000}, masks, &tally);
+  resetTraceSink();
+  // The camera keeps the character in view most of the time.
+  ASSERT_GT(tally.onPicture, tally.ticks / 2);
+  for (int p = 0; p < SOLE_PICTURES; ++p) {
+    EXPECT_GE(static_cast<double>(tally.onGround[p]) / static_cast<double>(tally.onPicture), 0.95)
+        << "bg" << 120 + p << "\n"
+        << describeSoles(tally, true);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SolesOnGround,
+                         ::testing::Values(SoleCase{1, 160, 120, false}, SoleCase{1, 192, 108, false},
+                                           SoleCase{1, 160, 128, false}, SoleCase{1, 192, 108, true},
+                                           SoleCase{1, 160, 128, true}, SoleCase{2, 160, 120, false},
+                                           SoleCase{2, 192, 108, false}, SoleCase{2, 160, 128, false},
+                                           SoleCase{2, 192, 108, true}, SoleCase{2, 160, 128, true}),
+                         [](const auto& info) {
+                           const SoleCase& c = info.param;
+                           return std::string(c.selchara == 1 ? "boy" : "girl") + "_" + std::to_string(c.width) + "x" +
+                                  std::to_string(c.height) + (c.fit ? "_fit" : "");
+                         });
+
+// The projection into the picture: a sole straight ahead of the camera at
+// the window's centre lands mid-picture; fitting a 16:9 window stretches the
+// picture, the 4:3 rectangle of a 5:4 window leaves bands above and below.
+TEST(Soles, ProjectIntoThePictureShown) {
+  CameraState camera{};
+  camera.eye = Vec4{0.0f, -1.0f, 5.0f, 1.0f};
+  camera.target = Vec4{0.0f, -1.0f, 0.0f, 1.0f};
+  // In engine space y points down: the lowest vertex has the largest y.
+  const Vec4 centre[2] = {{0.0f, -1.0f, 0.0f, 1.0f}, {0.0f, -1.5f, 0.0f, 1.0f}};
+  SolePoint s = projectSole(centre, 2, camera, 160, 120, false);
+  ASSERT_TRUE(s.onPicture);
+  EXPECT_NEAR(s.u, 0.5f, 1e-4f);
+  EXPECT_NEAR(s.v, 0.5f, 1e-4f);
+  // A point on the 16:9 window's right edge is off the 4:3 picture, and at
+  // its right edge once the picture is fitted.
+  const float halfWidth = 5.0f * std::tan(0.2617994f) * 192.0f / 108.0f;
+  const Vec4 right[1] = {{halfWidth * 0.999f, -1.0f, 0.0f, 1.0f}};
+  EXPECT_FALSE(projectSole(right, 1, camera, 192, 108, false).onPicture);
+  s = projectSole(right, 1, camera, 192, 108, true);
+  ASSERT_TRUE(s.onPicture);
+  EXPECT_NEAR(s.u, 0.9975f, 2e-3f);
+  // In a 5:4 window the picture is 4:3 and lower than the window: a point at
+  // the window's bottom edge is below it; one at the picture's bottom lands
+  // on its last row.
+  const float halfHeight = 5.0f * std::tan(0.2617994f);
+  const Vec4 low[1] = {{0.0f, -1.0f + halfHeight * 0.99f, 0.0f, 1.0f}};
+  EXPECT_FALSE(projectSole(low, 1, camera, 160, 128, false).onPicture);
+  const Vec4 pictureBottom[1] = {{0.0f, -1.0f + halfHeight * 0.99f * 120.0f / 128.0f, 0.0f, 1.0f}};
+  s = projectSole(pictureBottom, 1, camera, 160, 128, false);
+  ASSERT_TRUE(s.onPicture);
+  EXPECT_GT(s.v, 0.98f);
+  // Behind the eye nothing lands.
+  const Vec4 behind[1] = {{0.0f, 0.0f, 9.0f, 1.0f}};
+  EXPECT_FALSE(projectSole(behind, 1, camera, 160, 120, false).inFront);
+}
+
 bool inOverlayArea(int y) {
   return y < OVERLAY_LOGO_ROWS || (y >= OVERLAY_STRIP_TOP && y < OVERLAY_STRIP_TOP + OVERLAY_STRIP_ROWS);
 }
@@ -151,6 +251,41 @@ TEST(Overlay, AddressStripIsLetteredFromTheConfiguredAddress) {
   const size_t stripStart = static_cast<size_t>(OVERLAY_STRIP_TOP) * 256;
   EXPECT_TRUE(std::equal(mine.index.begin(), mine.index.begin() + stripStart, other.index.begin()));
   EXPECT_FALSE(std::equal(mine.index.begin() + stripStart, mine.index.end(), other.index.begin() + stripStart));
+}
+
+// The strip is drawn one texel to a pixel on every screen, so the address
+// must fill it: lettered without the scheme, most of its height and width.
+TEST(Overlay, AddressFillsTheStrip) {
+  EXPECT_EQ(addressLettering("https://www.kestavo.example/orvae/"), "www.kestavo.example/orvae");
+  EXPECT_EQ(addressLettering("http://a.example"), "a.example");
+  EXPECT_EQ(addressLettering("a.example/x"), "a.example/x");
+  EXPECT_EQ(addressLettering("https://"), "https:/");
+  Coverage strip;
+  std::string why;
+  ASSERT_TRUE(renderAddressStrip(ORVAE_WEB_ADDRESS, 256, OVERLAY_STRIP_ROWS, &strip, &why)) << why;
+  int top = strip.height, bottom = -1, left = strip.width, right = -1;
+  long solid = 0;
+  for (int y = 0; y < strip.height; ++y)
+    for (int x = 0; x < strip.width; ++x) {
+      const float a = strip.a[static_cast<size_t>(y) * strip.width + x];
+      if (a <= 0.1f) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      solid += a > 0.95f;
+    }
+  EXPECT_GE(bottom - top + 1, OVERLAY_STRIP_ROWS * 8 / 10);
+  EXPECT_GE(right - left + 1, 256 * 85 / 100);
+  // Clear of the half-sampled outermost texels.
+  EXPECT_GE(top, 1);
+  EXPECT_LE(bottom, OVERLAY_STRIP_ROWS - 2);
+  // Bold: a good share of the lettering is solid white.
+  EXPECT_GT(solid, 256 * OVERLAY_STRIP_ROWS / 8);
+  // The scheme takes no room: with and without it the strip is the same.
+  Coverage bare;
+  ASSERT_TRUE(renderAddressStrip(addressLettering(ORVAE_WEB_ADDRESS), 256, OVERLAY_STRIP_ROWS, &bare, &why)) << why;
+  EXPECT_EQ(strip.a, bare.a);
 }
 
 TEST(Overlay, AddressThatCannotBeLetteredIsRefused) {

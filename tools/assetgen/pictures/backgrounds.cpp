@@ -1,6 +1,13 @@
 // The four backgrounds, painted back to front per pixel in linear light.
-// All share a horizon near 56 % of the height so cross-fades sit well, and
-// all keep the band the character walks across light.
+// Where the character's soles land (orvae-headless soles, ten-minute runs
+// of both characters at 4:3, 16:9 and 5:4, fitted or not): none above 50 %
+// of the height, 1 % above 55 %, 5 % above 57 %, half above 68 %, spread
+// over the whole width near the top of that band and gathered to the
+// middle lower down. So every picture sets its horizon at half the height
+// and lays ground a person could stand on from just below it to the bottom
+// edge, keeping what cannot be walked on above it or in the near corners. Each painter also says, from the same
+// shapes it paints, whether a pixel is such ground: that is the walkable
+// mask the build writes beside the pictures.
 #include <algorithm>
 #include <vector>
 
@@ -11,7 +18,7 @@ using namespace scene;
 
 namespace {
 
-constexpr float HORIZON = 0.56f;
+constexpr float HORIZON = 0.50f;
 
 constexpr int N = BACKGROUND_SIZE;
 inline int column(float u) { return std::clamp(static_cast<int>(u * N), 0, N - 1); }
@@ -53,11 +60,11 @@ class DawnHills {
  public:
   DawnHills() {
     const Layer spec[LAYERS] = {
-        {0.51f, 0.035f, 9, 0.004f, hex(0x9a93bb), 0.62f, 0.0f, 0.0f, 1.0f},
-        {0.56f, 0.05f, 7, 0.003f, hex(0x8a98b2), 0.46f, 0.548f, 0.55f, 0.8f},
-        {0.615f, 0.07f, 5, 0.002f, hex(0x72906e), 0.27f, 0.602f, 0.6f, 0.6f},
-        {0.69f, 0.08f, 4, 0.002f, hex(0x7e9f58), 0.12f, 0.70f, 0.35f, 0.45f},
-        {0.785f, 0.06f, 3, 0.003f, hex(0x9dba62), 0.0f, 2.0f, 0.0f, 0.3f},
+        {0.478f, 0.03f, 9, 0.003f, hex(0x9a93bb), 0.62f, 0.0f, 1.0f},
+        {0.497f, 0.035f, 7, 0.002f, hex(0x8a98b2), 0.46f, 0.42f, 0.8f},
+        {0.52f, 0.035f, 5, 0.002f, hex(0x72906e), 0.27f, 0.32f, 0.6f},
+        {0.575f, 0.055f, 4, 0.002f, hex(0x7e9f58), 0.08f, 0.12f, 0.45f},
+        {0.725f, 0.09f, 3, 0.003f, hex(0x9dba62), 0.0f, 0.0f, 0.3f},
     };
     for (int i = 0; i < LAYERS; ++i) {
       layer_[i] = spec[i];
@@ -94,46 +101,55 @@ class DawnHills {
     std::sort(trees_.begin(), trees_.end(), [](const Tree& a, const Tree& b) { return a.u < b.u; });
   }
 
-  ColourF at(float u, float v) const {
+  // Ground: the grass of the near hills and the meadow, not their trees.
+  ColourF at(float u, float v, bool* ground) const {
     const float du = u - SUN_U, dv = (v - SUN_V) * 1.1f;
     const float d = std::sqrt(du * du + dv * dv);
     const Stop sky[] = {{0.0f, hex(0x6d8cc4)},
-                        {0.28f, hex(0xa3b5d8)},
-                        {0.42f, hex(0xe3c9cf)},
-                        {0.52f, hex(0xfbd9b4)},
-                        {0.58f, hex(0xffe6c2)}};
+                        {0.24f, hex(0xa3b5d8)},
+                        {0.37f, hex(0xe3c9cf)},
+                        {0.46f, hex(0xfbd9b4)},
+                        {0.52f, hex(0xffe6c2)}};
     ColourF c = ramp(sky, v);
+    // The glow stays below white so the disc, at white, is the brightest
+    // thing in the sky, with a thin warm limb round it.
     const float bloom =
-        std::exp(-d / 0.045f) * 0.9f + std::exp(-std::sqrt(du * du * 0.35f + dv * dv * 2.5f) / 0.2f) * 0.45f;
-    c = c + hex(0xffc788) * bloom;
-    c = mix(c, hex(0xfff8ea), smooth(0.021f, 0.017f, d));
-    const float cl = planeClouds(u, v, HORIZON - 0.02f, 0.55f, 4.0f, 11);
+        std::exp(-d / 0.05f) * 0.5f + std::exp(-std::sqrt(du * du * 0.35f + dv * dv * 2.5f) / 0.2f) * 0.35f;
+    c = c + hex(0xffb070) * (bloom * 1.2f);
+    c = mix(c, hex(0xffe0b0), 0.6f * smooth(0.026f, 0.021f, d));
+    c = mix(c, hex(0xffffff), smooth(0.0205f, 0.0185f, d));
+    const float cl = planeClouds(u, v, HORIZON - 0.02f, 0.55f, 4.0f, 11) * smooth(0.03f, 0.05f, d);
     const ColourF cloudLit = mix(hex(0xf2b2a6), hex(0xfff0da), clamp01(1.0f - d * 3.0f));
     c = mix(c, cloudLit, cl * 0.8f);
 
     const int x = column(u);
     const ColourF haze = mix(hex(0xe9d2cf), hex(0xffdcb4), clamp01(1.0f - std::fabs(du) * 2.2f));
+    *ground = false;
     for (int i = 0; i < LAYERS; ++i) {
       const float crest = crest_[i][x];
       const float a = smooth(crest - 0.6f * PX, crest + 0.6f * PX, v);
       if (a > 0) c = mix(c, i == LAYERS - 1 ? meadow(u, v, crest) : hill(i, x, u, v, haze), a);
-      if (i == 2 || i == 3) paintTrees(i, u, v, haze, &c);
+      if (a >= 0.5f) *ground = i >= FIRST_GRASS_LAYER;
+      if (i == 2 || i == 3) {
+        if (paintTrees(i, u, v, haze, &c) >= 0.5f) *ground = false;
+      }
     }
     return c;
   }
 
  private:
   static constexpr int LAYERS = 5;
-  static constexpr float SUN_U = 0.66f, SUN_V = 0.468f;
+  // The layers from here on are pasture close enough to walk on.
+  static constexpr int FIRST_GRASS_LAYER = 2;
+  static constexpr float SUN_U = 0.66f, SUN_V = 0.425f;
   struct Layer {
     float base, amplitude;
     int hills;
     float roughness;
     ColourF colour;
-    float haze;     // 0 near, 1 lost in the haze
-    float mistTop;  // the level the valley mist reaches up to
-    float mist;
-    float rim;  // how strongly the crest catches the sun
+    float haze;  // 0 near, 1 lost in the haze
+    float mist;  // how thick the mist lies in the valley behind the next hills
+    float rim;   // how strongly the crest catches the sun
   };
   struct Tree {
     float u, base, w, h, tone;
@@ -164,16 +180,29 @@ class DawnHills {
     const float rim = std::exp(-below / ((0.9f + 1.6f * (1.0f - l.haze)) * PX)) * l.rim * (0.35f + 0.65f * sunward);
     c = mix(c, hex(0xfff0cc), clamp01(rim * 0.8f));
     c = mix(c, haze, l.haze);
-    if (l.mist > 0) {
-      const float wisps =
-          (0.75f + 0.25f * fbm(u * 5.0f, v * 45.0f, 3, 160 + i)) * (0.8f + 0.35f * fbm(u * 2.2f, 0.3f * i, 2, 165));
-      const float m = l.mist * wisps * smooth(l.mistTop, l.mistTop + 0.045f, v);
-      c = mix(c, mix(hex(0xf7e9e0), hex(0xffe3c0), sunward), clamp01(m));
-    }
+    c = mix(c, mix(hex(0xf7e9e0), hex(0xffe3c0), sunward), mistOn(i, x, u, v));
     return c;
   }
 
-  void paintTrees(int l, float u, float v, ColourF haze, ColourF* c) const {
+  // Mist pooled in the valley behind each line of hills: it thickens down
+  // the slope below that line's own crest, so its top follows the hills,
+  // and it clings a little to the near side of the next crest, so the next
+  // hills rise out of it rather than cut it off.
+  float mistOn(int i, int x, float u, float v) const {
+    auto wisps = [&](int k) {
+      return (0.7f + 0.3f * fbm(u * 9.0f, (v - crest_[k][x]) * 60.0f + u * 3.0f, 3, 160 + k)) *
+             clamp01(0.75f + 0.6f * fbm(u * 2.6f, 0.3f * k, 2, 165));
+    };
+    float m = 0;
+    if (layer_[i].mist > 0) m = layer_[i].mist * wisps(i) * smooth(0.004f, 0.04f, v - crest_[i][x]);
+    if (i > 0 && layer_[i - 1].mist > 0)
+      m += layer_[i - 1].mist * 0.55f * wisps(i - 1) * std::exp(-std::max(v - crest_[i][x], 0.0f) / 0.012f);
+    return clamp01(m);
+  }
+
+  // Paints the trees of layer l over *c; returns their coverage.
+  float paintTrees(int l, float u, float v, ColourF haze, ColourF* c) const {
+    float cover = 0;
     const float reach = 0.03f;
     auto it = std::lower_bound(trees_.begin(), trees_.end(), u - reach, [](const Tree& t, float x) { return t.u < x; });
     const Layer& layer = layer_[l];
@@ -207,10 +236,11 @@ class DawnHills {
       ColourF tc = mix(hex(0x3f5e45), hex(0x5f7d4c), t.tone) * (0.8f + 0.55f * lit);
       tc = mix(tc, hex(0xffd49a), 0.35f * smooth(0.12f, 0.0f, inside) * smooth(0.0f, 0.7f, nx * towardsSun));
       tc = mix(tc, haze, layer.haze * 0.9f);
-      const float m = layer.mist * smooth(layer.mistTop, layer.mistTop + 0.045f, v) * 0.8f;
-      tc = mix(tc, hex(0xf7e9e0), clamp01(m));
+      tc = mix(tc, hex(0xf7e9e0), 0.8f * mistOn(l, column(u), u, v));
       *c = mix(*c, tc, a);
+      cover = std::max(cover, a);
     }
+    return cover;
   }
 
   // The near meadow: long swells lit by the low sun, grass in strokes that
@@ -218,19 +248,30 @@ class DawnHills {
   ColourF meadow(float u, float v, float crest) const {
     const float depth = clamp01((v - crest) / (1.0f - crest));
     const float swell = fbm(u * 2.6f, v * 7.0f, 3, 170);
-    const float blades = fbm(u * (110.0f + 520.0f * depth), v * (18.0f + 50.0f * depth), 3, 171);
-    const float tufts = fbm(u * 22.0f, v * 40.0f, 3, 172);
+    // Far off the blades merge into a fine even texture; only near us do
+    // they stand up as strokes.
+    // Unturned noise, so the near strokes stand upright.
+    const float across = 70.0f + 560.0f * depth;
+    const float blades = 0.65f * noise(u * across, v * 9.0f, 171) + 0.35f * noise(u * across * 2.0f, v * 18.0f, 174);
+    const float tufts = 0.6f * noise(u * 22.0f, v * 40.0f, 172) + 0.4f * noise(u * 47.0f, v * 85.0f, 175);
     ColourF m = mix(hex(0xb7c97c), hex(0x8fb158), smooth(0.0f, 0.8f, depth));
-    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.1f * blades * (0.3f + depth));
+    // The low sun rakes across the swells: the sides facing it warm and
+    // bright, the far sides in cool shade.
+    const float e = 0.01f;
+    const float facingSun = (fbm((u + e) * 2.6f, v * 7.0f, 3, 170) - fbm((u - e) * 2.6f, v * 7.0f, 3, 170)) / (2 * e) *
+                            std::tanh((SUN_U - u) * 4.0f) * 0.35f;
+    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.08f * blades * (0.3f + depth) + 0.06f * std::tanh(facingSun));
+    m = mix(m, m * hex(0xc4d4f0), 0.12f * smooth(0.0f, 1.0f, -facingSun));
     // Sun through the grass near the crest, warm haze over the far part.
     const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.3f);
     m = mix(m, hex(0xf6deaa), (0.22f + 0.12f * sunward) * (1.0f - smooth(0.0f, 0.45f, depth)));
     m = mix(m, hex(0xfff0c8), 0.5f * std::exp(-(v - crest) / (1.3f * PX)) * (0.4f + 0.6f * sunward));
-    static const ColourF flowers[] = {hex(0xfff6e0), hex(0xf7d35a), hex(0xe7a9c4), hex(0xfff6e0), hex(0xf2c14e)};
-    const float drift = smooth(0.05f, 0.45f, fbm(u * 3.5f, v * 9.0f, 3, 173) * 0.5f + 0.5f - 0.25f);
+    static const ColourF flowers[] = {hex(0xfbf1d8), hex(0xf0d064), hex(0xe2b0c4), hex(0xf5e6b0)};
+    const float drift = smooth(0.1f, 0.5f, fbm(u * 3.5f, v * 9.0f, 3, 173) * 0.5f + 0.5f - 0.25f);
     ColourF fc;
-    const float fa = flowerAt(u, v, crest, 41, flowers, 5, 0.05f + 0.4f * drift, &fc);
-    return mix(m, fc, fa * 0.9f);
+    // Too far off to make out, the flowers are left to the grass colour.
+    const float fa = flowerAt(u, v, crest, 41, flowers, 4, (0.03f + 0.35f * drift) * smooth(0.3f, 0.65f, depth), &fc);
+    return mix(m, fc, fa * 0.8f);
   }
 
   Layer layer_[LAYERS];
@@ -246,7 +287,13 @@ float headlandTop(float u) {
   const float drop = smooth(0.33f, 0.385f, u);
   return top + (HORIZON + 0.004f - top) * drop * drop;
 }
-float shoreLine(float u) { return 0.735f + 0.018f * fbm(u * 3.0f, 2.0f, 4, 71) + 0.006f * fbm(u * 17.0f, 4.0f, 3, 72); }
+// Where the last wave runs up: low tide, so the sea is a band out at the
+// horizon and the sand runs from just below it to our feet.
+float shoreLine(float u) {
+  return 0.526f + 0.004f * fbm(u * 3.0f, 2.0f, 4, 71) + 0.0015f * fbm(u * 17.0f, 4.0f, 3, 72);
+}
+// The far edge of the film of the last wave; beyond it the sand is firm.
+float washLine(float u) { return shoreLine(u) + 0.004f + 0.0025f * fbm(u * 6.0f, 5.0f, 3, 85); }
 // Sea stacks: centre, half width, height.
 const float kStack0[3] = {0.392f, 0.009f, 0.016f}, kStack1[3] = {0.408f, 0.005f, 0.009f},
             kStack2[3] = {0.379f, 0.006f, 0.011f};
@@ -301,24 +348,75 @@ void paintLighthouse(float u, float v, ColourF* c) {
   *c = mix(*c, mix(shade(hex(0x8e3b35), (u - lu) / 0.0058f), distance, 0.2f), inRoof);
 }
 
+// The dunes in the two near corners, where the character seldom goes: the
+// v of the dune's top edge at u (past 1 where there is no dune).
+float duneTop(float u) {
+  auto hump = [](float d, float width) { return std::exp(-(d * d) / (width * width)); };
+  const float left =
+      1.02f - 0.27f * hump(u + 0.02f, 0.24f) - 0.05f * hump(u - 0.2f, 0.07f) + 0.008f * fbm(u * 14.0f, 8.0f, 3, 91);
+  const float right =
+      1.02f - 0.2f * hump(1.03f - u, 0.2f) - 0.03f * hump(0.86f - u, 0.05f) + 0.007f * fbm(u * 14.0f, 9.0f, 3, 92);
+  return std::min(left, right);
+}
+
+// Marram grass on the dunes: tufts of thin, leaning blades rooted a little
+// below the dune's edge. Coverage, with the blade's light in *light.
+float marramAt(float u, float v, float* light) {
+  constexpr float CELL = 0.0065f;
+  const int cx = static_cast<int>(std::floor(u / CELL));
+  float cover = 0;
+  *light = 0;
+  // The dunes' tops lie below 0.74 and no blade is taller than 0.07.
+  if (v < 0.66f) return 0;
+  for (int k = cx - 3; k <= cx + 3; ++k) {
+    const uint32_t h = hash3(k, 0, 93);
+    const float ru = (k + unit(h)) * CELL;
+    const float top = duneTop(ru);
+    if (top > 0.99f) continue;
+    const float rv = top + 0.006f + 0.03f * unit(h * 3u) * unit(h * 11u);
+    const float tall = (0.03f + 0.035f * unit(h * 5u)) * (0.7f + 0.6f * clamp01((rv - 0.8f) / 0.2f));
+    const float lean = (unit(h * 7u) - 0.5f) * 0.5f + (ru < 0.5f ? 0.15f : -0.15f);
+    for (int b = 0; b < 7; ++b) {
+      const uint32_t g = hash3(k, b + 1, 94);
+      const float angle = lean + (unit(g) - 0.5f) * 1.1f;
+      const float len = tall * (0.55f + 0.45f * unit(g * 3u));
+      // A blade bends as it rises: sample along a gentle curve.
+      const float tu = std::sin(angle) * len, tv = -std::cos(angle) * len;
+      const float t = clamp01(((u - ru) * tu + (v - rv) * tv) / (len * len));
+      const float bend = 0.25f * t * t * len * (angle > 0 ? 1.0f : -1.0f);
+      const float pu = ru + tu * t + bend, pv = rv + tv * t;
+      const float d = std::sqrt((u - pu) * (u - pu) + (v - pv) * (v - pv)) / PX;
+      const float width = 0.9f * (1.0f - 0.8f * t);
+      const float a = clamp01(width + 0.5f - d);
+      if (a > cover) {
+        cover = a;
+        *light = clamp01(0.35f + 0.65f * t + 0.3f * (unit(g * 5u) - 0.5f));
+      }
+    }
+  }
+  return cover;
+}
+
 // Seaside: a clear afternoon, fair-weather clouds, a headland with a
 // lighthouse, turquoise water and a wide pale beach.
-ColourF seaside(float u, float v) {
-  const Stop sky[] = {{0.0f, hex(0x4f88cc)}, {0.3f, hex(0x86b2dc)}, {0.5f, hex(0xc5dcef)}, {0.56f, hex(0xe4eef4)}};
+// Ground: the beach beyond the film of the last wave.
+ColourF seaside(float u, float v, bool* ground) {
+  *ground = false;
+  const Stop sky[] = {{0.0f, hex(0x4f88cc)}, {0.27f, hex(0x86b2dc)}, {0.45f, hex(0xc5dcef)}, {0.5f, hex(0xe4eef4)}};
   ColourF c = ramp(sky, v);
   // Glow from the sun high at the top left.
   c = c + hex(0xfff1d6) * (0.35f * std::exp(-std::sqrt(u * u + v * v) / 0.25f));
   static const Cumulus clouds[] = {
-      makeCumulus(0.22f, 0.42f, 0.26f, 0.11f, 9, 51), makeCumulus(0.70f, 0.30f, 0.30f, 0.13f, 10, 52),
-      makeCumulus(0.92f, 0.49f, 0.16f, 0.05f, 7, 53), makeCumulus(0.50f, 0.505f, 0.12f, 0.035f, 6, 54),
-      makeCumulus(0.05f, 0.51f, 0.10f, 0.03f, 5, 55)};
+      makeCumulus(0.22f, 0.37f, 0.26f, 0.11f, 9, 51), makeCumulus(0.70f, 0.26f, 0.30f, 0.13f, 10, 52),
+      makeCumulus(0.92f, 0.44f, 0.16f, 0.05f, 7, 53), makeCumulus(0.50f, 0.465f, 0.12f, 0.035f, 6, 54),
+      makeCumulus(0.05f, 0.475f, 0.10f, 0.03f, 5, 55)};
   for (const Cumulus& cl : clouds) {
     if (v > cl.base + 0.01f) continue;
     float a, l;
     cumulusAt(cl, u, v, -0.6f, -0.8f, &a, &l);
     if (a <= 0) continue;
     const ColourF cc = mix(hex(0xa7b8cf), hex(0xfdfdfb), l);
-    c = mix(c, mix(cc, hex(0xdde8f0), clamp01((cl.base - 0.3f) * 2.5f)), a);
+    c = mix(c, mix(cc, hex(0xdde8f0), clamp01((cl.base - 0.26f) * 2.5f)), a);
   }
   // Headland on the left: a grassy top falling away to a cliff end, the
   // long cliff face towards us in relief, lit from the upper left.
@@ -381,7 +479,7 @@ ColourF seaside(float u, float v) {
         smooth(0.0f, 0.45f, fbm(u * 5.0f + k * 3.7f, k * 1.3f, 4, 78) + 0.25f * fbm(u * 23.0f, k * 2.1f, 2, 80));
     s = s * (1.0f - 0.1f * smooth(0.0f, 0.3f, f - 0.5f) * smooth(0.7f, 0.5f, f) * smooth(0.4f, 0.8f, depth));
     s = mix(s, hex(0xeef7f4), crestLine * broken * 0.65f);
-    const float foam = smooth(0.012f, 0.0f, shore - v) * (0.6f + 0.4f * fbm(u * 80.0f, v * 200.0f, 3, 75));
+    const float foam = smooth(0.005f, 0.0f, shore - v) * (0.6f + 0.4f * fbm(u * 80.0f, v * 200.0f, 3, 75));
     s = mix(s, hex(0xf4f7f2), clamp01(foam));
     // Foam where the sea meets the cliff and the rocks.
     const float cliffFoam = smooth(0.43f, 0.36f, u) * smooth(0.006f, 0.0f, v - HORIZON) *
@@ -410,16 +508,18 @@ ColourF seaside(float u, float v) {
     const float z = 1.0f / (v - HORIZON);
     const float ripple = fbm(u * z * 9.0f, z * 14.0f + 0.6f * fbm(u * 5.0f, z, 2, 84), 3, 81);
     const float dunes = fbm(u * 2.5f, v * 6.0f, 3, 82);
-    ColourF sand = mix(hex(0xf1ddb5), hex(0xe4c99a), smooth(0.0f, 1.0f, depth));
+    ColourF sand = mix(hex(0xf1ddb5), hex(0xd3b27c), smooth(0.0f, 1.0f, depth));
     sand = mix(sand, hex(0xf6e6c4), 0.4f * smooth(0.0f, 0.6f, dunes));
-    sand = sand * (1.0f + 0.06f * ripple * (0.4f + depth) + 0.05f * dunes);
-    const float sheet = shore + 0.011f + 0.007f * fbm(u * 6.0f, 5.0f, 3, 85);
-    const float wetEdge = sheet + 0.02f + 0.014f * fbm(u * 3.0f, 6.0f, 3, 86);
+    sand = sand * (1.0f + 0.16f * ripple * (0.3f + depth) + 0.07f * dunes);
+    const float sheet = washLine(u);
+    // The firm wet sand the tide has just left, a broad band that still
+    // holds a film of water and mirrors the sky.
+    const float wetEdge = sheet + 0.04f + 0.02f * fbm(u * 3.0f, 6.0f, 3, 86);
     const float wet = smooth(wetEdge + 0.004f, wetEdge - 0.006f, v);
     ColourF wetSand = mix(hex(0xc4a57c), hex(0xd0b48c), smooth(shore, wetEdge, v));
     // The sky near the horizon, streaked, seen in the film of water.
-    const float sheen = smooth(wetEdge, shore, v) * (0.55f + 0.45f * fbm(u * 3.0f, v * 240.0f, 2, 87));
-    wetSand = mix(wetSand, hex(0xcfe2ec), 0.7f * sheen);
+    const float sheen = smooth(wetEdge, sheet + 0.01f, v) * (0.6f + 0.4f * fbm(u * 3.0f, v * 240.0f, 2, 87));
+    wetSand = mix(wetSand, mix(hex(0xa9cbe2), hex(0xd9e8f0), smooth(shore, wetEdge, v)), 0.85f * sheen);
     sand = mix(sand, wetSand, wet);
     const float film = smooth(sheet + 0.5f * PX, sheet - 0.5f * PX, v);
     sand = mix(sand, mix(hex(0x9fd3cd), hex(0xe2eff0), 0.5f), film * 0.5f);
@@ -427,7 +527,7 @@ ColourF seaside(float u, float v) {
         smooth(1.4f * PX, 0.3f * PX, std::fabs(v - sheet)) * smooth(-0.2f, 0.3f, fbm(u * 60.0f, 3.0f, 3, 88));
     sand = mix(sand, hex(0xf7f9f5), lace * 0.85f);
     // A line of dry weed and shells where the tide turned.
-    const float tide = 0.8f + 0.01f * fbm(u * 4.0f, 7.0f, 3, 89);
+    const float tide = 0.585f + 0.006f * fbm(u * 4.0f, 7.0f, 3, 89);
     const float strand =
         smooth(2.0f * PX, 0.0f, std::fabs(v - tide)) * smooth(0.0f, 0.4f, fbm(u * 40.0f, v * 20.0f, 3, 90));
     sand = mix(sand, hex(0xa89478), strand * 0.45f);
@@ -436,7 +536,28 @@ ColourF seaside(float u, float v) {
     const float pa =
         flowerAt(u, v, shore, 83, bits, 3, 0.02f + 0.1f * smooth(3.0f * PX, 0.0f, std::fabs(v - tide)), &pc);
     sand = mix(sand, pc, pa * 0.8f);
+    // Shadows of the fair-weather clouds drifting over the beach, cool and
+    // soft-edged, laid on the ground plane so they flatten with distance.
+    const float bx = (u - 0.5f) * z;
+    const float cloudShadow = smooth(0.12f, 0.3f, fbm(bx * 0.16f + 0.4f, z * 0.2f, 3, 100));
+    sand = mix(sand, sand * hex(0xb4c0dc), 0.6f * cloudShadow);
+    // The dunes: pale dry sand, their faces turned from the sun in shade.
+    const float dune = duneTop(u);
+    if (v > dune - PX) {
+      const float onDune = smooth(dune - 0.5f * PX, dune + 0.5f * PX, v);
+      const float face = smooth(0.0f, 0.05f, v - dune);
+      // Lit from the upper left: the left dune's flank towards the beach and
+      // the right dune's face turn from the sun.
+      const float flank = u < 0.5f ? smooth(0.05f, 0.25f, u) : 1.0f;
+      ColourF ds = mix(hex(0xf6e7c8), hex(0xc4a371), face * (0.45f + 0.55f * flank));
+      ds = ds * (1.0f + 0.05f * fbm(u * 40.0f, v * 60.0f, 3, 95));
+      sand = mix(sand, mix(hex(0xfff3dc), ds, smooth(0.0f, 2.0f * PX, v - dune)), onDune);
+    }
+    float grassLight;
+    const float grass = marramAt(u, v, &grassLight);
+    sand = mix(sand, mix(hex(0x6f8446), hex(0xcfcf8e), grassLight), grass);
     c = mix(c, sand, a);
+    *ground = v > sheet + PX && grass < 0.5f;
   }
   return c;
 }
@@ -476,7 +597,15 @@ float shoreLampStreaks(float u, float v) {
 // The promenade in front: stone slabs laid in courses on the ground plane,
 // seen in perspective, a kerb along the water, and two lamps casting warm
 // pools of light.
-constexpr float PROMENADE_LAMP_U[2] = {0.075f, 0.925f};
+// They stand near us at the two sides, where the character seldom walks.
+constexpr float PROMENADE_LAMP_U[2] = {0.06f, 0.94f};
+constexpr float PROMENADE_LAMP_Z = 3.4f;
+constexpr float TOWN_QUAY = 0.531f;
+// The sky, the far shore and the houses at (u, v) above the horizon.
+ColourF townAbove(float u, float v);
+// A promenade lamp's coverage and colour at (u, v), its halo in *glow.
+float promenadeLamp(float u, float v, ColourF* colour, float* glow);
+
 ColourF promenade(float u, float v, float quay) {
   const float h = v - HORIZON;
   const float z = 1.0f / h, x = (u - 0.5f) * z;
@@ -486,14 +615,14 @@ ColourF promenade(float u, float v, float quay) {
   ColourF stone;
   float joint;
   uint32_t slab;
-  if (z > zKerb - kerbDepth) {
+  if (v < quay + 2.5f * PX) {
     // The kerb: long stones, their front arris catching the sky.
     const float along = (x + 0.13f) / 0.9f;
     const float k = std::floor(along);
     joint = std::min((along - k) * 0.9f, (k + 1 - along) * 0.9f) * pxPerX;
     slab = hash3(static_cast<int>(k), 0, 912);
     stone = mix(hex(0xcdb6a8), hex(0xd8c3b3), unit(slab));
-    stone = mix(stone, hex(0xf3d9c0), 0.5f * smooth(1.6f, 0.0f, (zKerb - z) * pxPerZ));
+    stone = mix(stone, hex(0xf3d9c0), 0.5f * smooth(1.6f, 0.0f, (v - quay) / PX));
   } else {
     const float course = (zKerb - kerbDepth - z) / 0.24f;
     const int row = static_cast<int>(std::floor(course));
@@ -518,13 +647,36 @@ ColourF promenade(float u, float v, float quay) {
   }
   // Wear and weathering inside each slab.
   stone = stone * (1.0f + 0.05f * fbm(x * 9.0f, z * 9.0f, 3, 915) + 0.03f * fbm(x * 40.0f, z * 40.0f, 2, 916));
-  stone = stone * (1.0f - 0.22f * smooth(1.3f, 0.2f, joint));
+  // Courses thinner than a pixel or two far off blend into the stone
+  // instead of flickering.
+  const float courseFade = smooth(0.8f, 3.0f, 0.24f * pxPerZ);
+  stone = stone * (1.0f - 0.22f * smooth(1.3f, 0.2f, joint) * courseFade);
   // The sky's glow caught on the worn stone, stronger far off.
   stone = mix(stone, hex(0xf4cfae), 0.22f * smooth(2.4f, zKerb, z));
+  // The stone is wet from a shower: a damp sheen everywhere, stronger at
+  // grazing angles far off, and puddles in the worn hollows that mirror the
+  // sky and the town, broken by the joints and the grain of the stone.
+  const float hollow = fbm(x * 0.45f + 3.1f, z * 0.7f, 3, 919) + 0.25f * fbm(x * 2.0f, z * 2.6f, 2, 920);
+  const float puddle = smooth(0.26f, 0.3f, hollow) * smooth(0.03f, 0.15f, v - quay);
+  const float sheen = 0.06f + 0.08f * smooth(0.12f, 0.0f, v - quay);
+  const float grain = 0.85f + 0.15f * fbm(x * 30.0f, z * 30.0f, 2, 921);
+  const float wet = std::max(sheen, 0.8f * puddle) * grain * smooth(0.2f, 1.3f, joint + 1.3f * (1.0f - courseFade));
+  const float wobble = 0.002f * fbm(x * 6.0f, z * 6.0f, 2, 922);
+  ColourF mirrored = townAbove(u + wobble, 2.0f * HORIZON - v + wobble);
+  // The lamps stand on the stone, so they mirror about their own foot.
+  ColourF lampImage;
+  float lampGlow;
+  const float lampBase = HORIZON + 1.0f / PROMENADE_LAMP_Z;
+  const float lampCover = promenadeLamp(u + wobble, 2.0f * lampBase - v + wobble, &lampImage, &lampGlow);
+  mirrored = mix(mirrored, lampImage, lampCover * puddle) + hex(0xffb060) * (0.3f * lampGlow * puddle);
+  stone = mix(stone, mirrored * (0.9f - 0.15f * puddle), wet);
+  // A bright lip where the water's edge catches the glow of the sky.
+  const float lip = smooth(0.255f, 0.27f, hollow) * smooth(0.3f, 0.28f, hollow) * smooth(0.03f, 0.15f, v - quay);
+  stone = mix(stone, hex(0xfbe2cc), 0.35f * lip);
   // Lamp light.
   float pool = 0;
   for (float lu : PROMENADE_LAMP_U) {
-    const float lx = (lu - 0.5f) * zKerb, lz = zKerb - 0.05f;
+    const float lx = (lu - 0.5f) * PROMENADE_LAMP_Z, lz = PROMENADE_LAMP_Z;
     const float d2 = (x - lx) * (x - lx) + (z - lz) * (z - lz) * 1.6f;
     pool += std::exp(-d2 / 0.6f);
   }
@@ -536,13 +688,12 @@ ColourF promenade(float u, float v, float quay) {
 
 // A promenade lamp: iron post with a small plinth and a glowing lantern.
 // Returns coverage and writes the colour; glow gets the halo.
-float promenadeLamp(float u, float v, float quay, ColourF* colour, float* glow) {
+float promenadeLamp(float u, float v, ColourF* colour, float* glow) {
   *glow = 0;
   float cover = 0;
-  const float zKerb = 1.0f / (quay - HORIZON);
   for (float lu : PROMENADE_LAMP_U) {
-    const float base = quay + 0.05f / zKerb * 0.08f + 0.006f;
-    const float height = 1.15f / zKerb;
+    const float base = HORIZON + 1.0f / PROMENADE_LAMP_Z;
+    const float height = 1.05f / PROMENADE_LAMP_Z;
     const float top = base - height;
     const float head = top + 0.004f;
     const float du = std::fabs(u - lu);
@@ -638,16 +789,16 @@ float skylineAt(const std::vector<Building>& city, float u, float v, ColourF glo
 
 ColourF duskSky(float u, float v) {
   const Stop sky[] = {{0.0f, hex(0x55578f)},
-                      {0.2f, hex(0x9c83b4)},
-                      {0.36f, hex(0xe9a29a)},
-                      {0.47f, hex(0xfbbf8e)},
-                      {0.56f, hex(0xffdca0)}};
+                      {0.18f, hex(0x9c83b4)},
+                      {0.32f, hex(0xe9a29a)},
+                      {0.42f, hex(0xfbbf8e)},
+                      {0.5f, hex(0xffdca0)}};
   ColourF c = ramp(sky, v);
-  const float du = u - 0.42f, dv = v - 0.575f;
+  const float du = u - 0.42f, dv = v - 0.515f;
   c = c + hex(0xffb070) * (0.55f * std::exp(-std::sqrt(du * du * 0.3f + dv * dv * 3.0f) / 0.12f));
   // Long streaks of cloud, lit from below.
   const float cl = planeClouds(u, v, HORIZON - 0.01f, 0.5f, 6.0f, 905);
-  const ColourF lit = mix(hex(0xb98aa8), hex(0xffb59a), smooth(0.25f, 0.5f, v));
+  const ColourF lit = mix(hex(0xb98aa8), hex(0xffb59a), smooth(0.22f, 0.45f, v));
   c = mix(c, lit, cl * 0.75f);
   // A first star or two.
   const float s1 = std::exp(-((u - 0.81f) * (u - 0.81f) + (v - 0.07f) * (v - 0.07f)) / (0.0018f * 0.0018f));
@@ -655,64 +806,68 @@ ColourF duskSky(float u, float v) {
   return c + hex(0xfff4e0) * (s1 * 0.8f + s2 * 0.5f);
 }
 
-ColourF townScene(float u, float v) {
+ColourF townAbove(float u, float v) {
   static const std::vector<Building> city = makeSkyline();
   const ColourF glow = hex(0xffc890);
-  if (v < HORIZON) {
-    ColourF c = duskSky(u, v);
-    // Trees along the far shore, then the houses.
-    const float trees = HORIZON - 0.012f - 0.008f * (0.5f + 0.5f * fbm(u * 60.0f, 2.0f, 3, 906));
-    c = mix(c, mix(hex(0x7c7a98), glow, 0.12f), smooth(trees - 0.5f * PX, trees + 0.5f * PX, v));
-    ColourF bc;
-    const float a = skylineAt(city, u, v, glow, &bc);
-    c = mix(c, bc, a);
-    return c + hex(0xffd08a) * shoreLampGlow(u, v);
-  }
-  constexpr float quay = 0.845f;
+  ColourF c = duskSky(u, v);
+  // Trees along the far shore, then the houses.
+  const float trees = HORIZON - 0.012f - 0.008f * (0.5f + 0.5f * fbm(u * 60.0f, 2.0f, 3, 906));
+  c = mix(c, mix(hex(0x7c7a98), glow, 0.12f), smooth(trees - 0.5f * PX, trees + 0.5f * PX, v));
+  ColourF bc;
+  const float a = skylineAt(city, u, v, glow, &bc);
+  c = mix(c, bc, a);
+  return c + hex(0xffd08a) * shoreLampGlow(u, v);
+}
+
+ColourF townScene(float u, float v) {
+  if (v < HORIZON) return townAbove(u, v);
+  const float quay = TOWN_QUAY;
   if (v < quay) {
-    // Still water: the sky and the town mirrored, broken by ripples.
+    // The river between the quay and the town: the sky and the houses
+    // mirrored, but broken by the wavelets into a shimmer of bands, each
+    // showing the sky a little higher or lower and shifted sideways, dark
+    // in the troughs and bright on the faces turned to the sky.
     const float depth = (v - HORIZON) / (quay - HORIZON);
-    const float z = 0.05f / (v - HORIZON + 0.003f);
-    const float ripple = fbm(u * 3.0f * (1.0f + z * 0.4f), z * 12.0f, 4, 907) * 0.004f * (0.3f + depth);
-    const float mv = 2.0f * HORIZON - v + ripple * 4.0f;
-    const float mu = u + ripple;
-    ColourF c = duskSky(mu, mv);
-    const float trees = HORIZON - 0.012f - 0.008f * (0.5f + 0.5f * fbm(mu * 60.0f, 2.0f, 3, 906));
-    c = mix(c, mix(hex(0x7c7a98), glow, 0.12f), smooth(trees - 0.5f * PX, trees + 0.5f * PX, mv));
-    ColourF bc;
-    const float a = skylineAt(city, mu, mv, glow, &bc);
-    c = mix(c, bc, a);
-    c = c * (0.88f + 0.08f * fbm(u * 6.0f * (1.0f + z * 0.5f), z * 30.0f, 3, 908));
-    c = mix(c, hex(0xa48fb4), 0.1f + 0.15f * depth);
-    // A brighter path of light beneath the glow.
-    const float path = std::exp(-std::fabs(u - 0.42f) / (0.05f + 0.1f * depth)) *
-                       smooth(0.45f, 0.8f, fbm(u * 10.0f * (1.0f + z * 0.5f), z * 40.0f, 2, 909) * 0.5f + 0.5f);
-    c = c + hex(0xffd0a0) * (0.3f * path) + hex(0xffc070) * (0.9f * shoreLampStreaks(u, v));
-    return c + hex(0xffd08a) * (0.5f * shoreLampGlow(u, 2.0f * HORIZON - v));
+    const float z = 1.0f / (v - HORIZON + 0.0015f);
+    const float wave = std::sin(z * 0.9f + 5.0f * fbm(u * 14.0f, z * 0.05f, 3, 907));
+    const float chop = fbm(u * 60.0f, z * 0.4f, 2, 910);
+    const float mu = u + (0.004f + 0.006f * depth) * wave + 0.002f * chop;
+    const float mv = 2.0f * HORIZON - v + (0.002f + 0.005f * depth) * (wave + 0.6f * chop);
+    ColourF c = townAbove(mu, std::min(mv, HORIZON - 0.5f * PX));
+    // Water takes some of its own colour and loses light in the troughs.
+    c = c * (0.8f + 0.12f * wave + 0.06f * chop);
+    c = mix(c, hex(0x8f7ca6), 0.18f + 0.12f * depth);
+    // Broken glitter of the low sun's glow on the faces of the wavelets.
+    const float glitter =
+        std::exp(-std::fabs(u - 0.42f) / 0.09f) * smooth(0.55f, 0.9f, wave * 0.5f + 0.5f + 0.3f * chop);
+    return c + hex(0xffd0a0) * (0.35f * glitter) + hex(0xffc070) * (0.9f * shoreLampStreaks(u, v));
   }
   return promenade(u, v, quay);
 }
 
-ColourF townDusk(float u, float v) {
-  constexpr float quay = 0.845f;
+// Ground: the promenade behind its kerb, not the lamp posts.
+ColourF townDusk(float u, float v, bool* ground) {
   ColourF c = townScene(u, v);
   ColourF lamp;
   float glow;
-  const float a = promenadeLamp(u, v, quay, &lamp, &glow);
+  const float a = promenadeLamp(u, v, &lamp, &glow);
   c = mix(c, lamp, a);
+  *ground = v > TOWN_QUAY + 1.5f * PX && a < 0.5f;
   return c + hex(0xffb060) * (0.45f * glow * (1.0f - a));
 }
 
 // A meadow under a wide sky: big summer cumulus, a line of far trees, a lone
 // tree on a rise, flowers thick in the grass, cloud shadows drifting over it.
-ColourF meadow(float u, float v) {
-  const float horizon = HORIZON + 0.01f;
-  const Stop sky[] = {{0.0f, hex(0x3d79cf)}, {0.25f, hex(0x6fa0dc)}, {0.45f, hex(0xa9c8e8)}, {0.57f, hex(0xdce9f3)}};
+// Ground: the meadow and the track, not the hedgerow or the lone tree.
+ColourF meadow(float u, float v, bool* ground) {
+  *ground = false;
+  const float horizon = HORIZON + 0.005f;
+  const Stop sky[] = {{0.0f, hex(0x3d79cf)}, {0.22f, hex(0x6fa0dc)}, {0.4f, hex(0xa9c8e8)}, {0.51f, hex(0xdce9f3)}};
   ColourF c = ramp(sky, v);
   static const Billow clouds[] = {
       makeBillow(0.28f, 0.31f, 0.42f, 0.26f, 401),   makeBillow(0.80f, 0.22f, 0.32f, 0.19f, 402),
-      makeBillow(0.6f, 0.45f, 0.2f, 0.075f, 403),    makeBillow(0.08f, 0.49f, 0.16f, 0.05f, 404),
-      makeBillow(0.95f, 0.515f, 0.11f, 0.035f, 405), makeBillow(0.42f, 0.53f, 0.1f, 0.025f, 406)};
+      makeBillow(0.6f, 0.42f, 0.2f, 0.075f, 403),    makeBillow(0.08f, 0.455f, 0.16f, 0.05f, 404),
+      makeBillow(0.95f, 0.475f, 0.11f, 0.035f, 405), makeBillow(0.42f, 0.488f, 0.1f, 0.025f, 406)};
   if (v < horizon) {
     for (const Billow& cl : clouds) {
       float a, l, under;
@@ -720,7 +875,7 @@ ColourF meadow(float u, float v) {
       if (a <= 0) continue;
       ColourF cc = mix(mix(hex(0xa9b6cc), hex(0x93a3bf), under), hex(0xffffff), l);
       cc = mix(cc, hex(0xfff9ee), 0.3f * l * l);
-      cc = mix(cc, hex(0xdce9f3), clamp01((cl.base - 0.28f) * 2.0f));
+      cc = mix(cc, hex(0xdce9f3), clamp01((cl.base - 0.25f) * 2.0f));
       c = mix(c, cc, a);
     }
     // Far trees and hills, blue with distance.
@@ -735,19 +890,24 @@ ColourF meadow(float u, float v) {
   const Ridge rise{horizon + 0.002f, 0.03f, 1.2f, 412};
   const float gc = rise.crest(u) + 0.03f * std::exp(-(u - 0.76f) * (u - 0.76f) / 0.02f) * -1.0f;
   const float ga = smooth(gc - 0.6f * PX, gc + 0.6f * PX, v);
+  *ground = ga >= 0.5f;
   if (ga > 0) {
     const float depth = clamp01((v - gc) / (1.0f - gc));
     // Past about sixty units the ground is only haze; keep the plane finite.
+    // The rise stands above the horizon, where the plane's depth stops
+    // changing down the picture: its features fade out there instead of
+    // turning into streaks down the hill.
     const float h = std::max(v - horizon, 0.0f) + 0.016f;
     const float z = 1.0f / h, x = (u - 0.5f) * z;
+    const float onPlane = smooth(0.0f, 0.025f, v - horizon);
     auto swellAt = [](float sx, float sz) { return fbm(sx * 0.22f, sz * 0.3f, 3, 419); };
     const float e = 0.05f;
     const float lightSwell = (swellAt(x + e, z - e) - swellAt(x - e, z + e)) / (2 * e);
     const float grass = fbm(u * (50.0f + 420.0f * depth * depth), v * (25.0f + 70.0f * depth), 4, 413);
     const float field = fbm(x * 0.35f, z * 0.5f, 3, 414);
     ColourF g = mix(hex(0xbcc97a), hex(0x9cc462), smooth(0.0f, 0.5f, depth));
-    g = mix(g, hex(0xc9c672), 0.35f * smooth(0.0f, 0.6f, field));  // riper patches
-    g = g * (1.0f + 0.12f * grass * (0.4f + depth) + clamp01(0.5f + 1.2f * lightSwell) * 0.16f - 0.08f);
+    g = mix(g, hex(0xc9c672), 0.35f * smooth(0.0f, 0.6f, field) * onPlane);  // riper patches
+    g = g * (1.0f + 0.12f * grass * (0.4f + depth) + (clamp01(0.5f + 1.2f * lightSwell) * 0.16f - 0.08f) * onPlane);
     // The track: two worn ruts and a grassy middle, wandering off.
     const float trackX = 0.9f * std::sin(0.2f * z + 0.4f) + 0.35f * std::sin(0.57f * z + 2.1f) - 0.55f +
                          0.08f * fbm(z * 0.6f, 1.0f, 2, 420);
@@ -758,24 +918,25 @@ ColourF meadow(float u, float v) {
     ColourF earth = mix(hex(0xd9c7a0), hex(0xc8b189), 0.5f + 0.5f * fbm(x * 6.0f, z * 6.0f, 3, 422));
     g = mix(g, earth, track * 0.9f);
     // Cloud shadows, soft-edged and sparse.
-    const float shadow = smooth(0.18f, 0.32f, fbm(x * 0.06f + 0.3f, z * 0.05f, 3, 416));
+    const float shadow = smooth(0.18f, 0.32f, fbm(x * 0.06f + 0.3f, z * 0.05f, 3, 416)) * onPlane;
     g = g * (1.0f - 0.2f * shadow);
     g = mix(g, g * hex(0xb8c8e8), 0.25f * shadow);
     g = mix(g, hex(0xcfdde6), 0.35f * smooth(0.15f, 0.0f, depth));  // haze on the far fields
-    static const ColourF flowers[] = {hex(0xffe25a), hex(0xffffff), hex(0xbf96e0), hex(0xe8603f), hex(0xffe25a)};
-    const float drift = smooth(0.0f, 0.4f, fbm(x * 0.5f, z * 0.4f, 3, 423) * 0.5f + 0.25f);
+    static const ColourF flowers[] = {hex(0xf6dc5a), hex(0xf8f5ea), hex(0xc9aedc), hex(0xf6dc5a), hex(0xdc6a50)};
+    const float drift = smooth(0.1f, 0.45f, fbm(x * 0.5f, z * 0.4f, 3, 423) * 0.5f + 0.25f);
     ColourF fc;
-    const float fa = flowerAt(u, v, gc, 417, flowers, 5, (0.03f + 0.28f * drift) * smooth(0.1f, 0.5f, depth), &fc);
-    g = mix(g, fc, fa * (1.0f - track));
+    const float fa = flowerAt(u, v, gc, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
+    g = mix(g, fc, 0.85f * fa * (1.0f - track));
     c = mix(c, g, ga);
     // The hedgerow, with trees standing out of it.
-    const float hz = 1.0f / (0.675f - horizon);
+    const float hz = 1.0f / (0.538f - horizon);
     const float hedgeV = horizon + 1.0f / (hz + 2.0f * fbm(u * 1.5f, 3.0f, 2, 424));
     const float trees = fbm(u * 26.0f, 5.0f, 3, 425);
     const float hedgeTop =
         hedgeV - 0.007f - 0.02f * smooth(-0.1f, 0.45f, trees) - 0.003f * fbm(u * 120.0f, 6.0f, 2, 426);
     const float inHedge = smooth(hedgeTop - 0.5f * PX, hedgeTop + 0.5f * PX, v) * smooth(hedgeV + PX, hedgeV, v) *
                           smooth(0.12f, 0.18f, u) * smooth(0.98f, 0.9f, u) * smooth(0.3f, 0.45f, std::fabs(x - trackX));
+    if (inHedge >= 0.5f) *ground = false;
     if (inHedge > 0) {
       const float leaf = fbm(u * 300.0f, v * 300.0f, 2, 427);
       ColourF hc = mix(hex(0x4f7540), hex(0x93b360), clamp01(0.55f + 0.7f * leaf - 30.0f * (v - hedgeTop)));
@@ -788,6 +949,7 @@ ColourF meadow(float u, float v) {
   const float trunk = smooth(0.0035f, 0.0025f, std::fabs(u - tu)) * smooth(tb - 0.04f, tb - 0.039f, v) *
                       smooth(tb + 0.003f, tb + 0.002f, v);
   c = mix(c, hex(0x6d5d4c), trunk);
+  if (trunk >= 0.5f) *ground = false;
   {
     float best = -1, nx = 0;
     const Puff crowns[] = {{tu, tb - 0.06f, 0.03f},
@@ -805,6 +967,7 @@ ColourF meadow(float u, float v) {
     }
     const float leaf = fbm(u * 260.0f, v * 260.0f, 3, 418);
     const float a = smooth(-0.03f, 0.03f, best + leaf * 0.18f);
+    if (a >= 0.5f) *ground = false;
     if (a > 0) {
       ColourF t = mix(hex(0x55784a), hex(0x8fb066), clamp01(0.45f + 0.35f * nx + 0.3f * leaf));
       c = mix(c, mix(t, hex(0xcfdde6), 0.12f), a);
@@ -814,11 +977,14 @@ ColourF meadow(float u, float v) {
 }
 
 template <class Painter>
-void paint(const Painter& painter, LinearImage* img) {
+void paint(const Painter& painter, LinearImage* img, std::vector<uint8_t>* ground) {
+  ground->assign(static_cast<size_t>(BACKGROUND_SIZE) * BACKGROUND_SIZE, 0);
   for (int y = 0; y < BACKGROUND_SIZE; ++y)
     for (int x = 0; x < BACKGROUND_SIZE; ++x) {
-      const ColourF c = painter((x + 0.5f) * PX, (y + 0.5f) * PX);
+      bool walkable = false;
+      const ColourF c = painter((x + 0.5f) * PX, (y + 0.5f) * PX, &walkable);
       img->at(x, y) = {clamp01(c.r), clamp01(c.g), clamp01(c.b)};
+      (*ground)[static_cast<size_t>(y) * BACKGROUND_SIZE + x] = walkable ? 1 : 0;
     }
 }
 
@@ -830,24 +996,26 @@ const char* backgroundName(int which) {
   return which >= 0 && which < BACKGROUND_COUNT ? names[which] : "?";
 }
 
-LinearImage renderBackground(int which) {
+LinearImage renderBackground(int which, std::vector<uint8_t>* ground) {
+  std::vector<uint8_t> unused;
+  if (!ground) ground = &unused;
   LinearImage img;
   img.width = img.height = BACKGROUND_SIZE;
   img.px.resize(static_cast<size_t>(BACKGROUND_SIZE) * BACKGROUND_SIZE);
   switch (which) {
     case 0: {
       const DawnHills dawn;
-      paint([&](float u, float v) { return dawn.at(u, v); }, &img);
+      paint([&](float u, float v, bool* g) { return dawn.at(u, v, g); }, &img, ground);
       break;
     }
     case 1:
-      paint(seaside, &img);
+      paint(seaside, &img, ground);
       break;
     case 2:
-      paint(townDusk, &img);
+      paint(townDusk, &img, ground);
       break;
     default:
-      paint(meadow, &img);
+      paint(meadow, &img, ground);
       break;
   }
   return img;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <string>
 
 #include "pictures/pictures.h"
 
@@ -164,6 +165,13 @@ std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images
     offset += static_cast<uint32_t>(bodies[i].size());
   }
   for (const auto& b : bodies) out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+std::vector<uint8_t> encodeGroundMask(const std::vector<uint8_t>& ground, int width, int height) {
+  const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  std::vector<uint8_t> out(header.begin(), header.end());
+  for (uint8_t g : ground) out.push_back(g ? 255 : 0);
   return out;
 }
 

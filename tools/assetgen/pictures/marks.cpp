@@ -2,6 +2,7 @@
 // the dialog logo, the icon and the hand cursor.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -39,10 +40,12 @@ struct Font {
 };
 
 // Lettering on one line at a pixel size: coverage as wide as the text and
-// as tall as the font's line, with the baseline at *baseline.
+// as tall as the font's line, with the baseline at *baseline. widthSize,
+// when given, sets the horizontal size apart from the vertical one; embolden
+// thickens every stroke by that many pixels.
 bool letter(Font& font, const std::string& text, int pixelSize, float tracking, Coverage* out, int* baseline,
-            std::string* why) {
-  if (FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+            std::string* why, int widthSize = 0, float embolden = 0) {
+  if (FT_Set_Pixel_Sizes(font.face, static_cast<FT_UInt>(widthSize), static_cast<FT_UInt>(pixelSize)) != 0) {
     *why = "font size refused";
     return false;
   }
@@ -64,11 +67,14 @@ bool letter(Font& font, const std::string& text, int pixelSize, float tracking, 
         FT_Get_Kerning(font.face, previous, g, FT_KERNING_DEFAULT, &k);
         pen += k.x / 64.0f;
       }
-      if (FT_Load_Glyph(font.face, g, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) {
+      const FT_GlyphSlot slot = font.face->glyph;
+      if (FT_Load_Glyph(font.face, g, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
+          (embolden > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE &&
+           FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(std::lround(embolden * 64))) != 0) ||
+          FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) {
         *why = "glyph would not render";
         return false;
       }
-      const FT_GlyphSlot slot = font.face->glyph;
       if (pass == 1) {
         const FT_Bitmap& bm = slot->bitmap;
         const int x0 = static_cast<int>(std::lround(pen)) + slot->bitmap_left;
@@ -81,7 +87,7 @@ bool letter(Font& font, const std::string& text, int pixelSize, float tracking, 
             a = std::min(1.0f, a + bm.buffer[r * bm.pitch + c] / 255.0f);
           }
       }
-      pen += slot->advance.x / 64.0f + tracking;
+      pen += slot->advance.x / 64.0f + tracking + embolden;
       previous = g;
     }
     if (pass == 0) {
@@ -257,35 +263,48 @@ ColourF emblemScene(float u, float v) {
 
 }  // namespace
 
+std::string addressLettering(const std::string& address) {
+  std::string text = address;
+  for (const char* scheme : {"https://", "http://"})
+    if (text.compare(0, std::strlen(scheme), scheme) == 0 && text.size() > std::strlen(scheme)) {
+      text.erase(0, std::strlen(scheme));
+      break;
+    }
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 bool renderAddressStrip(const std::string& address, int width, int height, Coverage* out, std::string* why) {
   if (address.empty()) {
     *why = "the web address is empty";
     return false;
   }
-  // Bold, so the thin strokes of small type still reach full white.
+  const std::string text = addressLettering(address);
+  // The strip is drawn one texel to a pixel whatever the screen, so the
+  // lettering takes all the room it has: a condensed bold face, thickened a
+  // little more, as wide as the strip allows and drawn taller than its
+  // width (up to half again) until it fills the strip's height.
   Font font;
-  if (!font.open("DejaVuSans-Bold.ttf", why)) return false;
-  // The largest type, up to 16 px, that fits with a margin each side.
-  for (int size = 16; size >= 8; --size) {
-    Coverage line;
-    int baseline = 0;
-    if (!letter(font, address, size, 0.0f, &line, &baseline, why)) return false;
-    const Coverage lit = trim(line);
-    if (lit.width > width - 8 || lit.height > height - 4) continue;
-    out->width = width;
-    out->height = height;
-    out->a.assign(static_cast<size_t>(width) * height, 0.0f);
-    // Centre the line's baseline box, not the lit pixels, so descenders do
-    // not push the text up and down as the address changes.
-    const int x0 = (width - line.width) / 2;
-    const int y0 = (height - line.height) / 2;
-    for (int y = 0; y < line.height; ++y)
-      for (int x = 0; x < line.width; ++x) {
-        const int X = x0 + x, Y = y0 + y;
-        if (X >= 0 && Y >= 0 && X < width && Y < height)
-          out->a[static_cast<size_t>(Y) * width + X] = line.a[static_cast<size_t>(y) * line.width + x];
-      }
-    return true;
+  if (!font.open("DejaVuSansCondensed-Bold.ttf", why)) return false;
+  constexpr int SIDE = 2, TOP = 1;  // the outermost texels are only half sampled
+  constexpr float EMBOLDEN = 0.6f;
+  for (int across = 40; across >= 8; --across) {
+    for (int tall = std::min(across * 3 / 2, height * 2); tall >= across; --tall) {
+      Coverage line;
+      int baseline = 0;
+      if (!letter(font, text, tall, 0.0f, &line, &baseline, why, across, EMBOLDEN)) return false;
+      const Coverage lit = trim(line);
+      if (lit.width > width - 2 * SIDE) break;  // no shorter type of this width fits better
+      if (lit.height > height - 2 * TOP) continue;
+      out->width = width;
+      out->height = height;
+      out->a.assign(static_cast<size_t>(width) * height, 0.0f);
+      const int x0 = (width - lit.width) / 2, y0 = (height - lit.height) / 2;
+      for (int y = 0; y < lit.height; ++y)
+        for (int x = 0; x < lit.width; ++x)
+          out->a[static_cast<size_t>(y0 + y) * width + x0 + x] = lit.a[static_cast<size_t>(y) * lit.width + x];
+      return true;
+    }
   }
   *why = "the web address \"" + address + "\" is too long to letter legibly in a " + std::to_string(width) +
          "-pixel strip";

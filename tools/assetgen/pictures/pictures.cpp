@@ -68,10 +68,12 @@ bool buildPictureFiles(const std::string& address, std::vector<PictureFile>* fil
   // The backgrounds are independent and each is deterministic, so they are
   // painted and quantised side by side.
   std::vector<IndexedPicture> painted(BACKGROUND_COUNT);
+  std::vector<std::vector<uint8_t>> ground(BACKGROUND_COUNT);
   {
     std::vector<std::thread> workers;
     for (int i = 0; i < BACKGROUND_COUNT; ++i)
-      workers.emplace_back([i, &painted] { painted[i] = quantize(renderBackground(i), QuantizeOptions{}); });
+      workers.emplace_back(
+          [i, &painted, &ground] { painted[i] = quantize(renderBackground(i, &ground[i]), QuantizeOptions{}); });
     for (std::thread& t : workers) t.join();
   }
   for (int i = 0; i < BACKGROUND_COUNT; ++i) {
@@ -100,6 +102,9 @@ bool buildPictureFiles(const std::string& address, std::vector<PictureFile>* fil
                   m.nearBlackFraction * 100, m.blackContrast, m.whiteContrast);
     *report += line;
     files->push_back({"win/" + name, std::move(bmp)});
+    // Where the character's soles may land, for the sole report and the tests.
+    files->push_back({"ground/bg" + std::to_string(120 + i) + "_ground.pgm",
+                      encodeGroundMask(ground[i], BACKGROUND_SIZE, BACKGROUND_SIZE)});
   }
 
   IndexedPicture overlay;
@@ -154,8 +159,10 @@ bool generatePictures(const std::string& outDir) {
   }
   std::error_code ec;
   std::filesystem::create_directories(outDir + "/win", ec);
+  if (!ec) std::filesystem::create_directories(outDir + "/ground", ec);
   if (ec) {
-    std::fprintf(stderr, "assetgen pictures: cannot create %s/win: %s\n", outDir.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "assetgen pictures: cannot create the folders in %s: %s\n", outDir.c_str(),
+                 ec.message().c_str());
     return false;
   }
   static const struct {

@@ -77,7 +77,12 @@ constexpr int CURSOR_HOT_X = 14, CURSOR_HOT_Y = 5;
 constexpr double CHARACTER_BAND_TOP = 0.30, CHARACTER_BAND_BOTTOM = 0.90;
 
 const char* backgroundName(int which);
-LinearImage renderBackground(int which);
+// The picture, and in *ground (when given) its walkable mask, one byte per
+// pixel, top row first: 1 where the picture shows ground a person could
+// stand on, decided from the shapes the picture is painted from.
+LinearImage renderBackground(int which, std::vector<uint8_t>* ground = nullptr);
+// The mask as a binary PGM file.
+std::vector<uint8_t> encodeGroundMask(const std::vector<uint8_t>& ground, int width, int height);
 
 // Grey coverage 0..1 per pixel.
 struct Coverage {
@@ -85,8 +90,11 @@ struct Coverage {
   std::vector<float> a;
 };
 
-// Lettering of a UTF-8 string, fitted into width x height (shrinking the
-// type as needed), centred. False when it cannot be made legible there.
+// The address as the strip letters it: without the scheme and a trailing
+// slash, which only take room (the dialogs show the whole address).
+std::string addressLettering(const std::string& address);
+// Lettering of a UTF-8 address, as large as fits into width x height,
+// centred. False when it cannot be made legible there.
 bool renderAddressStrip(const std::string& address, int width, int height, Coverage* out, std::string* why);
 bool buildOverlay(const std::string& address, IndexedPicture* out, std::string* why);
 bool buildDialogLogo(IndexedPicture* out, std::string* why);

@@ -265,27 +265,51 @@ inline float planeClouds(float u, float v, float horizon, float cover, float str
 }
 
 // A flower field: a speck per cell of a grid that grows towards the viewer.
-// Returns coverage and writes the flower's colour.
+// Flowers of a kind grow together, so each patch of the field takes one
+// colour of the list (with the odd one of another); returns coverage and
+// writes the flower's colour.
 inline float flowerAt(float u, float v, float top, uint32_t seed, const ColourF* colours, int colourCount,
                       float density, ColourF* colour) {
-  const float depth = clamp01((v - top) / (1.0f - top));
-  const float cell = (2.5f + 11.0f * depth * depth) * PX;
-  const float sizePx = 0.45f + 1.9f * depth * depth;
-  const int cx = static_cast<int>(std::floor(u / cell)), cy = static_cast<int>(std::floor(v / cell));
+  if (v <= top) return 0;
+  const float span = 1.0f - top;
+  // Cells grow from 2.5 pixels at the top to 13.5 at the bottom. Their rows
+  // are laid by the integral of 1 / cell height, so that each row has one
+  // height and one width and a flower is never cut by the next row's grid.
+  constexpr float A = 2.5f, B = 11.0f;
+  const float ka = std::sqrt(A * B), kb = std::sqrt(B / A);
+  auto rowDepth = [&](int row) { return std::tan(static_cast<float>(row) * PX * ka / span) / kb; };
+  const float depth = clamp01((v - top) / span);
+  const int cy = static_cast<int>(std::floor(span / (PX * ka) * std::atan(depth * kb)));
   float best = 0;
-  for (int oy = -1; oy <= 1; ++oy)
+  for (int oy = -1; oy <= 1; ++oy) {
+    const int row = cy + oy;
+    if (row < 0) continue;
+    const float d0 = rowDepth(row), d1 = rowDepth(row + 1);
+    if (d0 > 1.2f) continue;
+    const float dc = 0.5f * (d0 + d1);
+    const float cell = (A + B * dc * dc) * PX;
+    const float sizePx = 0.45f + 2.6f * dc * dc;
+    const float v0 = top + span * d0, v1 = top + span * d1;
+    const int cx = static_cast<int>(std::floor(u / cell));
     for (int ox = -1; ox <= 1; ++ox) {
-      const uint32_t h = hash3(cx + ox, cy + oy, seed);
+      const uint32_t h = hash3(cx + ox, row, seed);
       if (unit(h) > density) continue;
-      const float fu = (cx + ox + unit(h * 7u + 1)) * cell, fv = (cy + oy + unit(h * 13u + 5)) * cell;
+      const float fu = (cx + ox + unit(h * 7u + 1)) * cell, fv = v0 + (v1 - v0) * unit(h * 13u + 5);
       const float d = std::sqrt((u - fu) * (u - fu) + (v - fv) * (v - fv)) / PX;
       const float r = sizePx * (0.7f + 0.6f * unit(h * 3u + 9));
       const float a = clamp01(r + 0.5f - d);
       if (a > best) {
         best = a;
-        *colour = colours[(h >> 24) % colourCount];
+        // Patches a few dozen pixels across, wider than deep as the field lies.
+        const float pu = fu / (0.09f + 0.08f * dc), pv = fv / (0.03f + 0.08f * dc);
+        const float kind = clamp01(noise(pu, pv, seed + 5) * 0.9f + 0.5f);
+        const int patch = static_cast<int>(kind * colourCount * 0.999f);
+        const bool stray = unit(h * 17u + 3) < 0.05f;
+        *colour =
+            colours[(stray ? (h >> 24) : static_cast<uint32_t>(std::clamp(patch, 0, colourCount - 1))) % colourCount];
       }
     }
+  }
   return best;
 }
 
