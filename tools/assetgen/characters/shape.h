@@ -27,6 +27,10 @@ struct Primitive {
   int bone = -1, startBone = -1, endBone = -1;
   double startBlend = 0.3, endBlend = 0.3;
   int group = 0;
+  // Primitives of one group that share a chain number (>= 0) join by a plain
+  // union before the group's smooth one: a limb's pieces meet at a joint
+  // without the swelling that a smooth union adds where two surfaces touch.
+  int chain = -1;
   int tag = 0;  // what the primitive is part of, for skinning the cards on it
 };
 
