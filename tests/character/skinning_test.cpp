@@ -80,7 +80,7 @@ TEST(SkinVertices, TheShippedCharactersStandOnTheirFeetAtTheirHeights) {
     int selchara;
     double height, hips;
   };
-  for (const Case c : {Case{1, 1.28, 0.70}, Case{2, 1.72, 0.97}}) {
+  for (const Case c : {Case{1, 1.35, 0.70}, Case{2, 1.72, 0.97}}) {
     const CharacterEntry& e = characterCatalogue[c.selchara];
     // Bind-pose world matrices from the stored bind rotations, in data axes
     // (y up): each bone's frame composed down the tree.

@@ -344,8 +344,24 @@ RawCharacter buildCharacter(Character who) {
   RawMesh simple;
   bool closedOk = false;
   ValidationMessage why;
+  // The simplifier sees the surfaces rippled in height: a straight limb
+  // then keeps a ring every half wave instead of a few slivers from the hips
+  // to the knee, which a swinging leg would pull across its joints as flat
+  // sheets. The kept vertices go back onto the true surfaces below. Where
+  // the ripple folds a thin place, later attempts ripple less.
+  const double wave = spacing * 9, ripple = spacing * 0.4;
+  std::vector<V3> rippleDir(both.positions.size());
+  for (size_t v = 0; v < both.positions.size(); ++v) {
+    const V3 p = both.positions[v];
+    const V3 n = normalized((static_cast<int>(v) < bodyVertices ? f.body : f.cloth).gradient(p));
+    rippleDir[v] = n * std::sin(2 * M_PI * p.y / wave);
+  }
+  RawMesh rippled = both;
   for (int attempt = 0; attempt < 12 && !closedOk; ++attempt) {
-    simple = simplifyMesh(both, target + 7 * attempt, &c.simplifyError, &original);
+    const double amplitude = ripple * std::max(0.0, 1 - attempt / 6.0);
+    for (size_t v = 0; v < both.positions.size(); ++v)
+      rippled.positions[v] = both.positions[v] + rippleDir[v] * amplitude;
+    simple = simplifyMesh(rippled, target + 7 * attempt, &c.simplifyError, &original);
     if (removeFoldedPairs(simple) > 0) {
       std::vector<int> again;
       simple = compactMesh(simple, &again);

@@ -106,7 +106,7 @@ const Look BOY_LOOK = {
     .neckR0 = 3.7,
     .neckR1 = 2.9,
     .collarR = {5.4, 2.0, 5.1},
-    .headScale = 0.72,
+    .headScale = 0.75,
     .headR = {11.2, 12.4, 11.7},
     .headAt = {0, 11.8, 1.6},
     .jawR = {8.3, 6.8, 8.6},
@@ -368,7 +368,7 @@ void leg(Sculptor& k, const Look& l, bool left) {
   // other.
   const double sx = left ? -1.0 : 1.0;
   const V3 midThigh = lerp(hip, knee, 0.55);
-  k.cone(g, hip + V3{-sx * l.thighLean, 2, 0}, l.thighR0, midThigh, l.thighR1, thigh, HIPS, -1, 0.25).chain = 0;
+  k.cone(g, hip + V3{-sx * l.thighLean, 2, 0}, l.thighR0, midThigh, l.thighR1, thigh, HIPS, -1, 0.35).chain = 0;
   // The knee's weights spread over both sides: a deep bend (landing,
   // running) folds the back of the knee over a span instead of crushing one
   // ring.
@@ -397,19 +397,20 @@ Bell clothBell(const RawSkeleton& s) {
   if (s.character == Character::BOY) {
     // A short jacket: its hem at the hips in front, where the legs show
     // below it, dipping a little lower at the back; close over the hips,
-    // with room round the tops of the thighs.
+    // hollow, with room inside it round the tops of the thighs.
     b.top = 9;
     b.bottomFront = -5;
     b.bottomBack = -11;
     b.tailPower = 2.0;
     b.topRx = 9.9;
     b.topRz = 7.6;
-    b.hemRx = 12.6;
-    b.hemRz = 10.2;
+    b.hemRx = 13.4;
+    b.hemRz = 10.4;
     b.topZ = 0.4;
     b.hemZ = -0.6;
     b.flare = 1.0;
-    b.edgeK = 1.1;
+    b.edgeK = 1.0;
+    b.shell = 1.2;
   } else {
     // Skirt: snug at the waist, over the hips, then an A-line flare.
     b.top = 15;

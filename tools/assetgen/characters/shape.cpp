@@ -108,7 +108,8 @@ double bellDistance(const Bell& b, V3 x) {
   const double qx = x.x / c.rx, qz = (x.z - c.zc) / c.rz;
   const double k0 = std::sqrt(qx * qx + qz * qz);
   const double k1 = std::sqrt(qx * qx / (c.rx * c.rx) + qz * qz / (c.rz * c.rz));
-  const double side = k1 > 0 ? k0 * (k0 - 1) / k1 : -std::min(c.rx, c.rz);
+  double side = k1 > 0 ? k0 * (k0 - 1) / k1 : -std::min(c.rx, c.rz);
+  if (b.shell > 0) side = std::max(side, -b.shell - side);
   double d = smoothMax(side, x.y - b.top, b.edgeK);
   return smoothMax(d, c.bottom - x.y, b.edgeK);
 }

@@ -53,6 +53,10 @@ struct Bell {
   double flare = 1.0;             // radius profile exponent (< 1 flares early)
   double tailPower = 1.0;         // > 1 keeps the drop to the back hem to the back: tails
   double edgeK = 1.5;             // roundness of the hem and the top
+  // Thickness of the cloth when the bell is hollow: under the hem its inside
+  // shows and nothing spans the gap between the legs, which a leg lifted
+  // forward would pull into a sheet. 0: a solid bell, closed at the hem.
+  double shell = 0;
   // Skinning: cloth root for the top part, then the chains by height.
   int root = -1;
   int front[4] = {-1, -1, -1, -1}, back[4] = {-1, -1, -1, -1};

@@ -37,11 +37,11 @@ struct Proportions {
 
 const Proportions BOY = {
     70,  // hipHeight
-    8,
-    12,  // spine, chest
+    9,
+    15,  // spine, chest: the trunk of a boy of ten, not of a toddler
     9,
     6,   // neck, head
-    19,  // headTop: a ten-year-old, about five and a half heads tall
+    20,  // headTop: a ten-year-old, about five and a half heads tall
     3,
     8,   // clavicle
     10,  // shoulderOut
