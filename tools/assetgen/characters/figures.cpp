@@ -165,7 +165,7 @@ const Look GIRL_LOOK = {
     .noseR = {1.3, 1.7, 1.5},
     .capR = {11.2, 12.4, 12.0},
     .capAt = {0, 12.6, -0.9},
-    .upperR0 = 3.5,
+    .upperR0 = 3.3,
     .elbowR = 2.75,
     .foreR0 = 2.85,
     .wristR = 1.9,
@@ -320,13 +320,13 @@ void arm(Sculptor& k, const Look& l, bool left) {
   const int g = k.group(2.0);
   // The shoulder cap sits low enough that its top runs on from the slope of
   // the trapezius instead of standing above it.
-  k.ellipsoid(g, k.at(upper) + V3{sx * 0.2, 0.9 - l.deltoidR.y, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
+  k.ellipsoid(g, k.at(upper) + V3{sx * 0.2, 0.6 - l.deltoidR.y, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
   // Upper arm, elbow, the forearm's swell and the wrist as one plain union
   // whose radii meet at each joint: no ring of swelling at the elbow. The
   // elbow's weights reach well up the upper arm and down the forearm, so a
   // bend folds over a span instead of pinching at one ring.
   const V3 swell = k.at(fore) + down * (foreLen * 0.28);
-  k.cone(g, k.at(upper) + upDown * 0.8, l.upperR0, k.at(fore), l.elbowR, upper, clav, fore, 0.2, 0.3).chain = 0;
+  k.cone(g, k.at(upper) + upDown * 0.8, l.upperR0, k.at(fore), l.elbowR, upper, clav, fore, 0.3, 0.3).chain = 0;
   k.cone(g, k.at(fore), l.elbowR, swell, l.foreR0, fore, upper, -1, 0.9).chain = 0;
   k.cone(g, swell, l.foreR0, k.at(hand) - down * 0.6, l.wristR, fore, -1, hand, 0.3, 0.1).chain = 0;
   if (l.cuffR > 0)
