@@ -404,7 +404,7 @@ Bell clothBell(const RawSkeleton& s) {
     b.tailPower = 2.0;
     b.topRx = 9.9;
     b.topRz = 7.6;
-    b.hemRx = 13.4;
+    b.hemRx = 13.6;
     b.hemRz = 10.4;
     b.topZ = 0.4;
     b.hemZ = -0.6;
