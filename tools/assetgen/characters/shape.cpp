@@ -212,7 +212,7 @@ double Shape::eval(V3 p) const {
     for (int i : members[g]) {
       const Primitive& q = primitives[i];
       const double di = primitiveDistance(q, p);
-      if (q.chain >= 0)
+      if (q.chain >= 0 && q.chain < MAX_CHAINS)
         chains[q.chain] = std::min(chains[q.chain], di);
       else
         d = smoothMin(d, di, groups[g].k);
