@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "character_data.h"
 #include "characters/character_model.h"
+#include "characters/figures.h"
 #include "characters/mesh.h"
 #include "characters/shape.h"
 #include "motion/pose.h"
@@ -119,7 +122,150 @@ TEST_P(ShippedCharacter, GeneratorRebuildsTheSameCharacterAndItIsValid) {
   EXPECT_NEAR(c.skeleton.hipHeight, s.who == Character::BOY ? 70 : 97, 5);
 }
 
+// --- proportions in the bind pose --------------------------------------------
+
+// Heights on the closed surface, hair included, cards left out: the whole
+// figure from the ground, and the head from its top down to the chin. The
+// chin is the lowest point of the face's midline that the head bone carries
+// more than anything else.
+struct HeadMeasure {
+  double total = 0, head = 0;
+};
+
+HeadMeasure measureHead(const RawCharacter& c) {
+  const V3 headJoint = c.skeleton.bones[HEAD].joint;
+  double top = -1e9, chin = 1e9;
+  for (size_t v = 0; v < c.closed.positions.size(); ++v) {
+    const V3& p = c.positions[v];
+    top = std::max(top, p.y);
+    if (std::fabs(p.x) > 3 || p.z < headJoint.z + 2) continue;
+    const std::vector<RawInfluence>& in = c.skin.vertices[v];
+    const auto most =
+        std::max_element(in.begin(), in.end(), [](const auto& a, const auto& b) { return a.weight < b.weight; });
+    if (most->bone == HEAD) chin = std::min(chin, p.y);
+  }
+  return {top + c.skeleton.hipHeight, top - chin};
+}
+
+TEST(CharacterProportions, HeadHeightsSuitEachAge) {
+  // The boy is about ten, the girl a young woman.
+  const struct {
+    Character who;
+    const char* name;
+    double least, most;
+  } cases[] = {{Character::BOY, "boy", 5.2, 5.8}, {Character::GIRL, "girl", 6.3, 7.3}};
+  for (const auto& k : cases) {
+    const HeadMeasure m = measureHead(built(k.who));
+    ASSERT_GT(m.head, 0) << k.name;
+    const double heads = m.total / m.head;
+    EXPECT_GE(heads, k.least) << k.name << ": " << m.total << " tall, head " << m.head;
+    EXPECT_LE(heads, k.most) << k.name << ": " << m.total << " tall, head " << m.head;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Characters, ShippedCharacter, ::testing::ValuesIn(SHIPPED),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- limbs across their joints ------------------------------------------------
+
+struct LimbJoint {
+  const char* name;
+  int upper, middle, lower;  // bones whose joints run down the limb; the joint is middle's
+};
+
+const LimbJoint LIMB_JOINTS[] = {
+    {"left knee", THIGH_L, SHIN_L, FOOT_L},
+    {"right knee", THIGH_R, SHIN_R, FOOT_R},
+    {"left elbow", UPPER_ARM_L, FORE_ARM_L, HAND_L},
+    {"right elbow", UPPER_ARM_R, FORE_ARM_R, HAND_R},
+};
+
+// Distance from an axis point to where the surface is crossed along dir.
+double outlineRadius(const Shape& body, V3 from, V3 dir) {
+  double inside = 0, outside = 0.05;
+  while (body.eval(from + dir * outside) < 0 && outside < 15) inside = outside, outside += 0.05;
+  for (int i = 0; i < 30; ++i) {
+    const double mid = 0.5 * (inside + outside);
+    (body.eval(from + dir * mid) < 0 ? inside : outside) = mid;
+  }
+  return 0.5 * (inside + outside);
+}
+
+// The character's shape on its skeleton, and each joint's limb directions.
+class LimbOutline : public ::testing::TestWithParam<Shipped> {
+ protected:
+  struct Axes {
+    V3 joint, above, below;  // above and below both point down the limb
+  };
+  const RawSkeleton s = makeSkeleton(GetParam().who);
+  const Figure f = makeFigure(s);
+  Axes axes(const LimbJoint& j) const {
+    const V3 a = s.bones[j.upper].joint, b = s.bones[j.middle].joint, c = s.bones[j.lower].joint;
+    return {b, normalized(b - a), normalized(c - b)};
+  }
+};
+
+// A bead at a knee or an elbow (a ring that swells or pinches against the
+// limb on either side) shows as a sharp bend in the outline's radius along
+// the limb; a limb that only tapers bends it gently.
+TEST_P(LimbOutline, RadiusChangesSmoothlyAcrossKneesAndElbows) {
+  for (const LimbJoint& j : LIMB_JOINTS) {
+    const auto [b, above, below] = axes(j);
+    // Measured square to the limb: the bone above the joint, the one below,
+    // and half and half at the joint itself.
+    auto sample = [&](double t, V3 side) {
+      const V3 axis = t < 0 ? above : (t > 0 ? below : normalized(above + below));
+      const V3 at = t < 0 ? b + above * t : b + below * t;
+      const V3 across = normalized(side - axis * dot(side, axis));
+      return outlineRadius(f.body, at, across);
+    };
+    const V3 sides[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const V3& side : sides) {
+      double worst = 0, worstAt = 0;
+      for (double t = -7; t <= 7; t += 1) {
+        const double bend = sample(t - 1, side) - 2 * sample(t, side) + sample(t + 1, side);
+        if (std::fabs(bend) > std::fabs(worst)) worst = bend, worstAt = t;
+      }
+      EXPECT_LT(std::fabs(worst), 0.15) << j.name << ", outline towards (" << side.x << ", " << side.z << ") bends by "
+                                        << worst << " at " << worstAt << " from the joint";
+    }
+  }
+}
+
+// The joint's skin weights spread over both sides, so that a bend folds the
+// skin over a span instead of creasing it at one ring: a little way above the
+// joint the bone below still has a share, and a little way below it the bone
+// above. Read from the shape's own shares round the limb (the mesh keeps few
+// vertices along a straight limb), with the band the generator uses.
+TEST_P(LimbOutline, JointWeightsSpreadOverBothSides) {
+  for (const LimbJoint& j : LIMB_JOINTS) {
+    const auto [b, above, below] = axes(j);
+    const struct {
+      double t;
+      int other;  // the bone across the joint
+    } rings[] = {{-2.5, j.middle}, {2.5, j.upper}};
+    for (const auto& r : rings) {
+      const V3 axis = r.t < 0 ? above : below;
+      const V3 at = b + axis * r.t;
+      const V3 side = normalized(cross(axis, V3{0, 0, 1})), front = cross(side, axis);
+      double least = 1;
+      for (int k = 0; k < 8; ++k) {
+        const double angle = k * M_PI / 4;
+        const V3 dir = side * std::cos(angle) + front * std::sin(angle);
+        const V3 p = at + dir * outlineRadius(f.body, at, dir);
+        std::vector<double> perBone(BONE_COUNT, 0.0);
+        shapeShares(f.body, p, 3.0, perBone);
+        double sum = 0;
+        for (double w : perBone) sum += w;
+        least = std::min(least, perBone[r.other] / sum);
+      }
+      EXPECT_GE(least, 0.1) << j.name << ": " << std::fabs(r.t) << (r.t < 0 ? " above" : " below")
+                            << " the joint, the bone across it has too little";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, LimbOutline, ::testing::ValuesIn(SHIPPED),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- deformation in a hard pose ----------------------------------------------

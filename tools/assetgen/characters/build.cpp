@@ -173,33 +173,35 @@ void hemBand(const Bell& b, double above, double below, int rowsPerCard, std::ve
 std::vector<Card> boyCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
   std::vector<Card> cards;
   const std::vector<int> hair = {TAG_HAIR, TAG_FRINGE, TAG_SIDE_L, TAG_SIDE_R};
+  const double hs = f.headScale;
   int made = 0;
   for (int tries = 0; made < 24 && tries < 400; ++tries) {
     const double az = rng.range(-M_PI, M_PI), el = rng.range(-0.2, 1.5);
     const V3 dir{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
-    const V3 start = f.headCentre + dir * 11.5;
+    const V3 start = f.headCentre + dir * (11.5 * hs);
     const V3 p = f.body.project(start);
     const int tag = nearestTag(f.body, p);
     if (tag != TAG_HAIR || (dir.z > 0.4 && el < 0.7)) continue;
     // Tousled: each tuft leans its own way, mostly back and down.
     const V3 flow = normalized(V3{rng.range(-1, 1), rng.range(-1, 0.2), rng.range(-1, 0.6)});
-    cards.push_back(fin(f.body, p, flow, rng.range(3.5, 5.0), rng.range(2.0, 2.7), 0.8, 4, SLOT_TUFT, rng, hair));
+    const double len = rng.range(3.5, 5.0) * hs, height = rng.range(2.0, 2.7) * hs;
+    cards.push_back(fin(f.body, p, flow, len, height, 0.8 * hs, 4, SLOT_TUFT, rng, hair));
     ++made;
   }
   // Fringe over the forehead, falling forward.
   for (int i = 0; i < 5; ++i) {
     const double x = (i - 2) * 2.6;
-    const V3 start = s.bones[FRINGE].joint + V3{x, -1.5, 3};
-    cards.push_back(
-        fin(f.body, start, normalized(V3{x * 0.05, -1, 0.5}), 4.0, 2.2, 0.8, 4, SLOT_TUFT, rng, {TAG_FRINGE}));
+    const V3 start = s.bones[FRINGE].joint + V3{x, -1.5, 3} * hs;
+    cards.push_back(fin(f.body, start, normalized(V3{x * 0.05, -1, 0.5}), 4.0 * hs, 2.2 * hs, 0.8 * hs, 4, SLOT_TUFT,
+                        rng, {TAG_FRINGE}));
   }
   // Over the ears.
   for (int side = 0; side < 2; ++side) {
     const int first = side ? HAIR_RIGHT_1 : HAIR_LEFT_1;
     const int tag = side ? TAG_SIDE_R : TAG_SIDE_L;
     for (int i = 0; i < 2; ++i) {
-      const V3 start = s.bones[first].joint + V3{side ? 2.0 : -2.0, 1.0, -1.5 + 3.0 * i};
-      cards.push_back(fin(f.body, start, {0, -1, -0.3}, 4.0, 1.8, 0.7, 4, SLOT_TUFT, rng, {tag}));
+      const V3 start = s.bones[first].joint + V3{side ? 2.0 : -2.0, 1.0, -1.5 + 3.0 * i} * hs;
+      cards.push_back(fin(f.body, start, {0, -1, -0.3}, 4.0 * hs, 1.8 * hs, 0.7 * hs, 4, SLOT_TUFT, rng, {tag}));
     }
   }
   hemBand(f.cloth.bell, 1.2, 2.0, 8, cards);
@@ -248,10 +250,13 @@ std::vector<Card> girlCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
   // The ends of the side locks.
   for (int side = 0; side < 2; ++side) {
     const int last = side ? HAIR_RIGHT_2 : HAIR_LEFT_2;
-    const V3 end = chainTip(s, last);
+    // Where the lock's end turns in towards the neck (figures.cpp), and on
+    // the same way.
+    const double sx = side ? 1.0 : -1.0;
+    const V3 end = chainTip(s, last) + V3{-sx * 2.0, 0.5, -0.9};
     std::vector<V3> row;
-    for (int i = 0; i < 4; ++i) row.push_back(f.body.project(end + V3{0, 2.5, -3.0 + 2.0 * i}));
-    Card h = hanging(row, {0, 2.5, 0}, {0, -4.5, 0.3}, SLOT_STRAND, {side ? TAG_SIDE_R : TAG_SIDE_L});
+    for (int i = 0; i < 4; ++i) row.push_back(f.body.project(end + V3{0, 2.5, -2.6 + 1.7 * i}));
+    Card h = hanging(row, {0, 2.5, 0}, {-sx * 1.4, -4.2, 0.3}, SLOT_STRAND, {side ? TAG_SIDE_R : TAG_SIDE_L});
     h.t0 = 0.2;
     h.t1 = 0.6;
     cards.push_back(h);
@@ -339,8 +344,24 @@ RawCharacter buildCharacter(Character who) {
   RawMesh simple;
   bool closedOk = false;
   ValidationMessage why;
+  // The simplifier sees the surfaces rippled in height: a straight limb
+  // then keeps a ring every half wave instead of a few slivers from the hips
+  // to the knee, which a swinging leg would pull across its joints as flat
+  // sheets. The kept vertices go back onto the true surfaces below. Where
+  // the ripple folds a thin place, later attempts ripple less.
+  const double wave = spacing * 9, ripple = spacing * 0.4;
+  std::vector<V3> rippleDir(both.positions.size());
+  for (size_t v = 0; v < both.positions.size(); ++v) {
+    const V3 p = both.positions[v];
+    const V3 n = normalized((static_cast<int>(v) < bodyVertices ? f.body : f.cloth).gradient(p));
+    rippleDir[v] = n * std::sin(2 * M_PI * p.y / wave);
+  }
+  RawMesh rippled = both;
   for (int attempt = 0; attempt < 12 && !closedOk; ++attempt) {
-    simple = simplifyMesh(both, target + 7 * attempt, &c.simplifyError, &original);
+    const double amplitude = ripple * std::max(0.0, 1 - attempt / 6.0);
+    for (size_t v = 0; v < both.positions.size(); ++v)
+      rippled.positions[v] = both.positions[v] + rippleDir[v] * amplitude;
+    simple = simplifyMesh(rippled, target + 7 * attempt, &c.simplifyError, &original);
     if (removeFoldedPairs(simple) > 0) {
       std::vector<int> again;
       simple = compactMesh(simple, &again);

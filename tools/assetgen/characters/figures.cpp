@@ -62,122 +62,140 @@ const V3 UP{0, 1, 0};
 // Everything that differs between the two, in data units.
 struct Look {
   // torso
-  V3 pelvisR, waistR, chestR;
+  V3 pelvisR;
+  double pelvisUp;  // pelvis centre above the hips
+  V3 waistR, chestR;
   double waistUp, chestUp;
   bool bust;
   double yokeR0, yokeR1;  // trapezius slope, neck side to shoulder
   double neckR0, neckR1;  // at the base and under the jaw
   V3 collarR;             // 0: no collar
-  // head
+  // head: modelled at one size and scaled by headScale about the head joint
+  double headScale;
   V3 headR, headAt, jawR, jawAt;
-  bool ears, nose;
+  bool ears;
+  V3 noseR;  // 0: no nose
   V3 capR, capAt;
   // limbs
-  double upperR0, upperR1, elbowR, foreR0, wristR;
+  double upperR0, elbowR, foreR0, wristR;
   V3 deltoidR;
-  double cuffR;  // jacket sleeve cuff; 0: none
-  V3 palmR, fingersR;
-  double thumbR0, thumbR1, thumbLen;
-  double thighR0, thighR1, kneeR, calfR, ankleR;
+  double cuffR;             // jacket sleeve cuff; 0: none
+  V3 palmR;                 // thickness, half length, half width
+  double fingerT, fingerW;  // the finger mass's first piece, thickness and half width; the later ones thin
+  double fingerLen[3];
+  double thumbR0, thumbR1, thumbLen[2];
+  double thighR0;
+  double thighLean;  // the top of the thigh in under the pelvis
+  double thighR1, kneeR, calfR, ankleR;
   double trouserCuffR;  // 0: bare legs
   // shoes
   V3 shoeR, toeR, heelR;
-  double shoeForward, soleK;
+  double shoeForward, heelBack, soleK;
 };
 
 const Look BOY_LOOK = {
-    .pelvisR = {10.0, 7.5, 7.9},
+    .pelvisR = {10.0, 6.6, 7.9},
+    .pelvisUp = 0.4,
     .waistR = {9.0, 8.5, 7.5},
     .chestR = {9.8, 9.0, 8.2},
     .waistUp = 3,
     .chestUp = 0.5,
     .bust = false,
-    .yokeR0 = 5.2,
-    .yokeR1 = 4.3,
-    .neckR0 = 3.9,
-    .neckR1 = 3.0,
-    .collarR = {5.6, 2.0, 5.3},
+    .yokeR0 = 5.0,
+    .yokeR1 = 4.0,
+    .neckR0 = 3.7,
+    .neckR1 = 2.9,
+    .collarR = {5.4, 2.0, 5.1},
+    .headScale = 0.75,
     .headR = {11.2, 12.4, 11.7},
     .headAt = {0, 11.8, 1.6},
     .jawR = {8.3, 6.8, 8.6},
     .jawAt = {0, 5.6, 3.4},
     .ears = true,
-    .nose = true,
+    .noseR = {1.4, 1.9, 2.3},
     .capR = {12.0, 12.0, 12.7},
     .capAt = {0, 14.6, -0.6},
-    .upperR0 = 3.6,
-    .upperR1 = 3.1,
-    .elbowR = 3.1,
-    .foreR0 = 3.2,
+    .upperR0 = 3.4,
+    .elbowR = 2.9,
+    .foreR0 = 2.95,
     .wristR = 2.0,
-    .deltoidR = {4.0, 4.9, 4.3},
-    .cuffR = 3.2,
-    .palmR = {2.1, 4.0, 3.6},
-    .fingersR = {1.8, 3.5, 3.3},
-    .thumbR0 = 1.5,
-    .thumbR1 = 1.2,
-    .thumbLen = 3.6,
-    .thighR0 = 5.2,
-    .thighR1 = 4.6,
-    .kneeR = 4.2,
-    .calfR = 4.2,
-    .ankleR = 3.3,
-    .trouserCuffR = 4.0,
-    .shoeR = {5.3, 4.7, 10.0},
-    .toeR = {5.3, 4.9, 3.8},
-    .heelR = {4.6, 4.4, 4.2},
+    .deltoidR = {3.5, 4.6, 3.8},
+    .cuffR = 3.0,
+    .palmR = {1.45, 3.5, 2.8},
+    .fingerT = 1.15,
+    .fingerW = 2.6,
+    .fingerLen = {2.4, 1.9, 1.5},
+    .thumbR0 = 1.0,
+    .thumbR1 = 0.8,
+    .thumbLen = {2.3, 1.7},
+    .thighR0 = 4.9,
+    .thighLean = 0.5,
+    .thighR1 = 4.4,
+    .kneeR = 4.0,
+    .calfR = 0,
+    .ankleR = 3.2,
+    .trouserCuffR = 3.8,
+    .shoeR = {4.1, 4.2, 9.4},
+    .toeR = {4.0, 4.1, 3.3},
+    .heelR = {3.6, 4.0, 3.7},
     .shoeForward = 3.6,
+    .heelBack = 2.8,
     .soleK = 0.6,
 };
 
 const Look GIRL_LOOK = {
-    .pelvisR = {10.0, 8.5, 7.8},
+    .pelvisR = {10.4, 8.5, 8.0},
+    .pelvisUp = -0.5,
     .waistR = {7.4, 8.0, 5.9},
     .chestR = {9.2, 9.5, 6.7},
     .waistUp = 4,
     .chestUp = 1,
     .bust = true,
-    .yokeR0 = 4.0,
+    .yokeR0 = 4.2,
     .yokeR1 = 3.3,
-    .neckR0 = 3.3,
-    .neckR1 = 2.8,
+    .neckR0 = 4.3,
+    .neckR1 = 3.7,
     .collarR = {0, 0, 0},
+    .headScale = 1.0,
     .headR = {9.9, 11.6, 10.8},
     .headAt = {0, 11.6, 1.3},
     .jawR = {7.2, 6.8, 7.5},
     .jawAt = {0, 5.6, 3.0},
     .ears = false,
-    .nose = true,
+    .noseR = {1.3, 1.7, 1.5},
     .capR = {11.2, 12.4, 12.0},
     .capAt = {0, 12.6, -0.9},
-    .upperR0 = 3.6,
-    .upperR1 = 3.0,
-    .elbowR = 2.6,
-    .foreR0 = 2.9,
-    .wristR = 1.85,
-    .deltoidR = {3.9, 5.0, 4.1},
+    .upperR0 = 3.3,
+    .elbowR = 2.75,
+    .foreR0 = 2.85,
+    .wristR = 1.9,
+    .deltoidR = {3.5, 5.2, 3.7},
     .cuffR = 0,
-    .palmR = {1.5, 4.2, 2.9},
-    .fingersR = {1.25, 3.8, 2.5},
-    .thumbR0 = 1.15,
-    .thumbR1 = 0.95,
-    .thumbLen = 4.2,
-    .thighR0 = 5.8,
-    .thighR1 = 4.9,
-    .kneeR = 3.7,
-    .calfR = 4.0,
-    .ankleR = 2.05,
+    .palmR = {1.2, 4.3, 2.5},
+    .fingerT = 0.95,
+    .fingerW = 2.3,
+    .fingerLen = {3.0, 2.4, 1.9},
+    .thumbR0 = 0.9,
+    .thumbR1 = 0.72,
+    .thumbLen = {2.8, 2.1},
+    .thighR0 = 6.3,
+    .thighLean = 1.5,
+    .thighR1 = 5.4,
+    .kneeR = 4.2,
+    .calfR = 4.7,
+    .ankleR = 2.5,
     .trouserCuffR = 0,
     .shoeR = {3.2, 3.0, 8.8},
     .toeR = {3.0, 3.4, 2.4},
     .heelR = {2.9, 3.2, 2.9},
     .shoeForward = 4.6,
+    .heelBack = 1.8,
     .soleK = 0.8,
 };
 
 void torso(Sculptor& k, const Look& l) {
   const int g = k.group(4.0);
-  k.ellipsoid(g, k.at(HIPS) + V3{0, -0.5, -0.2}, l.pelvisR, UP, HIPS, -1, SPINE, 0.3, 0.35);
+  k.ellipsoid(g, k.at(HIPS) + V3{0, l.pelvisUp, -0.2}, l.pelvisR, UP, HIPS, -1, SPINE, 0.3, 0.35);
   k.ellipsoid(g, k.at(SPINE) + V3{0, l.waistUp, 0.7}, l.waistR, UP, SPINE, HIPS, CHEST, 0.35, 0.35);
   k.ellipsoid(g, k.at(CHEST) + V3{0, l.chestUp, 0.6}, l.chestR, UP, CHEST, SPINE, -1, 0.35);
   if (l.bust) {
@@ -202,17 +220,22 @@ void torso(Sculptor& k, const Look& l) {
 void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
   const int g = k.group(2.5);
   const V3 h = k.at(HEAD);
-  k.ellipsoid(g, h + l.headAt, l.headR, UP, HEAD);
-  k.ellipsoid(g, h + l.jawAt, l.jawR, UP, HEAD);
-  if (l.nose) k.ellipsoid(g, h + V3{0, l.headAt.y - 2.6, l.headAt.z + l.headR.z - 0.3}, {1.3, 1.7, 1.5}, UP, HEAD);
+  const double hs = l.headScale;
+  k.ellipsoid(g, h + l.headAt * hs, l.headR * hs, UP, HEAD);
+  k.ellipsoid(g, h + l.jawAt * hs, l.jawR * hs, UP, HEAD);
+  // The nose keeps its size on a smaller head: it is what tells the face
+  // from the back of the head in a silhouette.
+  if (l.noseR.x > 0) k.ellipsoid(g, h + V3{0, l.headAt.y - 2.6, l.headAt.z + l.headR.z - 0.3} * hs, l.noseR, UP, HEAD);
   if (l.ears)
-    for (double sx : {-1.0, 1.0}) k.ellipsoid(g, h + V3{sx * (l.headR.x - 0.3), 9.2, 0.6}, {1.9, 3.0, 2.3}, UP, HEAD);
-  f.headCentre = h + l.capAt;
-  k.ellipsoid(g, f.headCentre, l.capR, UP, HEAD).tag = TAG_HAIR;
+    for (double sx : {-1.0, 1.0})
+      k.ellipsoid(g, h + V3{sx * (l.headR.x - 0.3), 9.2, 0.6} * hs, V3{1.9, 3.0, 2.3} * hs, UP, HEAD);
+  f.headCentre = h + l.capAt * hs;
+  f.headScale = hs;
+  k.ellipsoid(g, f.headCentre, l.capR * hs, UP, HEAD).tag = TAG_HAIR;
 
   // Fringe over the forehead.
-  const V3 fringeAt = h + V3{0, l.capAt.y + l.capR.y * 0.45, l.capAt.z + l.capR.z * 0.78};
-  k.ellipsoid(g, fringeAt, {l.capR.x * 0.78, 3.0, 3.4}, normalized(V3{0, 1, 0.55}), FRINGE, HEAD, -1, 0.5).tag =
+  const V3 fringeAt = h + V3{0, l.capAt.y + l.capR.y * 0.45, l.capAt.z + l.capR.z * 0.78} * hs;
+  k.ellipsoid(g, fringeAt, V3{l.capR.x * 0.78, 3.0, 3.4} * hs, normalized(V3{0, 1, 0.55}), FRINGE, HEAD, -1, 0.5).tag =
       TAG_FRINGE;
   // Side hair over the temples, and below it the sideburns or locks.
   for (int side = 0; side < 2; ++side) {
@@ -221,17 +244,20 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     const int tag = side ? TAG_SIDE_R : TAG_SIDE_L;
     const V3 a = k.at(first), b = k.at(first + 1), tip = chainTip(k.s, first + 1);
     if (boy) {
-      k.ellipsoid(g, a + V3{-sx * 0.6, -0.6, -0.8}, {2.3, 4.0, 4.6}, normalized(b - a), first, HEAD, first + 1, 0.5,
-                  0.3)
+      k.ellipsoid(g, a + V3{-sx * 0.6, -0.6, -0.8} * hs, V3{2.3, 4.0, 4.6} * hs, normalized(b - a), first, HEAD,
+                  first + 1, 0.5, 0.3)
           .tag = tag;
-      k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0}, {1.3, 2.2, 1.7}, normalized(tip - b), first + 1, first,
-                  -1, 0.5)
+      k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0} * hs, V3{1.3, 2.2, 1.7} * hs, normalized(tip - b),
+                  first + 1, first, -1, 0.5)
           .tag = tag;
     } else {
       k.ellipsoid(g, lerp(a, b, 0.5) + V3{sx * 0.2, 0, -0.6}, {2.0, length(b - a) * 0.65, 3.6}, normalized(b - a),
                   first, HEAD, first + 1, 0.4, 0.3)
           .tag = tag;
-      k.ellipsoid(g, lerp(b, tip, 0.45), {1.6, length(tip - b) * 0.62, 3.0}, normalized(tip - b), first + 1, first, -1,
+      // The lock's end turns in towards the neck and thins, so that the
+      // outline runs on into the shoulder instead of stopping square.
+      const V3 end = tip + V3{-sx * 2.0, 0.5, -0.9};
+      k.ellipsoid(g, lerp(b, end, 0.45), {1.35, length(end - b) * 0.66, 2.6}, normalized(end - b), first + 1, first, -1,
                   0.4)
           .tag = tag;
     }
@@ -244,14 +270,15 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
       const double el = rng.range(0.15, 1.45);
       const V3 dir{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
       if (dir.z > 0.45 && el < 0.9) continue;  // keep the face clear
-      const V3 surface = f.headCentre + V3{dir.x * l.capR.x, dir.y * l.capR.y, dir.z * l.capR.z};
+      const V3 surface = f.headCentre + V3{dir.x * l.capR.x, dir.y * l.capR.y, dir.z * l.capR.z} * hs;
       int bone = HAIR_BACK_1;
       double best = 1e9;
       for (int b : {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4, FRINGE, HAIR_LEFT_1, HAIR_RIGHT_1}) {
         const double d = length(k.at(b) - surface);
         if (d < best) best = d, bone = b;
       }
-      k.ellipsoid(g, surface - dir * 1.0, {rng.range(2.6, 3.6), 2.1, rng.range(2.8, 4.0)}, dir, bone, HEAD, -1, 0.6)
+      k.ellipsoid(g, surface - dir * hs, V3{rng.range(2.6, 3.6), 2.1, rng.range(2.8, 4.0)} * hs, dir, bone, HEAD, -1,
+                  0.6)
           .tag = TAG_HAIR;
     }
   }
@@ -267,8 +294,9 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
       // hanging lower it melted into the neck and the collar, and the
       // swinging chain tore the skin between them.
       const bool last = i == 3;
-      k.ellipsoid(gl, lerp(a, e, last ? 0.2 : 0.5) + V3{0, 0, 1.4}, {8.5 - 1.4 * i, len * (last ? 0.45 : 0.75), 2.6},
-                  normalized(e - a), b, prev, last ? HEAD : next, 0.4, last ? 1.0 : 0.3)
+      k.ellipsoid(gl, lerp(a, e, last ? 0.2 : 0.5) + V3{0, 0, 1.4 * hs},
+                  {(8.5 - 1.4 * i) * hs, len * (last ? 0.45 : 0.75), 2.6 * hs}, normalized(e - a), b, prev,
+                  last ? HEAD : next, 0.4, last ? 1.0 : 0.3)
           .tag = TAG_HAIR;
     } else {
       const double width[4] = {10.8, 9.4, 8.0, 6.6}, thick[4] = {5.4, 4.6, 3.8, 2.8};
@@ -290,28 +318,42 @@ void arm(Sculptor& k, const Look& l, bool left) {
   const V3 in = normalized(cross(down, fwd) * sx);
   const double foreLen = length(k.at(hand) - k.at(fore));
   const int g = k.group(2.0);
-  // Shoulder cap, upper arm, elbow, forearm swelling below the elbow and
-  // narrowing to the wrist.
-  k.ellipsoid(g, k.at(upper) + V3{sx * 0.3, -2.6, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
-  // The elbow's blend reaches well up the upper arm so that a bent elbow
-  // folds over a span instead of pinching at one ring.
-  k.cone(g, k.at(upper), l.upperR0, k.at(fore), l.upperR1, upper, clav, fore, 0.2, 0.3);
-  k.ellipsoid(g, k.at(fore) - fwd * 0.5, {l.elbowR, l.elbowR * 1.2, l.elbowR}, down, fore, upper, -1, 0.5);
-  k.cone(g, k.at(fore) + down * (foreLen * 0.28), l.foreR0, k.at(hand) - down * 0.6, l.wristR, fore, upper, hand, 0.08,
-         0.1);
-  k.cone(g, k.at(fore), l.elbowR * 0.95, k.at(fore) + down * (foreLen * 0.28), l.foreR0, fore, upper, -1, 0.3);
+  // The shoulder cap sits low enough that its top runs on from the slope of
+  // the trapezius instead of standing above it.
+  k.ellipsoid(g, k.at(upper) + V3{sx * 0.2, 0.6 - l.deltoidR.y, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
+  // Upper arm, elbow, the forearm's swell and the wrist as one plain union
+  // whose radii meet at each joint: no ring of swelling at the elbow. The
+  // elbow's weights reach well up the upper arm and down the forearm, so a
+  // bend folds over a span instead of pinching at one ring.
+  const V3 swell = k.at(fore) + down * (foreLen * 0.28);
+  k.cone(g, k.at(upper) + upDown * 0.8, l.upperR0, k.at(fore), l.elbowR, upper, clav, fore, 0.3, 0.3).chain = 0;
+  k.cone(g, k.at(fore), l.elbowR, swell, l.foreR0, fore, upper, -1, 0.9).chain = 0;
+  k.cone(g, swell, l.foreR0, k.at(hand) - down * 0.6, l.wristR, fore, -1, hand, 0.3, 0.1).chain = 0;
   if (l.cuffR > 0)
     k.cone(g, k.at(hand) - down * 3.2, l.cuffR * 0.9, k.at(hand) - down * 1.1, l.cuffR, fore, -1, hand, 0.3, 0.15);
-  // A mitten: palm and fingers in one broad pad, the thumb standing off it
-  // forward so that the notch shows against the sky.
-  const int gh = k.group(1.0);
+  // A hand, loosely closed: a slim palm facing the body, the finger mass
+  // curling in towards it in three pieces, the thumb standing off the
+  // front of the palm and curling in after the fingers. The fingers have one
+  // bone between them, so the curl is modelled.
+  const int gh = k.group(0.8);
   const double handLen = length(k.at(fingers) - k.at(hand));
-  k.ellipsoid(gh, k.at(hand) + down * (handLen * 0.5) - in * 0.1, l.palmR, down, hand, fore, -1, 0.3);
-  k.ellipsoid(gh, k.at(fingers) + down * (l.fingersR.y * 0.7) + in * 0.3, l.fingersR, normalized(down + in * 0.15),
-              fingers, hand, -1, 0.35);
-  const V3 base = k.at(thumb) - down * 0.6 + in * 0.2;
-  k.cone(gh, base, l.thumbR0, base + normalized(down * 0.7 + fwd * 0.62 + in * 0.25) * l.thumbLen, l.thumbR1, thumb,
-         hand, -1, 0.35);
+  k.ellipsoid(gh, k.at(hand) + down * (handLen * 0.5), l.palmR, down, hand, fore, -1, 0.3);
+  const V3 curl[3] = {down, normalized(down + in * 0.9), normalized(in - down * 0.25)};
+  V3 at = k.at(fingers) - down * 0.5;
+  for (int j = 0; j < 3; ++j) {
+    const double len = l.fingerLen[j];
+    k.ellipsoid(gh, at + curl[j] * (len * 0.5), {l.fingerT * (1 - 0.1 * j), len * 0.62, l.fingerW * (1 - 0.08 * j)},
+                curl[j], fingers, j == 0 ? hand : -1, -1, 0.4);
+    at += curl[j] * len;
+  }
+  // The thumb's root sits well inside the palm's front edge: standing off
+  // it, a thin hand left the thumb a piece of its own.
+  const V3 base = k.at(thumb) - down * 0.6 - fwd * 0.7 + in * 0.2;
+  const V3 bend = base + normalized(down * 0.75 + fwd * 0.35 + in * 0.3) * l.thumbLen[0];
+  k.cone(gh, base, l.thumbR0, bend, l.thumbR1, thumb, hand, -1, 0.35).chain = 0;
+  k.cone(gh, bend, l.thumbR1, bend + normalized(down * 0.45 + in * 0.85 - fwd * 0.1) * l.thumbLen[1], l.thumbR1 * 0.9,
+         thumb)
+      .chain = 0;
 }
 
 void leg(Sculptor& k, const Look& l, bool left) {
@@ -319,18 +361,23 @@ void leg(Sculptor& k, const Look& l, bool left) {
   const int foot = left ? FOOT_L : FOOT_R, toe = left ? TOE_L : TOE_R;
   const int g = k.group(3.0);
   const V3 hip = k.at(thigh), knee = k.at(shin), ankle = k.at(foot);
-  // Thigh tapering to the knee, a knee cap, a calf, a slim ankle.
-  // The top of the thigh leans in under the pelvis, clear of the hanging hand.
+  // Thigh tapering to the knee, the shin to a slim ankle, in one plain union
+  // whose radii meet at the knee: no bead there. The top of the thigh leans
+  // in under the pelvis, clear of the hanging hand, but leaves a gap between
+  // the thighs: merged there, a leg lifted forward pulls a web out of the
+  // other.
   const double sx = left ? -1.0 : 1.0;
-  k.cone(g, hip + V3{-sx * 1.2, 2, 0}, l.thighR0, lerp(hip, knee, 0.55), l.thighR1, thigh, HIPS, -1, 0.25);
-  // Knee blends long on both sides: a deep bend (landing, running) folds
-  // the back of the knee over a span instead of crushing one ring.
-  k.cone(g, lerp(hip, knee, 0.55), l.thighR1, knee, l.kneeR, thigh, -1, shin, 0.3, 0.35);
-  k.ellipsoid(g, knee + V3{0, 0.3, 0.7}, {l.kneeR * 0.95, l.kneeR * 1.15, l.kneeR}, UP, shin, thigh, -1, 0.5);
-  k.cone(g, knee, l.kneeR, ankle + V3{0, 2.5, 0}, l.ankleR, shin, thigh, foot, 0.22, 0.1);
+  const V3 midThigh = lerp(hip, knee, 0.55);
+  k.cone(g, hip + V3{-sx * l.thighLean, 2, 0}, l.thighR0, midThigh, l.thighR1, thigh, HIPS, -1, 0.35).chain = 0;
+  // The knee's weights spread over both sides: a deep bend (landing,
+  // running) folds the back of the knee over a span instead of crushing one
+  // ring.
+  k.cone(g, midThigh, l.thighR1, knee, l.kneeR, thigh, -1, shin, 0.3, 0.4).chain = 0;
+  k.cone(g, knee, l.kneeR, ankle + V3{0, 2.5, 0}, l.ankleR, shin, thigh, foot, 0.2, 0.1).chain = 0;
   if (l.calfR > 0) {
-    const V3 c = lerp(knee, ankle, 0.3) + V3{0, 0, -0.9};
-    k.ellipsoid(g, c, {l.calfR * 0.92, length(ankle - knee) * 0.27, l.calfR}, UP, shin);
+    // Long and low enough to melt into the shin rather than sit on it.
+    const V3 c = lerp(knee, ankle, 0.33) + V3{0, 0, -1.1};
+    k.ellipsoid(g, c, {l.calfR * 0.88, length(ankle - knee) * 0.3, l.calfR}, UP, shin);
   }
   if (l.trouserCuffR > 0)
     k.cone(g, ankle + V3{0, 6.0, -0.2}, l.ankleR * 1.02, ankle + V3{0, 1.2, -0.3}, l.trouserCuffR, shin, -1, foot, 0.3,
@@ -339,40 +386,45 @@ void leg(Sculptor& k, const Look& l, bool left) {
   const int gs = k.floorGroup(1.6, ground, l.soleK);
   k.ellipsoid(gs, ankle + V3{0, -(ankle.y - ground) * 0.5, l.shoeForward}, l.shoeR, UP, foot, -1, shin, 0.3, 0.35);
   k.ellipsoid(gs, k.at(toe) + V3{0, 0.5, 0.6}, l.toeR, {0, 0, 1}, toe, foot, -1, 0.45);
-  k.ellipsoid(gs, ankle + V3{0, -(ankle.y - ground) * 0.45, -1.8}, l.heelR, UP, foot, -1, shin, 0.3, 0.4);
+  // The heel stands out behind the ankle: with the nose and the fringe it
+  // tells the back from the front.
+  k.ellipsoid(gs, ankle + V3{0, -(ankle.y - ground) * 0.45, -l.heelBack}, l.heelR, UP, foot, -1, shin, 0.3, 0.4);
   k.cone(gs, ankle + V3{0, 1.2, -0.5}, l.ankleR * 0.98, ankle + V3{0, -1.6, 0.2}, l.ankleR * 1.1, foot, shin, -1, 0.5);
 }
 
 Bell clothBell(const RawSkeleton& s) {
   Bell b;
   if (s.character == Character::BOY) {
-    // Jacket skirt: short in front, flaring a little at the hem, the tails
-    // hanging lower at the back only.
+    // A short jacket: its hem at the hips in front, where the legs show
+    // below it, dipping a little lower at the back; close over the hips,
+    // hollow, with room inside it round the tops of the thighs.
     b.top = 9;
-    b.bottomFront = -8.5;
-    b.bottomBack = -20;
-    b.tailPower = 2.6;
+    b.bottomFront = -5;
+    b.bottomBack = -11;
+    b.tailPower = 2.0;
     b.topRx = 9.9;
     b.topRz = 7.6;
-    b.hemRx = 14.2;
-    b.hemRz = 11.0;
+    b.hemRx = 13.6;
+    b.hemRz = 10.4;
     b.topZ = 0.4;
-    b.hemZ = -0.9;
-    b.flare = 1.35;
-    b.edgeK = 1.1;
+    b.hemZ = -0.6;
+    b.flare = 1.0;
+    b.edgeK = 1.0;
+    b.shell = 1.2;
   } else {
     // Skirt: snug at the waist, over the hips, then an A-line flare.
     b.top = 15;
     b.bottomFront = -38;
     b.bottomBack = -39.5;
-    b.topRx = 7.9;
+    b.topRx = 8.2;
     b.topRz = 6.4;
-    // Room for a running stride inside the hem.
-    b.hemRx = 18.5;
+    // Room for a running stride inside the hem, and for the tops of the
+    // thighs under the hips.
+    b.hemRx = 19.5;
     b.hemRz = 17.0;
     b.topZ = 0.2;
     b.hemZ = 0.6;
-    b.flare = 0.65;
+    b.flare = 0.45;
     b.edgeK = 1.4;
   }
   b.root = CLOTH_ROOT;

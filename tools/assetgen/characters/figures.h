@@ -8,9 +8,10 @@
 enum PrimitiveTag { TAG_BODY = 0, TAG_HAIR, TAG_FRINGE, TAG_SIDE_L, TAG_SIDE_R, TAG_LONG_HAIR };
 
 struct Figure {
-  Shape body;     // one closed surface: body, head, hair
-  Shape cloth;    // the jacket hem or the skirt, on bone 34's chains
-  V3 headCentre;  // centre of the hair cap, for placing cards
+  Shape body;            // one closed surface: body, head, hair
+  Shape cloth;           // the jacket hem or the skirt, on bone 34's chains
+  V3 headCentre;         // centre of the hair cap, for placing cards
+  double headScale = 1;  // of the head as modelled, for sizing the cards on it
 };
 
 Figure makeFigure(const RawSkeleton& s);

@@ -15,6 +15,9 @@ double smoothstep(double e0, double e1, double x) {
 // meets inf - inf.
 constexpr double FAR = 1e9;
 
+// Plain unions inside one group.
+constexpr int MAX_CHAINS = 4;
+
 }  // namespace
 
 double smoothMin(double a, double b, double k) {
@@ -105,7 +108,8 @@ double bellDistance(const Bell& b, V3 x) {
   const double qx = x.x / c.rx, qz = (x.z - c.zc) / c.rz;
   const double k0 = std::sqrt(qx * qx + qz * qz);
   const double k1 = std::sqrt(qx * qx / (c.rx * c.rx) + qz * qz / (c.rz * c.rz));
-  const double side = k1 > 0 ? k0 * (k0 - 1) / k1 : -std::min(c.rx, c.rz);
+  double side = k1 > 0 ? k0 * (k0 - 1) / k1 : -std::min(c.rx, c.rz);
+  if (b.shell > 0) side = std::max(side, -b.shell - side);
   double d = smoothMax(side, x.y - b.top, b.edgeK);
   return smoothMax(d, c.bottom - x.y, b.edgeK);
 }
@@ -203,7 +207,18 @@ double Shape::eval(V3 p) const {
     const int g = order[o];
     if (boxD[g] > total + joinK + 2 * groups[g].k + 1) continue;
     double d = FAR;
-    for (int i : members[g]) d = smoothMin(d, primitiveDistance(primitives[i], p), groups[g].k);
+    double chains[MAX_CHAINS];
+    std::fill(chains, chains + MAX_CHAINS, FAR);
+    for (int i : members[g]) {
+      const Primitive& q = primitives[i];
+      const double di = primitiveDistance(q, p);
+      if (q.chain >= 0 && q.chain < MAX_CHAINS)
+        chains[q.chain] = std::min(chains[q.chain], di);
+      else
+        d = smoothMin(d, di, groups[g].k);
+    }
+    for (double c : chains)
+      if (c < FAR) d = smoothMin(d, c, groups[g].k);
     if (groups[g].hasFloor) d = smoothMax(d, groups[g].floorY - p.y, groups[g].floorK);
     total = smoothMin(total, d, joinK);
   }

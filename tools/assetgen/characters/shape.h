@@ -27,6 +27,10 @@ struct Primitive {
   int bone = -1, startBone = -1, endBone = -1;
   double startBlend = 0.3, endBlend = 0.3;
   int group = 0;
+  // Primitives of one group that share a chain number (0 to 3) join by a plain
+  // union before the group's smooth one: a limb's pieces meet at a joint
+  // without the swelling that a smooth union adds where two surfaces touch.
+  int chain = -1;
   int tag = 0;  // what the primitive is part of, for skinning the cards on it
 };
 
@@ -49,6 +53,10 @@ struct Bell {
   double flare = 1.0;             // radius profile exponent (< 1 flares early)
   double tailPower = 1.0;         // > 1 keeps the drop to the back hem to the back: tails
   double edgeK = 1.5;             // roundness of the hem and the top
+  // Thickness of the cloth when the bell is hollow: under the hem its inside
+  // shows, and no cap closing the hem runs through the legs. 0: a solid
+  // bell, closed at the hem.
+  double shell = 0;
   // Skinning: cloth root for the top part, then the chains by height.
   int root = -1;
   int front[4] = {-1, -1, -1, -1}, back[4] = {-1, -1, -1, -1};

@@ -37,11 +37,11 @@ struct Proportions {
 
 const Proportions BOY = {
     70,  // hipHeight
-    8,
-    12,  // spine, chest
     9,
-    6,     // neck, head
-    26.5,  // headTop (big-headed, youthful)
+    15,  // spine, chest: the trunk of a boy of ten, not of a toddler
+    9,
+    6,   // neck, head
+    20,  // headTop: a ten-year-old, about five and a half heads tall
     3,
     8,   // clavicle
     10,  // shoulderOut
@@ -54,13 +54,13 @@ const Proportions BOY = {
     7,
     5,  // hipOut, hipDown
     30,
-    29,                    // thigh, shin
-    6,                     // ankle
-    10,                    // footForward
-    {4, 5, 5, 4},          // hairBack: short, tousled, following the skull
-    {4, 3},                // hairSide
-    {3, 3, 3, 3},          // clothFront: jacket front hem
-    {4.5, 4.5, 4.5, 4.5},  // clothBack: jacket tails, longer
+    29,                // thigh, shin
+    6,                 // ankle
+    10,                // footForward
+    {3, 3.8, 3.8, 3},  // hairBack: short, tousled, following the skull
+    {3, 2.3},          // hairSide
+    {2, 2, 2, 2},      // clothFront: the jacket's front hem, at the hips
+    {3, 3, 3, 3},      // clothBack: its back, dipping lower
     9,
     9,  // waist
     3,  // clothTop
