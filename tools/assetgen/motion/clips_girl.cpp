@@ -43,6 +43,8 @@ Styles girlStyles(const Rig& r) {
   w.elbowSwing = 12 * DEG;
   w.armAbduct = 9 * DEG;
   w.headNod = 0.8 * DEG;
+  // Her head is modelled bowed: every clip carries it raised to level.
+  w.headPitch = -7 * DEG;
   w.fingers = 0.3;
   Style& n = s.run;
   // Upright with a slight lean, the foot landing not far ahead of the hips,
@@ -61,19 +63,23 @@ Styles girlStyles(const Rig& r) {
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
-  n.lean = 6 * DEG;
+  n.lean = 8 * DEG;
   n.sway = 0.8 * k;
   n.thoraxCounter = 1.4;
-  n.chestLean = 2 * DEG;
+  n.chestLean = 4 * DEG;
   n.armSwing = 38 * DEG;
   n.armLag = 0.06;
-  n.armBase = -12 * DEG;
-  n.elbowBase = 62 * DEG;
-  n.elbowSwing = 16 * DEG;
+  // The forearm swings with the upper arm, never carried level in front
+  // palm up; the palms face the body and the hands are loosely closed.
+  n.armBase = -26 * DEG;
+  n.elbowBase = 74 * DEG;
+  n.elbowSwing = -20 * DEG;
+  n.armTwist = -0.6;
   n.armAbduct = 13 * DEG;
   n.armCross = 10 * DEG;
   n.headNod = 1.2 * DEG;
-  n.fingers = 0.7;
+  n.headPitch = w.headPitch;
+  n.fingers = 1.0;
   Style& st = s.stand;
   st = w;
   st.pelvisYaw = st.pelvisRoll = st.pelvisTilt = st.sway = 0;
@@ -123,7 +129,7 @@ GirlMotion girlMotion(const Rig& rig) {
   const Stance l0 = cyclicStance(rig, cyclicPlan(m.st.walk, WALK_CYCLE, WALK_SPEED), 0, 0);
   m.stand.root = {0.25 * rig.hipOut, 0, 0};
   m.stand.left = standingStance(l0.ground - V3{0, 0, STOP_TRAVEL}, l0.yaw);
-  m.stand.right = standingStance({0.85 * rig.hipOut, 0, -0.04 * rig.legReach}, 12 * DEG);
+  m.stand.right = standingStance({0.85 * rig.hipOut, 0, -0.08 * rig.legReach}, 12 * DEG);
   return m;
 }
 
@@ -352,6 +358,7 @@ RawClip girlStartRun(const Rig& rig, const GirlMotion& m) {
   p.adjust = [=](double t, BodyPose& b) {
     // Lean into the start before the feet move.
     b.pelvis = rotX(6 * DEG * bumpWindow(t, 5, 7)) * b.pelvis;
+    b.head = b.head * rotX(-6 * DEG * bumpWindow(t, 5, 7));
     BodyPose settled = b;
     standBase(t, settled);
     const double w = 1 - smoothstep(t / 6);
@@ -588,13 +595,15 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
     const double hair = hold(t, 165, 195, 245, 275);
     const double stroke = hold(t, 205, 220, 232, 245);
     ArmPose& r = b.arm[1];
-    r.flex = lerpd(r.flex, (115 - 25 * stroke) * DEG, hair);
-    r.abduct = lerpd(r.abduct, (55 - 10 * stroke) * DEG, hair);
-    r.elbow = lerpd(r.elbow, (135 - 25 * stroke) * DEG, hair);
+    // The arm comes up from the side, so the forearm passes beside the head
+    // and the hand reaches round to the back of it.
+    r.flex = lerpd(r.flex, (100 - 20 * stroke) * DEG, hair);
+    r.abduct = lerpd(r.abduct, (75 - 10 * stroke) * DEG, hair);
+    r.elbow = lerpd(r.elbow, (125 - 20 * stroke) * DEG, hair);
     r.twist = lerpd(r.twist, 50 * DEG, hair);
     r.wristFlex = lerpd(r.wristFlex, 25 * DEG, hair);
     r.fingers = lerpd(r.fingers, 0.15, hair);
-    b.head = b.head * rotZ(-8 * DEG * hair) * rotX(6 * DEG * hair);
+    b.head = b.head * rotZ(-8 * DEG * hair) * rotX(2 * DEG * hair);
     b.neck = b.neck * rotZ(-4 * DEG * hair);
     // Foot to foot: the weight goes left, back to the right, twice.
     const double shift = hold(t, 285, 300, 312, 327) + hold(t, 330, 342, 350, 362);

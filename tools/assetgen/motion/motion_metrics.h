@@ -61,3 +61,14 @@ struct ArmSwingMetrics {
   double elbowMinDeg[2] = {0, 0}, elbowMaxDeg[2] = {0, 0};
 };
 ArmSwingMetrics measureArmSwing(const MotionClip& clip, const BoneRecord* table);
+
+// How a gait carries its weight, in data units and degrees.
+struct GaitMetrics {
+  double hipDropPct = 0;            // lowest root below the standing hip height, % of it
+  double strikeKneeDeg = 0;         // largest knee bend at the first frame of a heel contact
+  int strikes = 0;                  // heel strikes seen
+  double leanDeg = 0;               // mean forward lean of the hips-to-neck line from the vertical
+  int flightFrames = 0;             // frames with no contact and every sole point off the ground
+  double headPitchDeg[2] = {0, 0};  // least and most the face turns down from level (positive bows)
+};
+GaitMetrics measureGait(const MotionClip& clip, const BoneRecord* table, const Rig& rig);
