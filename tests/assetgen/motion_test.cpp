@@ -342,7 +342,7 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
 // the blend.
 double blendAllowance(Character c, ClipRole from, ClipRole to) {
   const bool walkRun = (from == ROLE_WALK && to == ROLE_RUN) || (from == ROLE_RUN && to == ROLE_WALK);
-  return c == Character::BOY && walkRun ? 22.5 : 15;
+  return c == Character::BOY && walkRun ? 18.5 : 15;
 }
 
 TEST_P(ShippedMotion, JoinsAreSeamless) {
@@ -406,11 +406,39 @@ TEST_P(ShippedMotion, PlantedFeetNeverVisiblyShuffle) {
 
 TEST_P(ShippedMotion, TheGirlCarriesHerHeadLevel) {
   // Her head is modelled bowed: in every clip and frame it is carried raised
-  // from that, looking ahead rather than at the ground.
+  // from that by more than a few degrees, looking ahead rather than at the
+  // ground.
   if (character() != Character::GIRL) GTEST_SKIP() << "the boy's head is modelled level";
   for (const ClipSpec& s : clipSpecs(character())) {
     const GaitMetrics m = measureGait(*roleClip(clips(), s.role), table(), source[GetParam()].rig);
-    EXPECT_LE(m.headPitchDeg[1], -2.5) << s.name;
+    EXPECT_LE(m.headPitchDeg[1], -6) << s.name;
+  }
+}
+
+TEST_P(ShippedMotion, LimbsPassOutsideTheBody) {
+  // The figures' own ellipsoids (the boy's chest, the girl's skull with her
+  // hair over it) against the limbs that come closest to them: a hand
+  // brought in front of the chest, a forearm raised behind the head.
+  struct Case {
+    Character character;
+    const char* part;
+    BodyVolume volume;
+    int from, to;
+    double limbRadius;
+  };
+  const Case cases[] = {
+      {Character::BOY, "chest", {CHEST, {0, 0.5, 0.6}, {9.8, 9.0, 8.2}}, HAND_L, FINGERS_L, 1.5},
+      {Character::BOY, "chest", {CHEST, {0, 0.5, 0.6}, {9.8, 9.0, 8.2}}, HAND_R, FINGERS_R, 1.5},
+      {Character::GIRL, "head", {HEAD, {0, 11.6, 1.3}, {11.4, 13.1, 12.3}}, FORE_ARM_L, HAND_L, 2.5},
+      {Character::GIRL, "head", {HEAD, {0, 11.6, 1.3}, {11.4, 13.1, 12.3}}, FORE_ARM_R, HAND_R, 2.5},
+  };
+  for (const Case& c : cases) {
+    if (c.character != character()) continue;
+    for (const ClipSpec& s : clipSpecs(character())) {
+      const LimbClearance m = measureLimbClearance(*roleClip(clips(), s.role), table(), source[GetParam()].rig,
+                                                   c.volume, c.from, c.to, c.limbRadius);
+      EXPECT_LT(m.depth, 0) << s.name << ": bone " << c.from << " inside the " << c.part << " at frame " << m.frame;
+    }
   }
 }
 

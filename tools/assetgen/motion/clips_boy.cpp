@@ -37,10 +37,11 @@ Styles boyStyles(const Rig& r) {
   w.thoraxCounter = 1.3;
   w.armSwing = 24 * DEG;
   w.armLag = 0.05;
-  // Elbows a little bent, so that a run can take over without a jump.
+  // Elbows bent about as far as a walk carries them, so that a run can take
+  // over without a jump in the forearms.
   w.armBase = -14 * DEG;
-  w.elbowBase = 32 * DEG;
-  w.elbowSwing = 6 * DEG;
+  w.elbowBase = 36.5 * DEG;
+  w.elbowSwing = 2 * DEG;
   w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
@@ -249,6 +250,11 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   landStyle.lean = 20 * DEG;
   landStyle.armSwing = 22 * DEG;
   landStyle.armBase = 30 * DEG;
+  // Out to the sides for balance, elbows opening: folded in front, a hand
+  // would come to lie against the chest.
+  landStyle.armCross = 0;
+  landStyle.armAbduct = 30 * DEG;
+  landStyle.elbowBase = 35 * DEG;
   landStyle.stepWidth = 0.8 * rig.hipOut;
   landStyle.swingHeight = 14;
   landStyle.strike = 8 * DEG;

@@ -43,8 +43,9 @@ Styles girlStyles(const Rig& r) {
   w.elbowSwing = 12 * DEG;
   w.armAbduct = 9 * DEG;
   w.headNod = 0.8 * DEG;
-  // Her head is modelled bowed: every clip carries it raised to level.
-  w.headPitch = -7 * DEG;
+  // Her head is modelled bowed, the face turned down: every clip carries it
+  // raised to level.
+  w.headPitch = -12 * DEG;
   w.fingers = 0.3;
   Style& n = s.run;
   // Upright with a slight lean, the foot landing not far ahead of the hips,
@@ -595,12 +596,17 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
     const double hair = hold(t, 165, 195, 245, 275);
     const double stroke = hold(t, 205, 220, 232, 245);
     ArmPose& r = b.arm[1];
-    // The arm comes up from the side, so the forearm passes beside the head
-    // and the hand reaches round to the back of it.
-    r.flex = lerpd(r.flex, (100 - 20 * stroke) * DEG, hair);
-    r.abduct = lerpd(r.abduct, (75 - 10 * stroke) * DEG, hair);
-    r.elbow = lerpd(r.elbow, (125 - 20 * stroke) * DEG, hair);
-    r.twist = lerpd(r.twist, 50 * DEG, hair);
+    // The arm goes up in front and the forearm folds in behind the head,
+    // the elbow out beside it, so the hand reaches the back of the head
+    // without the forearm passing through it; the stroke draws it down.
+    r.flex = lerpd(r.flex, (150 - 15 * stroke) * DEG, hair);
+    r.abduct = lerpd(r.abduct, 30 * DEG, hair);
+    r.elbow = lerpd(r.elbow, (140 + 5 * stroke) * DEG, hair);
+    r.twist = lerpd(r.twist, -35 * DEG, hair);
+    // On the way up and down the arm swings out to the side, so that the
+    // turning forearm passes clear of the head.
+    const double passing = 4 * hair * (1 - hair);
+    r.abduct += 60 * DEG * passing;
     r.wristFlex = lerpd(r.wristFlex, 25 * DEG, hair);
     r.fingers = lerpd(r.fingers, 0.15, hair);
     b.head = b.head * rotZ(-8 * DEG * hair) * rotX(2 * DEG * hair);

@@ -304,3 +304,24 @@ GaitMetrics measureGait(const MotionClip& clip, const BoneRecord* table, const R
   m.leanDeg = lean;
   return m;
 }
+
+LimbClearance measureLimbClearance(const MotionClip& clip, const BoneRecord* table, const Rig& rig,
+                                   const BodyVolume& volume, int from, int to, double limbRadius) {
+  LimbClearance out;
+  const V3 r = volume.radii + V3{limbRadius, limbRadius, limbRadius};
+  for (int f = 0; f < clip.frameCount; ++f) {
+    const PlayedFrame p = playFrame(clip, table, f);
+    // Into the volume's own axes: the bone's turn away from its bind frame undone.
+    const QD turn = p.world[volume.bone] * conj(rig.bindWorld[volume.bone]);
+    for (int k = 0; k <= 8; ++k) {
+      const V3 at = lerp(p.joint[from], p.joint[to], k / 8.0);
+      const V3 q = rotate(conj(turn), at - p.joint[volume.bone]) - volume.centre;
+      const double reach = std::sqrt((q.x / r.x) * (q.x / r.x) + (q.y / r.y) * (q.y / r.y) + (q.z / r.z) * (q.z / r.z));
+      if (1 - reach > out.depth) {
+        out.depth = 1 - reach;
+        out.frame = f;
+      }
+    }
+  }
+  return out;
+}

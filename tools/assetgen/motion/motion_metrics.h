@@ -72,3 +72,18 @@ struct GaitMetrics {
   double headPitchDeg[2] = {0, 0};  // least and most the face turns down from level (positive bows)
 };
 GaitMetrics measureGait(const MotionClip& clip, const BoneRecord* table, const Rig& rig);
+
+// A part of the body as an ellipsoid carried by one bone: centre from the
+// bone's joint and radii along the axes of its bind frame, data units.
+struct BodyVolume {
+  int bone;
+  V3 centre, radii;
+};
+struct LimbClearance {
+  double depth = -1e9;  // deepest a limb reaches inside, a share of the radii; below zero it stays clear
+  int frame = -1;
+};
+// How far a limb segment, joint of `from` to joint of `to` thickened by
+// limbRadius, reaches into the volume over the clip.
+LimbClearance measureLimbClearance(const MotionClip& clip, const BoneRecord* table, const Rig& rig,
+                                   const BodyVolume& volume, int from, int to, double limbRadius);
