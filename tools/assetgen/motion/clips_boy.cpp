@@ -51,12 +51,12 @@ Styles boyStyles(const Rig& r) {
   n.toeOff = 25 * DEG;
   n.flatAt = 0.2;
   n.heelOffAt = 0.42;
-  n.swingHeight = 5 * k;
+  n.swingHeight = 9 * k;
   n.stepWidth = 0.45 * r.hipOut;
   n.toeOut = 4 * DEG;
   n.plantAt = 0.46;
   n.height = 0.975 * r.hipHeight;
-  n.bob = 2.2 * k;
+  n.bob = 4 * k;
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
