@@ -446,6 +446,7 @@ TEST_P(ShippedMotion, GaitMeasuresSeeWhatTheyMeasure) {
   // The measures themselves on a clip whose answer is known: standing still
   // in the bind pose drops nothing, leans not at all, never strikes or flies;
   // the same clip lifted clear of the ground is in flight every frame.
+  // Limb clearance on the same pose.
   const Rig& rig = source[GetParam()].rig;
   RawClip still;
   still.name = "still";
@@ -470,13 +471,21 @@ TEST_P(ShippedMotion, GaitMeasuresSeeWhatTheyMeasure) {
   EXPECT_EQ(d.strikes, 2);
   EXPECT_LT(d.strikeKneeDeg, 1.0);
   EXPECT_NEAR(s.hipDropPct, 0, 0.1);
-  EXPECT_NEAR(s.leanDeg, 0, 15);  // the bind pose's own carriage only
+  EXPECT_NEAR(s.leanDeg, 0, 3);  // the bind pose's own carriage only
   EXPECT_EQ(s.strikes, 0);
   EXPECT_EQ(s.flightFrames, 0);
   EXPECT_NEAR(s.headPitchDeg[0], 0, 0.5);
   EXPECT_NEAR(s.headPitchDeg[1], 0, 0.5);
   EXPECT_NEAR(l.hipDropPct, -100 * 10 / rig.hipHeight, 0.1);
   EXPECT_EQ(l.flightFrames, 6);
+  // A hand inside a volume round its own wrist reaches its centre; the
+  // same hand against a small volume at the chest stays clear of it.
+  const LimbClearance inside =
+      measureLimbClearance(a->clip, table(), rig, {HAND_L, {0, 0, 0}, {3, 3, 3}}, HAND_L, FINGERS_L, 0);
+  const LimbClearance clear =
+      measureLimbClearance(a->clip, table(), rig, {CHEST, {0, 0, 0}, {3, 3, 3}}, HAND_L, FINGERS_L, 0);
+  EXPECT_NEAR(inside.depth, 1, 1e-3);
+  EXPECT_LT(clear.depth, 0);
 }
 
 TEST_P(ShippedMotion, EveryClipTheBehaviourStartsIsJoined) {
