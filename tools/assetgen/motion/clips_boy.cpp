@@ -86,7 +86,8 @@ struct BoyMotion {
   std::vector<SolvedPose> run;   // boyRun
 };
 
-// Run: one cycle of 17 frames.
+// Run: one cycle of 17 frames. Its seam is brought to the walk's height
+// there, so that either can follow the other without a jump.
 RawClip boyRun(const Rig& rig, BoyMotion& m) {
   Plan run = cyclicPlan(m.st.run, RUN_CYCLE, RUN_SPEED, 25, RUN_PHASE0);
   addCyclicFeet(rig, run, -200, 150);
@@ -98,8 +99,7 @@ RawClip boyRun(const Rig& rig, BoyMotion& m) {
   return makeClip(Character::BOY, ROLE_RUN, m.run, 25);
 }
 
-// Walk: two cycles of 25 frames. Its seam is brought down to the run's
-// height there, so that either can follow the other without a jump.
+// Walk: two cycles of 25 frames, at the height its straight legs give.
 RawClip boyWalk(const Rig& rig, BoyMotion& m) {
   Plan walk = cyclicPlan(m.st.walk, WALK_CYCLE, WALK_SPEED, 25, WALK_PHASE0);
   walk.adjust = [](double t, BodyPose& p) {
