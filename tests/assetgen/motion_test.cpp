@@ -336,17 +336,13 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
   }
 }
 
-// Largest major-bone gap allowed where a blend covers the join. The goal is
-// 15 degrees; the joins listed are between gaits whose poses differ by more
-// than that at any phase (the run's bent elbows against the walk's, the
-// swinging leg of a walk against the standing legs) and rely on the blend.
+// Largest major-bone gap allowed where a blend covers the join: 15 degrees.
+// The boy's walk and run still differ by more at their seams (the run's bent
+// elbows against the walk's, the run's trailing knee folding as it leaves
+// the ground while the walk's is still down) and rely on the blend.
 double blendAllowance(Character c, ClipRole from, ClipRole to) {
-  static const std::map<std::pair<int, int>, double> boy = {{{ROLE_WALK, ROLE_RUN}, 25}, {{ROLE_RUN, ROLE_WALK}, 25}};
-  if (c == Character::BOY) {
-    const auto it = boy.find({from, to});
-    return it != boy.end() ? it->second : 15;
-  }
-  return to == ROLE_WALK || to == ROLE_WALK_SLOWING ? 17.5 : 15;
+  const bool walkRun = (from == ROLE_WALK && to == ROLE_RUN) || (from == ROLE_RUN && to == ROLE_WALK);
+  return c == Character::BOY && walkRun ? 21 : 15;
 }
 
 TEST_P(ShippedMotion, JoinsAreSeamless) {
@@ -364,6 +360,132 @@ TEST_P(ShippedMotion, JoinsAreSeamless) {
       EXPECT_LE(m.majorGapDeg, blendAllowance(character(), j.from, j.to)) << name;
     }
   }
+}
+
+TEST_P(ShippedMotion, GaitsCarryTheirWeight) {
+  // Walking, the hips vault over a straight leading leg rather than creep
+  // along low on bent knees, the trunk a little forward; running, the body
+  // leans into the run and both feet leave the ground between steps.
+  struct Case {
+    Character character;
+    ClipRole role;
+    double maxHipDropPct;
+    double maxStrikeKneeDeg;  // negative: not judged
+    double leanMin, leanMax;
+    int minFlight, maxFlight;
+  };
+  const Case cases[] = {
+      {Character::BOY, ROLE_WALK, 5, 10, 2, 6, 0, 0},      {Character::BOY, ROLE_RUN, 100, -1, 5, 10, 4, 100},
+      {Character::GIRL, ROLE_WALK, 5, -1, -1, 3, 0, 0},    {Character::GIRL, ROLE_WALK_SLOWING, 5, -1, -1, 3, 0, 0},
+      {Character::GIRL, ROLE_RUN, 100, -1, 5, 10, 4, 100},
+  };
+  for (const Case& c : cases) {
+    if (c.character != character()) continue;
+    const GaitMetrics m = measureGait(*roleClip(clips(), c.role), table(), source[GetParam()].rig);
+    const char* name = findSpec(character(), c.role)->name;
+    EXPECT_LE(m.hipDropPct, c.maxHipDropPct) << name;
+    EXPECT_GT(m.strikes, 0) << name;
+    if (c.maxStrikeKneeDeg >= 0) {
+      EXPECT_LT(m.strikeKneeDeg, c.maxStrikeKneeDeg) << name;
+    }
+    EXPECT_GE(m.leanDeg, c.leanMin) << name;
+    EXPECT_LE(m.leanDeg, c.leanMax) << name;
+    EXPECT_GE(m.flightFrames, c.minFlight) << name;
+    EXPECT_LE(m.flightFrames, c.maxFlight) << name;
+  }
+}
+
+TEST_P(ShippedMotion, PlantedFeetNeverVisiblyShuffle) {
+  // Half a millimetre a frame is below what a viewer sees at any size the
+  // saver draws; the landing and recovery out of the jump included.
+  for (const ClipSpec& s : clipSpecs(character())) {
+    const ClipMetrics m = measureClip(*roleClip(clips(), s.role), table(), source[GetParam()].rig, s.loop, nullptr);
+    EXPECT_LE(m.skateMaxMm, 0.55) << s.name;
+  }
+}
+
+TEST_P(ShippedMotion, TheGirlCarriesHerHeadLevel) {
+  // Her head is modelled bowed: in every clip and frame it is carried raised
+  // from that by more than a few degrees, looking ahead rather than at the
+  // ground.
+  if (character() != Character::GIRL) GTEST_SKIP() << "the boy's head is modelled level";
+  for (const ClipSpec& s : clipSpecs(character())) {
+    const GaitMetrics m = measureGait(*roleClip(clips(), s.role), table(), source[GetParam()].rig);
+    EXPECT_LE(m.headPitchDeg[1], -6) << s.name;
+  }
+}
+
+TEST_P(ShippedMotion, LimbsPassOutsideTheBody) {
+  // The figures' own ellipsoids (the boy's chest, the girl's skull with her
+  // hair over it) against the limbs that come closest to them: a hand
+  // brought in front of the chest, a forearm raised behind the head.
+  struct Case {
+    Character character;
+    const char* part;
+    BodyVolume volume;
+    int from, to;
+    double limbRadius;
+  };
+  const Case cases[] = {
+      {Character::BOY, "chest", {CHEST, {0, 0.5, 0.6}, {9.8, 9.0, 8.2}}, HAND_L, FINGERS_L, 1.5},
+      {Character::BOY, "chest", {CHEST, {0, 0.5, 0.6}, {9.8, 9.0, 8.2}}, HAND_R, FINGERS_R, 1.5},
+      {Character::GIRL, "head", {HEAD, {0, 11.6, 1.3}, {11.4, 13.1, 12.3}}, FORE_ARM_L, HAND_L, 2.5},
+      {Character::GIRL, "head", {HEAD, {0, 11.6, 1.3}, {11.4, 13.1, 12.3}}, FORE_ARM_R, HAND_R, 2.5},
+  };
+  for (const Case& c : cases) {
+    if (c.character != character()) continue;
+    for (const ClipSpec& s : clipSpecs(character())) {
+      const LimbClearance m = measureLimbClearance(*roleClip(clips(), s.role), table(), source[GetParam()].rig,
+                                                   c.volume, c.from, c.to, c.limbRadius);
+      EXPECT_LT(m.depth, 0) << s.name << ": bone " << c.from << " inside the " << c.part << " at frame " << m.frame;
+    }
+  }
+}
+
+TEST_P(ShippedMotion, GaitMeasuresSeeWhatTheyMeasure) {
+  // The measures themselves on a clip whose answer is known: standing still
+  // in the bind pose drops nothing, leans not at all, never strikes or flies;
+  // the same clip lifted clear of the ground is in flight every frame.
+  // Limb clearance on the same pose.
+  const Rig& rig = source[GetParam()].rig;
+  RawClip still;
+  still.name = "still";
+  still.loop = false;
+  SolvedPose bind;
+  bind.root = {0, rig.hipHeight, 0};
+  for (int b = 0; b < BONE_COUNT; ++b) bind.local[b] = rig.bindLocal[b];
+  forwardKinematics(rig, bind);
+  still.frames.assign(6, bind);
+  RawClip lifted = still;
+  for (SolvedPose& p : lifted.frames) {
+    p.root.y += 10;
+    forwardKinematics(rig, p);
+  }
+  for (SolvedPose& p : still.frames) p.aux[FOOT_L] = p.aux[FOOT_R] = CONTACT_HEEL | CONTACT_BALL;
+  // Both heels come down at frame 3: two strikes on straight legs.
+  RawClip landing = still;
+  for (int f = 0; f < 3; ++f) landing.frames[f].aux[FOOT_L] = landing.frames[f].aux[FOOT_R] = 0;
+  const std::unique_ptr<EncodedClip> a = encodeClip(still), b = encodeClip(lifted), c = encodeClip(landing);
+  const GaitMetrics s = measureGait(a->clip, table(), rig), l = measureGait(b->clip, table(), rig);
+  const GaitMetrics d = measureGait(c->clip, table(), rig);
+  EXPECT_EQ(d.strikes, 2);
+  EXPECT_LT(d.strikeKneeDeg, 1.0);
+  EXPECT_NEAR(s.hipDropPct, 0, 0.1);
+  EXPECT_NEAR(s.leanDeg, 0, 3);  // the bind pose's own carriage only
+  EXPECT_EQ(s.strikes, 0);
+  EXPECT_EQ(s.flightFrames, 0);
+  EXPECT_NEAR(s.headPitchDeg[0], 0, 0.5);
+  EXPECT_NEAR(s.headPitchDeg[1], 0, 0.5);
+  EXPECT_NEAR(l.hipDropPct, -100 * 10 / rig.hipHeight, 0.1);
+  EXPECT_EQ(l.flightFrames, 6);
+  // A hand inside a volume round its own wrist reaches its centre; the
+  // same hand against a small volume at the chest stays clear of it.
+  const LimbClearance inside =
+      measureLimbClearance(a->clip, table(), rig, {HAND_L, {0, 0, 0}, {3, 3, 3}}, HAND_L, FINGERS_L, 0);
+  const LimbClearance clear =
+      measureLimbClearance(a->clip, table(), rig, {CHEST, {0, 0, 0}, {3, 3, 3}}, HAND_L, FINGERS_L, 0);
+  EXPECT_NEAR(inside.depth, 1, 1e-3);
+  EXPECT_LT(clear.depth, 0);
 }
 
 TEST_P(ShippedMotion, EveryClipTheBehaviourStartsIsJoined) {

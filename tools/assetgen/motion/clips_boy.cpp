@@ -20,41 +20,43 @@ Styles boyStyles(const Rig& r) {
   Style& w = s.walk;
   w.duty = 0.6;
   w.strike = 14 * DEG;
-  w.toeOff = 38 * DEG;
+  w.toeOff = 50 * DEG;
   w.flatAt = 0.14;
-  w.heelOffAt = 0.55;
+  w.heelOffAt = 0.4;
   w.swingHeight = 4.5 * k;
   w.stepWidth = 0.7 * r.hipOut;
   w.toeOut = 6 * DEG;
-  w.plantAt = 0.42;
+  w.plantAt = 0.36;
   w.height = r.hipHeight;
-  w.pelvisYaw = 5 * DEG;
+  w.pelvisYaw = 8 * DEG;
   w.pelvisRoll = 4 * DEG;
   w.pelvisTilt = 1.5 * DEG;
-  w.lean = 3 * DEG;
+  w.lean = 5 * DEG;
+  w.chestLean = 3 * DEG;
   w.sway = 1.6 * k;
   w.thoraxCounter = 1.3;
   w.armSwing = 24 * DEG;
   w.armLag = 0.05;
-  // Elbows a little bent, so that a run can take over without a jump.
+  // Elbows bent about as far as a walk carries them, so that a run can take
+  // over without a jump in the forearms.
   w.armBase = -14 * DEG;
-  w.elbowBase = 32 * DEG;
-  w.elbowSwing = 6 * DEG;
+  w.elbowBase = 36.5 * DEG;
+  w.elbowSwing = 2 * DEG;
   w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
   Style& n = s.run;
-  n.duty = 0.29;
-  n.strike = 5 * DEG;
-  n.toeOff = 35 * DEG;
+  n.duty = 0.25;
+  n.strike = 18 * DEG;
+  n.toeOff = 25 * DEG;
   n.flatAt = 0.2;
   n.heelOffAt = 0.42;
-  n.swingHeight = 12 * k;
+  n.swingHeight = 9 * k;
   n.stepWidth = 0.45 * r.hipOut;
   n.toeOut = 4 * DEG;
-  n.plantAt = 0.36;
+  n.plantAt = 0.46;
   n.height = 0.975 * r.hipHeight;
-  n.bob = 2.2 * k;
+  n.bob = 4 * k;
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
@@ -64,13 +66,15 @@ Styles boyStyles(const Rig& r) {
   n.chestLean = 3 * DEG;
   n.armSwing = 38 * DEG;
   n.armLag = 0.06;
+  // The forearm swings with the upper arm, never held out level in front;
+  // the hands are loosely closed.
   n.armBase = -12 * DEG;
-  n.elbowBase = 55 * DEG;
-  n.elbowSwing = 16 * DEG;
+  n.elbowBase = 54 * DEG;
+  n.elbowSwing = 10 * DEG;
   n.armAbduct = 12 * DEG;
   n.armCross = 10 * DEG;
   n.headNod = 1.5 * DEG;
-  n.fingers = 0.8;
+  n.fingers = 1.0;
   s.stand = w;
   return s;
 }
@@ -78,27 +82,37 @@ Styles boyStyles(const Rig& r) {
 // What the later clips take from the earlier ones.
 struct BoyMotion {
   Styles st;
-  std::vector<SolvedPose> run;  // boyRun
+  std::vector<SolvedPose> walk;  // boyWalk
+  std::vector<SolvedPose> run;   // boyRun
 };
 
-// Run: one cycle of 17 frames.
+// Run: one cycle of 17 frames. Its seam is brought to the walk's height
+// there, so that either can follow the other without a jump.
 RawClip boyRun(const Rig& rig, BoyMotion& m) {
   Plan run = cyclicPlan(m.st.run, RUN_CYCLE, RUN_SPEED, 25, RUN_PHASE0);
   addCyclicFeet(rig, run, -200, 150);
-  m.run = buildLoop(rig, run, 18);
+  // A short stance under the body and a long flight; only a planted foot
+  // holds the hips down, so they rise off the push.
+  run.lowFeetHold = false;
+  run.smoothRadius = 2;
+  m.run = buildLoopAtHeight(rig, run, 18, m.walk[0].root.y);
   return makeClip(Character::BOY, ROLE_RUN, m.run, 25);
 }
 
-// Walk: two cycles of 25 frames. Its seam is brought down to the run's
-// height there, so that either can follow the other without a jump.
-RawClip boyWalk(const Rig& rig, const BoyMotion& m) {
+// Walk: two cycles of 25 frames, at the height its straight legs give.
+RawClip boyWalk(const Rig& rig, BoyMotion& m) {
   Plan walk = cyclicPlan(m.st.walk, WALK_CYCLE, WALK_SPEED, 25, WALK_PHASE0);
   walk.adjust = [](double t, BodyPose& p) {
     // A glance that takes both cycles, so the two steps are not copies.
     p.head = p.head * rotY(3 * DEG * std::sin(2 * M_PI * t / 50.0)) * rotX(1 * DEG * std::sin(2 * M_PI * t / 50.0 + 1));
   };
+  // The hips vault over a straight leg: only a planted foot holds them down,
+  // so the leading knee lands straight and the trailing foot pushes off.
+  walk.lowFeetHold = false;
+  walk.smoothRadius = 1;
   addCyclicFeet(rig, walk, -200, 150);
-  return makeClip(Character::BOY, ROLE_WALK, buildLoopAtHeight(rig, walk, 51, m.run[0].root.y), 25);
+  m.walk = buildLoop(rig, walk, 51);
+  return makeClip(Character::BOY, ROLE_WALK, m.walk, 25);
 }
 
 // Turn-around out of the run and back into it, facing the other way,
@@ -144,6 +158,9 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
     b.chest = b.chest * rotY(0.3 * lead);
   };
   addCyclicFeet(rig, p, -120, 120);
+  // As in the run, only planted feet hold the hips down.
+  p.lowFeetHold = false;
+  p.smoothRadius = 2;
   const double h = m.run[0].root.y;
   std::vector<SolvedPose> f = buildPinned(rig, p, 17, 60, &h, &h, 4);
   matchStart(rig, f, m.run.back(), 4);
@@ -186,7 +203,11 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     const size_t i = std::min(zs.size() - 2, static_cast<size_t>(std::max(0.0, x)));
     return lerpd(zs[i], zs[i + 1], x - static_cast<double>(i));
   };
-  const Style runStyle = m.st.run;
+  // A longer stance than the run's, for the take-off to push from and the
+  // landing steps to brake on.
+  Style runStyle = m.st.run;
+  runStyle.duty = 0.27;
+  runStyle.plantAt = 0.42;
   const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
   // The run's height by phase, as its loop has it.
   auto nominal = [=](double ph) { return runH - bob * std::cos(4 * M_PI * (ph - 0.5 * duty)); };
@@ -229,6 +250,11 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   landStyle.lean = 20 * DEG;
   landStyle.armSwing = 22 * DEG;
   landStyle.armBase = 30 * DEG;
+  // Out to the sides for balance, elbows opening: folded in front, a hand
+  // would come to lie against the chest.
+  landStyle.armCross = 0;
+  landStyle.armAbduct = 30 * DEG;
+  landStyle.elbowBase = 35 * DEG;
   landStyle.stepWidth = 0.8 * rig.hipOut;
   landStyle.swingHeight = 14;
   landStyle.strike = 8 * DEG;
@@ -294,7 +320,9 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   p.lowFeetHold = false;
   std::vector<SolvedPose> seq = buildOneShot(rig, delayed(p, lead), 50, 60);
   matchStart(rig, seq, m.run.back(), 4);
-  matchEnd(rig, seq, m.run.front(), 4, false);
+  // Only over the flight into the run: easing the hips while a foot is
+  // still down would slide it.
+  matchEnd(rig, seq, m.run.front(), 2, false);
   return seq;
 }
 
@@ -304,8 +332,8 @@ std::vector<RawClip> buildBoyClips(const Rig& rig) {
   BoyMotion m;
   m.st = boyStyles(rig);
   std::vector<RawClip> clips;
-  clips.push_back(boyRun(rig, m));
   clips.push_back(boyWalk(rig, m));
+  clips.push_back(boyRun(rig, m));
   clips.push_back(boyTurnAround(rig, m));
   // The jump's three clips share their seam frames.
   const std::vector<SolvedPose> jump = boyJumpSequence(rig, m);

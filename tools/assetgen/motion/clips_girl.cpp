@@ -43,6 +43,9 @@ Styles girlStyles(const Rig& r) {
   w.elbowSwing = 12 * DEG;
   w.armAbduct = 9 * DEG;
   w.headNod = 0.8 * DEG;
+  // Her head is modelled bowed, the face turned down: every clip carries it
+  // raised to level.
+  w.headPitch = -12 * DEG;
   w.fingers = 0.3;
   Style& n = s.run;
   // Upright with a slight lean, the foot landing not far ahead of the hips,
@@ -61,19 +64,23 @@ Styles girlStyles(const Rig& r) {
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
-  n.lean = 6 * DEG;
+  n.lean = 8 * DEG;
   n.sway = 0.8 * k;
   n.thoraxCounter = 1.4;
-  n.chestLean = 2 * DEG;
+  n.chestLean = 4 * DEG;
   n.armSwing = 38 * DEG;
   n.armLag = 0.06;
-  n.armBase = -12 * DEG;
-  n.elbowBase = 62 * DEG;
-  n.elbowSwing = 16 * DEG;
+  // The forearm swings with the upper arm, never carried level in front
+  // palm up; the palms face the body and the hands are loosely closed.
+  n.armBase = -26 * DEG;
+  n.elbowBase = 74 * DEG;
+  n.elbowSwing = -20 * DEG;
+  n.armTwist = -0.6;
   n.armAbduct = 13 * DEG;
   n.armCross = 10 * DEG;
   n.headNod = 1.2 * DEG;
-  n.fingers = 0.7;
+  n.headPitch = w.headPitch;
+  n.fingers = 1.0;
   Style& st = s.stand;
   st = w;
   st.pelvisYaw = st.pelvisRoll = st.pelvisTilt = st.sway = 0;
@@ -123,7 +130,7 @@ GirlMotion girlMotion(const Rig& rig) {
   const Stance l0 = cyclicStance(rig, cyclicPlan(m.st.walk, WALK_CYCLE, WALK_SPEED), 0, 0);
   m.stand.root = {0.25 * rig.hipOut, 0, 0};
   m.stand.left = standingStance(l0.ground - V3{0, 0, STOP_TRAVEL}, l0.yaw);
-  m.stand.right = standingStance({0.85 * rig.hipOut, 0, -0.04 * rig.legReach}, 12 * DEG);
+  m.stand.right = standingStance({0.85 * rig.hipOut, 0, -0.08 * rig.legReach}, 12 * DEG);
   return m;
 }
 
@@ -352,6 +359,7 @@ RawClip girlStartRun(const Rig& rig, const GirlMotion& m) {
   p.adjust = [=](double t, BodyPose& b) {
     // Lean into the start before the feet move.
     b.pelvis = rotX(6 * DEG * bumpWindow(t, 5, 7)) * b.pelvis;
+    b.head = b.head * rotX(-6 * DEG * bumpWindow(t, 5, 7));
     BodyPose settled = b;
     standBase(t, settled);
     const double w = 1 - smoothstep(t / 6);
@@ -588,13 +596,20 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
     const double hair = hold(t, 165, 195, 245, 275);
     const double stroke = hold(t, 205, 220, 232, 245);
     ArmPose& r = b.arm[1];
-    r.flex = lerpd(r.flex, (115 - 25 * stroke) * DEG, hair);
-    r.abduct = lerpd(r.abduct, (55 - 10 * stroke) * DEG, hair);
-    r.elbow = lerpd(r.elbow, (135 - 25 * stroke) * DEG, hair);
-    r.twist = lerpd(r.twist, 50 * DEG, hair);
+    // The arm goes up in front and the forearm folds in behind the head,
+    // the elbow out beside it, so the hand reaches the back of the head
+    // without the forearm passing through it; the stroke draws it down.
+    r.flex = lerpd(r.flex, (150 - 15 * stroke) * DEG, hair);
+    r.abduct = lerpd(r.abduct, 30 * DEG, hair);
+    r.elbow = lerpd(r.elbow, (140 + 5 * stroke) * DEG, hair);
+    r.twist = lerpd(r.twist, -35 * DEG, hair);
+    // On the way up and down the arm swings out to the side, so that the
+    // turning forearm passes clear of the head.
+    const double passing = 4 * hair * (1 - hair);
+    r.abduct += 60 * DEG * passing;
     r.wristFlex = lerpd(r.wristFlex, 25 * DEG, hair);
     r.fingers = lerpd(r.fingers, 0.15, hair);
-    b.head = b.head * rotZ(-8 * DEG * hair) * rotX(6 * DEG * hair);
+    b.head = b.head * rotZ(-8 * DEG * hair) * rotX(2 * DEG * hair);
     b.neck = b.neck * rotZ(-4 * DEG * hair);
     // Foot to foot: the weight goes left, back to the right, twice.
     const double shift = hold(t, 285, 300, 312, 327) + hold(t, 330, 342, 350, 362);

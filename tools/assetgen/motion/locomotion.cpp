@@ -31,6 +31,7 @@ Style blendStyle(const Style& a, const Style& b, double t) {
   s.elbowSwing = mix(a.elbowSwing, b.elbowSwing);
   s.armAbduct = mix(a.armAbduct, b.armAbduct);
   s.armCross = mix(a.armCross, b.armCross);
+  s.armTwist = mix(a.armTwist, b.armTwist);
   s.headPitch = mix(a.headPitch, b.headPitch);
   s.headNod = mix(a.headNod, b.headNod);
   s.fingers = mix(a.fingers, b.fingers);
@@ -108,7 +109,7 @@ void styleBody(const Rig& rig, const Style& s, double phase, double yaw, BodyPos
     const double forward = s.armSwing > 1e-6 ? std::max(0.0, swing) / s.armSwing : 0.0;
     a.elbow = s.elbowBase + s.elbowSwing * forward;
     a.abduct = s.armAbduct - s.armCross * forward;
-    a.twist = 0.15;
+    a.twist = s.armTwist;
     a.clavicleForward = 0.12 * swing;
     a.clavicleUp = 0.02;
     a.wristFlex = 0.08 + 0.05 * forward;

@@ -94,6 +94,13 @@ bool generateMotion(const std::string& outDir) {
                     side ? "right" : "left ", as.frontCm[side], as.backCm[side], 100 * as.behindShare[side],
                     as.elbowMinDeg[side], as.elbowMaxDeg[side]);
     }
+    std::printf("  weight (hip drop %% of standing, knee at heel strike, trunk lean, frames in flight, head pitch)\n");
+    for (size_t i = 0; i < specs.size(); ++i) {
+      const GaitMetrics g = measureGait(m.encoded[i]->clip, m.boneTable.data(), m.rig);
+      std::printf("    %-16s drop %5.1f %%  knee %5.1f (%2d strikes)  lean %5.1f  flight %2d  head %5.1f..%-5.1f\n",
+                  specs[i].name, g.hipDropPct, g.strikeKneeDeg, g.strikes, g.leanDeg, g.flightFrames, g.headPitchDeg[0],
+                  g.headPitchDeg[1]);
+    }
     std::printf("  joins (from -> to, blend ticks: largest gap of any bone / of a major bone, root height gap)\n");
     for (const JoinSpec& j : joinSpecs(c)) {
       const int a = specIndex(c, j.from), b = specIndex(c, j.to);

@@ -262,3 +262,66 @@ ArmSwingMetrics measureArmSwing(const MotionClip& clip, const BoneRecord* table)
   }
   return m;
 }
+
+GaitMetrics measureGait(const MotionClip& clip, const BoneRecord* table, const Rig& rig) {
+  GaitMetrics m;
+  const int n = clip.frameCount;
+  double lowest = 1e9, lean = 0;
+  m.headPitchDeg[0] = 1e9;
+  m.headPitchDeg[1] = -1e9;
+  uint8_t before[2] = {0, 0};
+  for (int f = 0; f < n; ++f) {
+    const PlayedFrame p = playFrame(clip, table, f);
+    lowest = std::min(lowest, p.root.y);
+    const V3 heading = rotate(p.world[HIPS] * conj(rig.bindWorld[HIPS]), V3{0, 0, 1});
+    const V3 ahead = normalized(V3{heading.x, 0, heading.z});
+    const V3 trunk = p.joint[NECK] - p.joint[HIPS];
+    lean += std::atan2(dot(trunk, ahead), trunk.y) / DEG / n;
+    const V3 face = rotate(p.world[HEAD] * conj(rig.bindWorld[HEAD]), V3{0, 0, 1});
+    const double pitch = std::atan2(-face.y, std::hypot(face.x, face.z)) / DEG;
+    m.headPitchDeg[0] = std::min(m.headPitchDeg[0], pitch);
+    m.headPitchDeg[1] = std::max(m.headPitchDeg[1], pitch);
+    bool airborne = true;
+    for (int side = 0; side < 2; ++side) {
+      const int thigh = side == 0 ? THIGH_L : THIGH_R, foot = thigh + 2, toe = thigh + 3;
+      const uint8_t contact = static_cast<uint8_t>(p.aux[foot]);
+      // The first frame the heel is down after a frame it was not.
+      if ((contact & CONTACT_HEEL) && !(before[side] & CONTACT_HEEL) && f > 0) {
+        const V3 upper = p.joint[thigh + 1] - p.joint[thigh], lower = p.joint[foot] - p.joint[thigh + 1];
+        const double knee = std::acos(std::clamp(dot(normalized(upper), normalized(lower)), -1.0, 1.0)) / DEG;
+        m.strikeKneeDeg = std::max(m.strikeKneeDeg, knee);
+        ++m.strikes;
+      }
+      before[side] = contact;
+      const double soles[3] = {(p.joint[foot] + rotate(p.world[foot], rig.heelLocal)).y,
+                               (p.joint[foot] + rotate(p.world[foot], rig.ballLocal)).y,
+                               (p.joint[toe] + rotate(p.world[toe], rig.tipLocal)).y};
+      if (contact || std::min({soles[0], soles[1], soles[2]}) < 0.3) airborne = false;
+    }
+    if (airborne) ++m.flightFrames;
+  }
+  m.hipDropPct = 100 * (rig.hipHeight - lowest) / rig.hipHeight;
+  m.leanDeg = lean;
+  return m;
+}
+
+LimbClearance measureLimbClearance(const MotionClip& clip, const BoneRecord* table, const Rig& rig,
+                                   const BodyVolume& volume, int from, int to, double limbRadius) {
+  LimbClearance out;
+  const V3 r = volume.radii + V3{limbRadius, limbRadius, limbRadius};
+  for (int f = 0; f < clip.frameCount; ++f) {
+    const PlayedFrame p = playFrame(clip, table, f);
+    // Into the volume's own axes: the bone's turn away from its bind frame undone.
+    const QD turn = p.world[volume.bone] * conj(rig.bindWorld[volume.bone]);
+    for (int k = 0; k <= 8; ++k) {
+      const V3 at = lerp(p.joint[from], p.joint[to], k / 8.0);
+      const V3 q = rotate(conj(turn), at - p.joint[volume.bone]) - volume.centre;
+      const double reach = std::sqrt((q.x / r.x) * (q.x / r.x) + (q.y / r.y) * (q.y / r.y) + (q.z / r.z) * (q.z / r.z));
+      if (1 - reach > out.depth) {
+        out.depth = 1 - reach;
+        out.frame = f;
+      }
+    }
+  }
+  return out;
+}

@@ -61,3 +61,29 @@ struct ArmSwingMetrics {
   double elbowMinDeg[2] = {0, 0}, elbowMaxDeg[2] = {0, 0};
 };
 ArmSwingMetrics measureArmSwing(const MotionClip& clip, const BoneRecord* table);
+
+// How a gait carries its weight, in data units and degrees.
+struct GaitMetrics {
+  double hipDropPct = 0;            // lowest root below the standing hip height, % of it
+  double strikeKneeDeg = 0;         // largest knee bend at the first frame of a heel contact
+  int strikes = 0;                  // heel strikes seen
+  double leanDeg = 0;               // mean forward lean of the hips-to-neck line from the vertical
+  int flightFrames = 0;             // frames with no contact and every sole point off the ground
+  double headPitchDeg[2] = {0, 0};  // least and most the face turns down from level (positive bows)
+};
+GaitMetrics measureGait(const MotionClip& clip, const BoneRecord* table, const Rig& rig);
+
+// A part of the body as an ellipsoid carried by one bone: centre from the
+// bone's joint and radii along the axes of its bind frame, data units.
+struct BodyVolume {
+  int bone;
+  V3 centre, radii;
+};
+struct LimbClearance {
+  double depth = -1e9;  // deepest a limb reaches inside, a share of the radii; below zero it stays clear
+  int frame = -1;
+};
+// How far a limb segment, joint of `from` to joint of `to` thickened by
+// limbRadius, reaches into the volume over the clip.
+LimbClearance measureLimbClearance(const MotionClip& clip, const BoneRecord* table, const Rig& rig,
+                                   const BodyVolume& volume, int from, int to, double limbRadius);
