@@ -1,0 +1,513 @@
+// Nothing shows through what should hide it, over every frame of every
+// shipped clip: no leg or hip pokes out through the skirt or the jacket, no
+// part of the body sinks into another, and no hair or hem card flies away
+// from where it hangs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "character_data.h"
+#include "characters/character_model.h"
+#include "characters/figures.h"
+#include "motion/pose.h"
+#include "motion_data.h"
+
+namespace {
+
+// A vertex may stand this far (data units, about centimetres) out of the
+// cloth or into another part before it counts: the surfaces are cut into
+// facets 0.55 to 0.7 apart whose chords fall up to a few tenths inside the
+// round shapes they stand for, and the runtime skins in floats.
+constexpr double PENETRATION_TOLERANCE = 0.4;
+
+// A card vertex may swing this far (data units) from where it hangs at rest,
+// measured in the frame of the bone its chain hangs from: room for the hair
+// and the hem to sway and to be pushed by the legs, none for a card flung
+// out into a spike.
+constexpr double CARD_REACH = 24.0;
+
+// Body-in-body cases the clips are known to have while their fix is on its
+// way; each names the character, the clip and the two bones.
+struct KnownOverlap {
+  Character who;
+  const char* clip;
+  int vertexBone, partBone;
+};
+const std::vector<KnownOverlap> KNOWN_BODY_OVERLAPS = {};
+
+// --- geometry -------------------------------------------------------------------
+
+// A rigid move as the runtime's bone matrix makes it: row vectors, rotation
+// in the first three rows, translation in the fourth.
+struct Rigid {
+  double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  V3 t;
+  V3 apply(V3 p) const {
+    return {p.x * r[0][0] + p.y * r[1][0] + p.z * r[2][0] + t.x, p.x * r[0][1] + p.y * r[1][1] + p.z * r[2][1] + t.y,
+            p.x * r[0][2] + p.y * r[1][2] + p.z * r[2][2] + t.z};
+  }
+  V3 undo(V3 p) const {
+    const V3 d = p - t;
+    return {d.x * r[0][0] + d.y * r[0][1] + d.z * r[0][2], d.x * r[1][0] + d.y * r[1][1] + d.z * r[1][2],
+            d.x * r[2][0] + d.y * r[2][1] + d.z * r[2][2]};
+  }
+};
+
+// The cloth's closed surface, posed, and where a path from a leg vertex to
+// the hip first meets it. A leg leaves the cloth through the opening under
+// the hem; a vertex whose way back to the hip first enters the cloth
+// through its wall stands out through it, as deep as that way is long.
+struct ClothSurface {
+  struct Face {
+    V3 a, e1, e2, normal;  // normal: outward, unit
+    V3 centre;
+    double radius;   // of a sphere round the face from centre
+    double rise[3];  // at rest, each corner's height above the hem's edge
+    bool wall;       // not the cap at the waist or under the hem
+  };
+  std::vector<Face> faces;
+
+  void add(V3 a, V3 b, V3 c, const double rise[3], bool wall) {
+    Face f;
+    f.a = a;
+    f.e1 = b - a;
+    f.e2 = c - a;
+    f.normal = normalized(cross(f.e1, f.e2));
+    f.centre = (a + b + c) / 3.0;
+    f.radius = std::max({length(a - f.centre), length(b - f.centre), length(c - f.centre)});
+    for (int i = 0; i < 3; ++i) f.rise[i] = rise[i];
+    f.wall = wall;
+    faces.push_back(f);
+  }
+
+  // Where the segment from p to q first meets a face of the list: its share
+  // of the way (0..1) and the face, or -1.
+  static int firstHit(const std::vector<Face>& list, V3 p, V3 q, double* share, double* rise) {
+    const V3 d = q - p;
+    const double len = length(d);
+    int best = -1;
+    double at = 1;
+    if (len < 1e-9) return -1;
+    const V3 mid = (p + q) * 0.5;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Face& f = list[i];
+      if (length(f.centre - mid) > f.radius + 0.5 * len) continue;
+      const V3 h = cross(d, f.e2);
+      const double det = dot(f.e1, h);
+      if (std::fabs(det) < 1e-12) continue;
+      const V3 s = p - f.a;
+      const double u = dot(s, h) / det;
+      if (u < 0 || u > 1) continue;
+      const V3 w = cross(s, f.e1);
+      const double v = dot(d, w) / det;
+      if (v < 0 || u + v > 1) continue;
+      const double t = dot(f.e2, w) / det;
+      if (t >= 0 && t < at)
+        at = t, best = static_cast<int>(i), *rise = f.rise[0] * (1 - u - v) + f.rise[1] * u + f.rise[2] * v;
+    }
+    *share = at;
+    return best;
+  }
+
+  // Faces near the segment a-b, within reach.
+  std::vector<Face> near(V3 a, V3 b, double reach) const {
+    std::vector<Face> out;
+    const V3 ab = b - a;
+    const double l2 = std::max(dot(ab, ab), 1e-12);
+    for (const Face& f : faces) {
+      const double t = std::clamp(dot(f.centre - a, ab) / l2, 0.0, 1.0);
+      if (length(f.centre - (a + ab * t)) <= f.radius + reach) out.push_back(f);
+    }
+    return out;
+  }
+
+  // Depth of p through the wall along the path p, path[0], path[1], ...
+  // (ending inside the cloth), 0 when the path first meets the cloth on
+  // its way out of it, through the hem's cap, or not at all. A leg that
+  // leaves slantwise just above the hem's edge is as good as under it: the
+  // depth is no more than how far above the edge it breaks through.
+  static double throughWall(const std::vector<const std::vector<Face>*>& lists, V3 p, const std::vector<V3>& path) {
+    double walked = 0;
+    V3 from = p;
+    for (size_t k = 0; k < path.size(); ++k) {
+      double share = 1, rise = 0;
+      const int hit = firstHit(*lists[k], from, path[k], &share, &rise);
+      const V3 d = path[k] - from;
+      if (hit >= 0) {
+        const Face& f = (*lists[k])[hit];
+        const bool entering = dot(d, f.normal) < 0;
+        return entering && f.wall ? std::min(walked + share * length(d), rise) : 0;
+      }
+      walked += length(d);
+      from = path[k];
+    }
+    return 0;
+  }
+};
+
+// Bounding sphere of a primitive, data units.
+void primitiveSphere(const Primitive& p, V3* centre, double* radius) {
+  if (p.kind == Primitive::CONE) {
+    *centre = lerp(p.a, p.b, 0.5);
+    *radius = 0.5 * length(p.b - p.a) + std::max(p.ra, p.rb);
+  } else {
+    *centre = p.centre;
+    *radius = std::max({p.radii.x, p.radii.y, p.radii.z});
+  }
+}
+
+// --- which parts may meet -----------------------------------------------------------
+
+// The arm or leg a bone belongs to (its clavicle or thigh), -1 for the
+// trunk, the head, the hair and the cloth.
+int limbOf(const RawSkeleton& s, int bone) {
+  for (int b = bone; b >= 0; b = s.bones[b].parent)
+    if (b == CLAVICLE_L || b == CLAVICLE_R || b == THIGH_L || b == THIGH_R) return b;
+  return -1;
+}
+
+int treeDistance(const RawSkeleton& s, int a, int b) {
+  std::vector<int> up(BONE_COUNT, -1);
+  for (int x = a, d = 0; x >= 0; x = s.bones[x].parent, ++d) up[x] = d;
+  for (int x = b, d = 0; x >= 0; x = s.bones[x].parent, ++d)
+    if (up[x] >= 0) return up[x] + d;
+  return 1 << 20;  // in different trees: the body and the cloth
+}
+
+// Skin round a joint folds into its neighbours by design (the back of a bent
+// knee, an armpit, the hair on the head): bones up to two steps apart in the
+// tree may overlap, except across two limbs, which never may.
+bool mayOverlap(const RawSkeleton& s, int a, int b) {
+  const int la = limbOf(s, a), lb = limbOf(s, b);
+  if (la >= 0 && lb >= 0 && la != lb) return false;
+  return treeDistance(s, a, b) <= 2;
+}
+
+// --- the characters in their clips ----------------------------------------------------
+
+struct Worst {
+  double depth = 0;
+  std::string where;
+  void offer(double d, const std::string& at) {
+    if (d > depth) depth = d, where = at;
+  }
+};
+
+struct Shipped {
+  const char* name;
+  Character who;
+  const CharacterClips* clips;
+};
+
+const Shipped SHIPPED[] = {{"boy", Character::BOY, &boyClips}, {"girl", Character::GIRL, &girlClips}};
+
+void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name; }
+
+// What one character does over all its clips: the worst of each measure,
+// per clip and over all, and where it happened.
+struct Findings {
+  struct PerClip {
+    std::string clip;
+    Worst throughCloth, cardReach;
+    // Each pair of bones whose skin and part overlap beyond the tolerance,
+    // the vertex's bone first, with its worst.
+    struct Overlap {
+      int vertexBone, partBone;
+      Worst worst;
+    };
+    std::vector<Overlap> overlaps;
+  };
+  std::vector<PerClip> clips;
+  double restCover = 0;  // the cloth measure in the bind pose, as a check of the measure itself
+};
+
+bool isClothBone(int b) { return b >= CLOTH_ROOT; }
+bool isHairBone(int b) { return b >= HAIR_BACK_1 && b <= FRINGE; }
+
+int dominantBone(const std::vector<RawInfluence>& in) {
+  int best = in[0].bone;
+  double w = in[0].weight;
+  for (const RawInfluence& r : in)
+    if (r.weight > w) w = r.weight, best = r.bone;
+  return best;
+}
+
+Findings examine(Character who, const CharacterClips& clips) {
+  const RawCharacter c = buildCharacter(who);
+  const RawSkeleton& s = c.skeleton;
+  const Figure figure = makeFigure(s);
+  const std::vector<BoneRecord> table = buildBoneTable(s);
+  const int closedCount = static_cast<int>(c.closed.positions.size());
+  const int count = static_cast<int>(c.positions.size());
+
+  // Each influence's offset in its bone's bind frame, engine units, as the
+  // skin table holds it.
+  std::vector<std::vector<V3>> offsets(count);
+  for (int v = 0; v < count; ++v)
+    for (const RawInfluence& in : c.skin.vertices[v]) {
+      const RawBone& b = s.bones[in.bone];
+      offsets[v].push_back(rotate(conj(b.bindFrame), c.positions[v] - b.joint) * 0.01);
+    }
+  // From a bone's bind frame (engine units) back to bind-pose data space and
+  // on to it.
+  auto toBind = [&](int bone, V3 local) {
+    return s.bones[bone].joint + rotate(s.bones[bone].bindFrame, local * 100.0);
+  };
+  auto fromBind = [&](int bone, V3 p) { return rotate(conj(s.bones[bone].bindFrame), p - s.bones[bone].joint) * 0.01; };
+
+  // Leg vertices: every influence on a leg. The trunk meets the cloth's top
+  // by design and is left out.
+  std::vector<bool> onCloth(count, false), onLeg(count, false);
+  for (int v = 0; v < closedCount; ++v) {
+    bool cloth = true, leg = true;
+    for (const RawInfluence& in : c.skin.vertices[v]) {
+      cloth = cloth && isClothBone(in.bone);
+      const int limb = limbOf(s, in.bone);
+      leg = leg && (limb == THIGH_L || limb == THIGH_R);
+    }
+    onCloth[v] = cloth;
+    onLeg[v] = leg;
+  }
+
+  // The cloth's faces, wound outwards, each marked wall or cap: the caps at
+  // the waist and under the hem with the rounded edges into them, from the
+  // generator's own bell.
+  const Bell& bell = figure.cloth.bell;
+  const double rim = bell.edgeK + 0.5;
+  auto riseAboveHem = [&](V3 p) {
+    const double zMid = 0.5 * (bell.topZ + bell.hemZ);
+    return p.y - (bellBottom(bell, std::cos(std::atan2(p.x, p.z - zMid))) + rim);
+  };
+  std::vector<double> clothRise(count, 0);
+  for (int v = 0; v < closedCount; ++v) clothRise[v] = riseAboveHem(c.positions[v]);
+  std::vector<Triangle> clothFaces;
+  std::vector<bool> clothWall;
+  double volume = 0;
+  for (const Triangle& tri : c.closed.triangles) {
+    if (!onCloth[tri[0]] || !onCloth[tri[1]] || !onCloth[tri[2]]) continue;
+    const V3 a = c.positions[tri[0]], b = c.positions[tri[1]], e = c.positions[tri[2]];
+    volume += dot(a, cross(b, e));
+    clothFaces.push_back(tri);
+    const V3 mid = (a + b + e) / 3.0;
+    clothWall.push_back(mid.y < bell.top - rim && riseAboveHem(mid) > 0);
+  }
+  if (volume < 0)
+    for (Triangle& t : clothFaces) std::swap(t[1], t[2]);
+
+  // Each leg vertex goes back to the hip along its bone's axis and up the
+  // leg's joints.
+  const int legBones[] = {THIGH_L, SHIN_L, FOOT_L, TOE_L, THIGH_R, SHIN_R, FOOT_R, TOE_R};
+  auto axisEnd = [](int b) { return b == TOE_L || b == TOE_R ? b : b + 1; };
+  auto clothDepth = [&](const std::vector<V3>& at, const std::array<V3, BONE_COUNT>& joint, int* worstVertex) {
+    ClothSurface cloth;
+    for (size_t i = 0; i < clothFaces.size(); ++i) {
+      const Triangle& t = clothFaces[i];
+      const double rise[3] = {clothRise[t[0]], clothRise[t[1]], clothRise[t[2]]};
+      cloth.add(at[t[0]], at[t[1]], at[t[2]], rise, clothWall[i]);
+    }
+    // Faces near each leg bone's axis, for the way from a vertex to it and
+    // along it, and near each joint-to-joint step up the leg.
+    std::array<std::vector<ClothSurface::Face>, BONE_COUNT> nearAxis, nearStep;
+    for (int b : legBones) {
+      nearAxis[b] = cloth.near(joint[b], joint[axisEnd(b)], 12.0);
+      if (b != THIGH_L && b != THIGH_R) nearStep[b] = cloth.near(joint[b], joint[s.bones[b].parent], 0.0);
+    }
+    double worst = 0;
+    std::vector<V3> path;
+    std::vector<const std::vector<ClothSurface::Face>*> lists;
+    for (int v = 0; v < closedCount; ++v) {
+      if (!onLeg[v]) continue;
+      int b = dominantBone(c.skin.vertices[v]);
+      const V3 a = joint[b], e = joint[axisEnd(b)];
+      const double l2 = dot(e - a, e - a);
+      const double t = l2 > 1e-12 ? std::clamp(dot(at[v] - a, e - a) / l2, 0.0, 1.0) : 0.0;
+      path = {a + (e - a) * t, a};
+      lists = {&nearAxis[b], &nearAxis[b]};
+      for (; b != THIGH_L && b != THIGH_R; b = s.bones[b].parent) {
+        path.push_back(joint[s.bones[b].parent]);
+        lists.push_back(&nearStep[b]);
+      }
+      const double d = ClothSurface::throughWall(lists, at[v], path);
+      if (d > worst) worst = d, *worstVertex = v;
+    }
+    return worst;
+  };
+
+  // The body's parts and, per vertex, which of them it may overlap.
+  const std::vector<Primitive>& parts = figure.body.primitives;
+  std::vector<V3> partCentre(parts.size());
+  std::vector<double> partRadius(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) primitiveSphere(parts[i], &partCentre[i], &partRadius[i]);
+  std::vector<std::vector<int>> checkedParts(closedCount);
+  for (int v = 0; v < closedCount; ++v) {
+    if (onCloth[v]) continue;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      bool may = false;
+      for (const RawInfluence& in : c.skin.vertices[v])
+        for (int b : {parts[i].bone, parts[i].startBone, parts[i].endBone})
+          if (b >= 0 && mayOverlap(s, in.bone, b)) may = true;
+      if (!may) checkedParts[v].push_back(static_cast<int>(i));
+    }
+  }
+
+  // Cards hang from the head (hair) or the cloth root (hem).
+  std::vector<int> cardAnchor(count, -1);
+  std::vector<V3> cardRest(count);
+  for (int v = closedCount; v < count; ++v) {
+    const int b = dominantBone(c.skin.vertices[v]);
+    cardAnchor[v] = isHairBone(b) ? HEAD : isClothBone(b) ? CLOTH_ROOT : b;
+    cardRest[v] = fromBind(cardAnchor[v], c.positions[v]);
+  }
+
+  Findings out;
+  {
+    std::array<V3, BONE_COUNT> joint;
+    for (int b = 0; b < BONE_COUNT; ++b) joint[b] = s.bones[b].joint;
+    int v = -1;
+    out.restCover = clothDepth(c.positions, joint, &v);
+  }
+
+  std::vector<Mat4> matrices(MAX_BONES);
+  std::vector<Rigid> bone(BONE_COUNT);
+  std::vector<V3> posed(count), data(count);
+  std::array<V3, BONE_COUNT> joint;
+  PoseEntry pose[MAX_BONES];
+  char at[160];
+  for (const ClipRoleField& role : CLIP_ROLE_FIELDS) {
+    const MotionClip* clip = clips.*role.field;
+    if (!clip) continue;
+    Findings::PerClip found;
+    found.clip = role.name;
+    for (int f = 0; f < clip->frameCount; ++f) {
+      sampleFrame(pose, *clip, f, BONE_COUNT, table.data());
+      Vec4 position{0, 0, 0, 1};
+      clipRootTranslation(position, *clip, f);
+      resetMatrixStack();
+      resetQuaternionStack();
+      evaluateSkeleton(matrices.data(), table.data(), pose, position);
+      for (int b = 0; b < BONE_COUNT; ++b) {
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) bone[b].r[i][j] = matrices[b].m[i][j];
+        bone[b].t = {matrices[b].m[3][0], matrices[b].m[3][1], matrices[b].m[3][2]};
+      }
+      for (int v = 0; v < count; ++v) {
+        V3 p;
+        for (size_t i = 0; i < offsets[v].size(); ++i)
+          p += bone[c.skin.vertices[v][i].bone].apply(offsets[v][i]) * c.skin.vertices[v][i].weight;
+        posed[v] = p;
+      }
+      // A posed point carried back through a bone into its bind-pose data
+      // space.
+      auto into = [&](int b, V3 p) { return toBind(b, bone[b].undo(p)); };
+
+      for (int v = 0; v < count; ++v) data[v] = posed[v] * 100.0;
+      for (int b = 0; b < BONE_COUNT; ++b) joint[b] = bone[b].t * 100.0;
+      int v = -1;
+      const double d = clothDepth(data, joint, &v);
+      if (d > found.throughCloth.depth) {
+        std::snprintf(at, sizeof at, "frame %d, vertex %d on %s", f, v,
+                      s.bones[dominantBone(c.skin.vertices[v])].name.c_str());
+        found.throughCloth.offer(d, at);
+      }
+
+      std::vector<V3> centre(parts.size());
+      for (size_t i = 0; i < parts.size(); ++i)
+        centre[i] = bone[parts[i].bone].apply(fromBind(parts[i].bone, partCentre[i]));
+      for (int v = 0; v < closedCount; ++v)
+        for (int i : checkedParts[v]) {
+          const Primitive& part = parts[i];
+          if (length(posed[v] - centre[i]) * 100.0 > partRadius[i]) continue;
+          const double d = -primitiveDistance(part, into(part.bone, posed[v]));
+          if (d <= PENETRATION_TOLERANCE) continue;
+          const int vb = dominantBone(c.skin.vertices[v]);
+          auto o = std::find_if(found.overlaps.begin(), found.overlaps.end(),
+                                [&](const auto& x) { return x.vertexBone == vb && x.partBone == part.bone; });
+          if (o == found.overlaps.end()) o = found.overlaps.insert(o, {vb, part.bone, {}});
+          if (d > o->worst.depth) {
+            std::snprintf(at, sizeof at, "frame %d, vertex %d on %s in the part on %s", f, v, s.bones[vb].name.c_str(),
+                          s.bones[part.bone].name.c_str());
+            o->worst.offer(d, at);
+          }
+        }
+
+      for (int v = closedCount; v < count; ++v) {
+        const int a = cardAnchor[v];
+        const double d = length(bone[a].undo(posed[v]) - cardRest[v]) * 100.0;
+        if (d > found.cardReach.depth) {
+          std::snprintf(at, sizeof at, "frame %d, card vertex %d on %s", f, v,
+                        s.bones[dominantBone(c.skin.vertices[v])].name.c_str());
+          found.cardReach.offer(d, at);
+        }
+      }
+    }
+    out.clips.push_back(found);
+  }
+  return out;
+}
+
+// Built once per character: the generator and the sweep take a few seconds.
+const Findings& findings(Character who) {
+  static const Findings boy = examine(Character::BOY, boyClips), girl = examine(Character::GIRL, girlClips);
+  return who == Character::BOY ? boy : girl;
+}
+
+// A known case covers its two bones either way round.
+bool known(Character who, const std::string& clip, int a, int b) {
+  for (const KnownOverlap& k : KNOWN_BODY_OVERLAPS)
+    if (k.who == who && clip == k.clip &&
+        ((k.vertexBone == a && k.partBone == b) || (k.vertexBone == b && k.partBone == a)))
+      return true;
+  return false;
+}
+
+// The worst over all clips, printed so that a passing run still shows how
+// close it came.
+void printWorst(const char* who, const char* what, const std::vector<Findings::PerClip>& clips,
+                const Worst Findings::PerClip::*measure) {
+  const Findings::PerClip* worst = nullptr;
+  for (const Findings::PerClip& c : clips)
+    if (!worst || (c.*measure).depth > (worst->*measure).depth) worst = &c;
+  if (worst)
+    std::printf("%s: %s %.2f (%s, %s)\n", who, what, (worst->*measure).depth, worst->clip.c_str(),
+                (worst->*measure).where.c_str());
+}
+
+class ClipsOnTheBody : public ::testing::TestWithParam<Shipped> {};
+
+TEST_P(ClipsOnTheBody, NoLegShowsThroughTheCloth) {
+  const Findings& k = findings(GetParam().who);
+  // At rest the cloth hangs clear of the legs, or the measure is wrong.
+  EXPECT_LE(k.restCover, PENETRATION_TOLERANCE);
+  printWorst(GetParam().name, "deepest leg through the cloth", k.clips, &Findings::PerClip::throughCloth);
+  for (const Findings::PerClip& c : k.clips)
+    EXPECT_LE(c.throughCloth.depth, PENETRATION_TOLERANCE) << c.clip << ", " << c.throughCloth.where;
+}
+
+TEST_P(ClipsOnTheBody, NoPartOfTheBodySinksIntoAnother) {
+  const Findings& k = findings(GetParam().who);
+  for (const Findings::PerClip& c : k.clips)
+    for (const auto& o : c.overlaps) {
+      if (known(GetParam().who, c.clip, o.vertexBone, o.partBone))
+        std::printf("%s: known, %s, %s: %.2f deep\n", GetParam().name, c.clip.c_str(), o.worst.where.c_str(),
+                    o.worst.depth);
+      else
+        ADD_FAILURE() << c.clip << ", " << o.worst.where << ": " << o.worst.depth << " deep";
+    }
+}
+
+TEST_P(ClipsOnTheBody, CardsStayNearWhereTheyHang) {
+  const Findings& k = findings(GetParam().who);
+  printWorst(GetParam().name, "farthest card vertex from its rest", k.clips, &Findings::PerClip::cardReach);
+  for (const Findings::PerClip& c : k.clips)
+    EXPECT_LE(c.cardReach.depth, CARD_REACH) << c.clip << ", " << c.cardReach.where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, ClipsOnTheBody, ::testing::ValuesIn(SHIPPED),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
