@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/figures.h"
+
 namespace {
 
 enum Collide { NONE, HEAD_SPHERE, LEGS_FRONT, LEGS_BACK };
@@ -10,16 +12,76 @@ enum Collide { NONE, HEAD_SPHERE, LEGS_FRONT, LEGS_BACK };
 // Share of a particle's speed through the air lost per substep.
 constexpr double AIR_DRAG = 0.004;
 
+// A point of the surface a chain bone carries, in that bone's bind frame
+// from the bone's joint; along: its share of the way down the bone, which
+// turns a push on it into a push on the bone's end. outward: the surface's
+// normal there, for cloth that must stay outside the legs.
+struct Sample {
+  V3 offset;
+  double along;
+  V3 outward;
+  double reach = 0;               // how far ahead along outward a leg is looked for
+  std::vector<double> clearance;  // how far off each of the chain's parts it keeps, data units
+};
+
+// How a chain's samples keep off the body: pushed out of the parts they
+// sink into (hair on the back and the shoulders), or pushed outwards past
+// the parts in front of them (cloth over the legs).
+enum Keep { KEEP_NONE, KEEP_OUT_OF, KEEP_OUTSIDE };
+
 struct Chain {
-  int parent;                // bone the chain hangs from
+  int parent = -1;           // bone the chain hangs from
   std::vector<int> bones;    // in order down the chain
   std::vector<V3> segments;  // each bone's segment in its own frame
-  double stiffness;          // pull toward the rest shape per substep
-  double damping;            // share of velocity lost per substep
-  double gravity;            // share of full gravity
-  Collide collide;
-  double cone;  // largest bend away from the rest shape, radians
+  double stiffness = 0;      // pull toward the rest shape per substep
+  double damping = 0;        // share of velocity lost per substep
+  double gravity = 0;        // share of full gravity
+  Collide collide = NONE;
+  double cone = 0;  // largest bend away from the rest shape, radians
+  // Largest swing outwards (along `outward`, bone frame) from the rest
+  // shape, radians: a hem that stays a hem in a fast turn. Pushes by the
+  // legs go beyond it.
+  double flare = M_PI;
+  double swing = M_PI / 2;     // largest turn of any bone from the chain's rest shape, radians
+  double sideways = M_PI / 2;  // largest sideways swing from it, radians
+  double fold = M_PI;          // largest bend on the bone above, pushed or not
+  double lift = M_PI;          // largest turn from the chain's rest shape, pushed or not
+  V3 outward;
+  Keep keep = KEEP_NONE;
+  std::vector<std::vector<Sample>> samples;  // per bone
+  struct Bounds {
+    V3 centre;
+    double radius = 0;
+  };
+  std::vector<Bounds> bounds;  // per bone, round its samples
+  std::vector<int> parts;      // body parts the samples keep off
 };
+
+// Each sample keeps clear of each part by up to `clearance` (the trunk's
+// by up to `trunkClearance`), but never by more than it does at rest: where
+// the cloth fits the hips it would otherwise be pushed off them for ever.
+// The trunk's surface melts towards hair lying on it, well outside the
+// trunk's parts, so hair keeps the room it has at rest.
+void setClearance(Chain& c, const Shape& body, const RawSkeleton& s, double clearance, double trunkClearance) {
+  c.bounds.assign(c.samples.size(), {});
+  for (size_t b = 0; b < c.samples.size(); ++b) {
+    V3 sum;
+    for (const Sample& sm : c.samples[b]) sum += sm.offset;
+    c.bounds[b].centre = sum / std::max<double>(1, c.samples[b].size());
+    for (const Sample& sm : c.samples[b])
+      c.bounds[b].radius = std::max(c.bounds[b].radius, length(sm.offset - c.bounds[b].centre));
+  }
+  for (size_t b = 0; b < c.samples.size(); ++b)
+    for (Sample& sm : c.samples[b]) {
+      const V3 at = s.bones[c.bones[b]].joint + sm.offset;
+      sm.clearance.clear();
+      for (int i : c.parts) {
+        const Primitive& p = body.primitives[i];
+        const double most = p.bone == SPINE || p.bone == CHEST || p.bone == NECK ? trunkClearance : clearance;
+        sm.clearance.push_back(std::clamp(primitiveDistance(p, at) - 0.2, 0.0, most));
+      }
+    }
+}
 
 V3 tipSegment(const Rig& rig, int bone, double share) {
   // A last bone has no child: continue the direction of the segment before.
@@ -27,12 +89,76 @@ V3 tipSegment(const Rig& rig, int bone, double share) {
   return normalized(before) * (length(before) * share);
 }
 
+bool onLeg(int bone) { return (bone >= THIGH_L && bone <= SHIN_L) || (bone >= THIGH_R && bone <= SHIN_R); }
+bool underHairAtRest(int bone) {
+  return bone == SPINE || bone == CHEST || bone == NECK || bone == CLAVICLE_L || bone == CLAVICLE_R ||
+         bone == UPPER_ARM_L || bone == UPPER_ARM_R;
+}
+
+// The parts of the figure that a chain's samples keep off.
+std::vector<int> partsOn(const Shape& body, bool (*which)(int)) {
+  std::vector<int> out;
+  for (size_t i = 0; i < body.primitives.size(); ++i)
+    if (which(body.primitives[i].bone)) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+// Points round the cloth's wall over one chain bone, from the generator's
+// bell: across the front (or the back) half, every quarter of the way down
+// the bone.
+std::vector<Sample> wallSamples(const Bell& b, V3 start, V3 segment, bool front) {
+  std::vector<Sample> out;
+  for (double along : {0.25, 0.5, 0.75, 1.0}) {
+    const double y = start.y + segment.y * along;
+    for (double deg : {-60.0, -45.0, -30.0, -15.0, 0.0, 15.0, 30.0, 45.0, 60.0}) {
+      const double phi = (front ? 0.0 : M_PI) + deg * DEG;
+      const double bottom = bellBottom(b, std::cos(phi));
+      const double share = std::clamp((b.top - y) / (b.top - bottom), 0.0, 1.0);
+      const double f = std::pow(share, b.flare);
+      const double rx = b.topRx + (b.hemRx - b.topRx) * f, rz = b.topRz + (b.hemRz - b.topRz) * f;
+      const double zc = b.topZ + (b.hemZ - b.topZ) * share;
+      const V3 at{rx * std::sin(phi), y, zc + rz * std::cos(phi)};
+      // Pushed straight out in front (or behind), the way the chain swings,
+      // looking well ahead for a leg coming through.
+      out.push_back({at - start, along, {0, 0, front ? 1.0 : -1.0}, 14.0, {}});
+    }
+  }
+  return out;
+}
+
+// Points round a hair bone's piece of the figure: two rings round its
+// ellipsoid, between its middle and either end.
+std::vector<Sample> hairSamples(const Shape& body, int bone, V3 start, V3 segment) {
+  std::vector<Sample> out;
+  for (const Primitive& p : body.primitives) {
+    if (p.bone != bone || p.kind != Primitive::ELLIPSOID) continue;
+    for (double y : {-0.6, -0.2, 0.2, 0.6})
+      for (int k = 0; k < 8; ++k) {
+        const double a = k * M_PI / 4, ring = std::sqrt(1 - y * y);
+        // The hair's thin edges give way round an arm; only its body is
+        // kept off.
+        const V3 local{0.7 * p.radii.x * ring * std::cos(a), p.radii.y * y, p.radii.z * ring * std::sin(a)};
+        const V3 at = p.centre + rotate(p.frame, local);
+        const double along = std::clamp(dot(at - start, segment) / dot(segment, segment), 0.5, 1.0);
+        out.push_back({at - start, along, normalized(rotate(p.frame, local)), 0.0, {}});
+      }
+  }
+  return out;
+}
+
 std::vector<Chain> makeChains(const Rig& rig, bool girl) {
+  const Figure figure = makeFigure(rig.skeleton);
   std::vector<Chain> chains;
   auto add = [&](int parent, std::vector<int> bones, double tipShare, double stiffness, double damping, double gravity,
                  Collide collide) {
-    Chain c{parent,  bones,   {},      stiffness,
-            damping, gravity, collide, collide == LEGS_FRONT || collide == LEGS_BACK ? 50 * DEG : 65 * DEG};
+    Chain c;
+    c.parent = parent;
+    c.bones = bones;
+    c.stiffness = stiffness;
+    c.damping = damping;
+    c.gravity = gravity;
+    c.collide = collide;
+    c.cone = collide == LEGS_FRONT || collide == LEGS_BACK ? 50 * DEG : 65 * DEG;
     for (size_t i = 0; i < bones.size(); ++i) {
       if (i + 1 < bones.size())
         c.segments.push_back(rig.offset[bones[i + 1]]);
@@ -43,9 +169,21 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     }
     chains.push_back(c);
   };
+  // Long hair lies on the back and the shoulders but never sinks into them.
+  auto keepHairOff = [&](Chain& c) {
+    c.keep = KEEP_OUT_OF;
+    c.parts = partsOn(figure.body, underHairAtRest);
+    for (size_t i = 0; i < c.bones.size(); ++i)
+      c.samples.push_back(hairSamples(figure.body, c.bones[i], rig.skeleton.bones[c.bones[i]].joint, c.segments[i]));
+    // Hair and arms melt into surfaces up to a unit outside their parts.
+    setClearance(c, figure.body, rig.skeleton, 1.0, 3.0);
+  };
   const double hairSoft = girl ? 1.0 : 2.0;  // the boy's short hair is springier
   if (girl) {
-    add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.05, 0.12, 0.5, HEAD_SPHERE);
+    // The ponytail: a soft, lightly damped spring that lags behind the
+    // head's moves and swings past its rest before it settles.
+    add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.035, 0.07, 0.5, HEAD_SPHERE);
+    keepHairOff(chains.back());
   } else {
     // Short hair at the nape: it barely swings and stops quickly, or it
     // drags the neck's skin with it.
@@ -53,15 +191,32 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     chains.back().cone = 15 * DEG;
   }
   add(HEAD, {HAIR_LEFT_1, HAIR_LEFT_2}, 0.9, 0.08 * hairSoft, 0.12, 0.5, NONE);
+  if (girl) keepHairOff(chains.back());
   add(HEAD, {HAIR_RIGHT_1, HAIR_RIGHT_2}, 0.9, 0.08 * hairSoft, 0.12, 0.5, NONE);
+  if (girl) keepHairOff(chains.back());
   add(HEAD, {FRINGE}, 1.0, 0.25, 0.15, 0.3, NONE);
   // Skirt panels swing more than a jacket, but hang: gravity and the pull
   // toward the rest shape win over the body's motion.
   const double clothStiff = girl ? 0.09 : 0.12, clothDamp = girl ? 0.2 : 0.15;
-  add(CLOTH_ROOT, {CLOTH_FRONT_1, CLOTH_FRONT_2, CLOTH_FRONT_3, CLOTH_FRONT_4}, 0.85, clothStiff, clothDamp, 1.0,
-      LEGS_FRONT);
-  add(CLOTH_ROOT, {CLOTH_BACK_1, CLOTH_BACK_2, CLOTH_BACK_3, CLOTH_BACK_4}, 0.85, clothStiff, clothDamp, 1.0,
-      LEGS_BACK);
+  for (bool front : {true, false}) {
+    const int first = front ? CLOTH_FRONT_1 : CLOTH_BACK_1;
+    add(CLOTH_ROOT, {first, first + 1, first + 2, first + 3}, 0.85, clothStiff, clothDamp, 1.0,
+        front ? LEGS_FRONT : LEGS_BACK);
+    Chain& c = chains.back();
+    // The wall over the thighs goes out in front of them (behind them at
+    // the back), however far the cloth must bend for it.
+    c.keep = KEEP_OUTSIDE;
+    c.parts = partsOn(figure.body, onLeg);
+    c.outward = {0, 0, front ? 1.0 : -1.0};
+    c.flare = (girl ? 35 : 22) * DEG;
+    c.swing = (girl ? 55 : 45) * DEG;
+    c.sideways = 12 * DEG;
+    c.fold = 70 * DEG;
+    c.lift = 80 * DEG;
+    for (size_t i = 0; i < c.bones.size(); ++i)
+      c.samples.push_back(wallSamples(figure.cloth.bell, rig.skeleton.bones[c.bones[i]].joint, c.segments[i], front));
+    setClearance(c, figure.body, rig.skeleton, 1.2, 1.2);
+  }
   return chains;
 }
 
@@ -80,27 +235,70 @@ Body between(const SolvedPose& a, const SolvedPose& b, double t) {
   return out;
 }
 
-// The legs' surface in front of (sign +1) or behind (-1) the body at height y,
-// along the pelvis's forward direction; false when y is outside the legs.
-bool legSurface(const Rig& rig, const Body& body, double y, double sign, V3 forward, double* along) {
-  bool found = false;
-  double best = 0;
-  const double radius = 0.16 * rig.thighLength;
-  for (int side = 0; side < 2; ++side) {
-    const int t = side == 0 ? THIGH_L : THIGH_R;
-    const V3 pts[3] = {body.joint[t], body.joint[t + 1], body.joint[t + 2]};
-    for (int k = 0; k < 2; ++k) {
-      const V3 a = pts[k], b = pts[k + 1];
-      const double lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
-      if (y < lo || y > hi || hi - lo < 1e-6) continue;
-      const V3 p = lerp(a, b, (y - a.y) / (b.y - a.y));
-      const double z = dot(p, forward) + sign * radius * (k == 0 ? 1.0 : 0.8);
-      if (!found || sign * z > sign * best) best = z;
-      found = true;
+// The figure's parts as they stand in one substep: a point of the world is
+// judged in its part's bind pose, carried back through the part's bone.
+struct PosedParts {
+  const Rig& rig;
+  const std::vector<Primitive>& parts;
+  std::vector<V3> centre;
+  std::vector<double> radius;
+  const Body* body = nullptr;
+  std::array<QD, BONE_COUNT> back;  // per bone, from the world back to its bind pose
+
+  PosedParts(const Rig& r, const std::vector<Primitive>& p) : rig(r), parts(p), centre(p.size()), radius(p.size()) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const Primitive& q = p[i];
+      if (q.kind == Primitive::CONE)
+        centre[i] = lerp(q.a, q.b, 0.5), radius[i] = 0.5 * length(q.b - q.a) + std::max(q.ra, q.rb);
+      else
+        centre[i] = q.centre, radius[i] = std::max({q.radii.x, q.radii.y, q.radii.z});
     }
   }
-  *along = best;
-  return found;
+  void pose(const Body& b) {
+    body = &b;
+    for (int i = 0; i < BONE_COUNT; ++i) back[i] = conj(turn(i));
+  }
+  QD turn(int bone) const { return body->world[bone] * conj(rig.bindWorld[bone]); }
+  V3 bindJoint(int bone) const { return rig.skeleton.bones[bone].joint; }
+  V3 toBind(int bone, V3 p) const { return bindJoint(bone) + rotate(back[bone], p - body->joint[bone]); }
+  V3 posedCentre(int i) const {
+    const int b = parts[i].bone;
+    return body->joint[b] + rotate(turn(b), centre[i] - bindJoint(b));
+  }
+  double distance(int i, V3 p) const { return primitiveDistance(parts[i], toBind(parts[i].bone, p)); }
+  V3 gradient(int i, V3 p) const {
+    const double h = 0.05;
+    const V3 g{distance(i, p + V3{h, 0, 0}) - distance(i, p - V3{h, 0, 0}),
+               distance(i, p + V3{0, h, 0}) - distance(i, p - V3{0, h, 0}),
+               distance(i, p + V3{0, 0, h}) - distance(i, p - V3{0, 0, h})};
+    return length(g) > 1e-12 ? normalized(g) : V3{0, 1, 0};
+  }
+};
+
+double segmentPointDistance(V3 a, V3 b, V3 p) {
+  const V3 ab = b - a;
+  const double l2 = dot(ab, ab);
+  const double t = l2 > 1e-12 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+  return length(p - (a + ab * t));
+}
+
+// How far q must go along n to stand clear of part i, looking up to reach
+// ahead: 0 when the part is not in the way. A part that q only grazes from
+// the side is not in the way: going along n would hardly take q off it.
+double clearAlong(const PosedParts& parts, int i, V3 q, V3 n, double clearance, double reach) {
+  double t = 0, d = parts.distance(i, q);
+  if (d < clearance && d > 0 && dot(parts.gradient(i, q), n) < 0.5) return 0;
+  for (int k = 0; k < 24 && d >= clearance; ++k) {
+    t += std::max(d - clearance, 0.1);
+    if (t > reach) return 0;
+    d = parts.distance(i, q + n * t);
+  }
+  if (d >= clearance) return 0;
+  for (int k = 0; k < 48 && d < clearance; ++k) {
+    t += std::max(clearance - d, 0.05);
+    d = parts.distance(i, q + n * t);
+  }
+  return t;
 }
 
 }  // namespace
@@ -111,6 +309,9 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
   if (timeline.empty()) return;
   const bool girl = rig.skeleton.character == Character::GIRL;
   std::vector<Chain> chains = makeChains(rig, girl);
+  const Figure figure = makeFigure(rig.skeleton);
+  PosedParts parts(rig, figure.body.primitives);
+  std::vector<V3> partCentre(figure.body.primitives.size());
   const int substeps = 4;
   const double dt = 1.0 / (fps * substeps);
   const V3 gravity{0, -981.0, 0};
@@ -122,7 +323,60 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
   };
   std::vector<State> states(chains.size());
 
+  // The push on a bone's end that takes its samples clear of the body, with
+  // the bone turned to point along dir.
+  std::vector<size_t> nearParts(figure.body.primitives.size());
+  auto keepOff = [&](const Chain& ch, size_t bone, V3 start, QD world) {
+    V3 best;
+    double bestLength = 0;
+    const QD turn = world * conj(rig.bindWorld[ch.bones[bone]]);
+    const V3 dir = normalized(rotate(turn, ch.segments[bone]));
+    // Only the parts that the bone's samples could reach.
+    const double reach = ch.keep == KEEP_OUTSIDE ? 14.0 : 0.0;
+    const V3 around = start + rotate(turn, ch.bounds[bone].centre);
+    size_t nearCount = 0;
+    for (size_t k = 0; k < ch.parts.size(); ++k) {
+      const int i = ch.parts[k];
+      if (length(around - partCentre[i]) <= ch.bounds[bone].radius + parts.radius[i] + reach + 3.0)
+        nearParts[nearCount++] = k;
+    }
+    if (nearCount == 0) return best;
+    for (const Sample& sm : ch.samples[bone]) {
+      const V3 q = start + rotate(turn, sm.offset);
+      V3 push;
+      if (ch.keep == KEEP_OUTSIDE) {
+        const V3 n = rotate(turn, sm.outward);
+        for (size_t j = 0; j < nearCount; ++j) {
+          const size_t k = nearParts[j];
+          const int i = ch.parts[k];
+          if (segmentPointDistance(q, q + n * sm.reach, partCentre[i]) > parts.radius[i] + sm.clearance[k]) continue;
+          const double t = clearAlong(parts, i, q, n, sm.clearance[k], sm.reach);
+          if (t > length(push)) push = n * t;
+        }
+      } else {
+        for (size_t j = 0; j < nearCount; ++j) {
+          const size_t k = nearParts[j];
+          const int i = ch.parts[k];
+          const double room = sm.clearance[k];
+          if (length(q - partCentre[i]) > parts.radius[i] + room) continue;
+          const double d = parts.distance(i, q);
+          if (d < room && room - d > length(push)) push = parts.gradient(i, q) * (room - d);
+        }
+      }
+      // Only the push across the bone turns it; its end moves by the push
+      // over the sample's share of the way down.
+      const V3 across = (push - dir * dot(push, dir)) / sm.along;
+      if (length(across) > bestLength) bestLength = length(across), best = across;
+    }
+    // Hair is eased off the body over a few substeps rather than flung;
+    // cloth goes where the legs push it at once.
+    const double most = ch.keep == KEEP_OUT_OF ? 0.5 * length(ch.segments[bone]) : 1e9;
+    return bestLength > most ? best * (most / bestLength) : best;
+  };
+
   auto step = [&](const Body& body, bool record, SolvedPose* out) {
+    parts.pose(body);
+    for (size_t i = 0; i < partCentre.size(); ++i) partCentre[i] = parts.posedCentre(static_cast<int>(i));
     for (size_t c = 0; c < chains.size(); ++c) {
       const Chain& ch = chains[c];
       State& s = states[c];
@@ -155,11 +409,10 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
         s.p[i] = s.p[i] + v + gravity * (ch.gravity * dt * dt);
       }
       QD parentWorld = body.world[ch.parent];
-      V3 flatForward = rotate(body.world[HIPS], {0, 0, 1});
-      flatForward.y = 0;
-      flatForward = normalized(flatForward);
+      QD chainRest = body.world[ch.parent];  // the whole chain at rest
       for (size_t i = 1; i <= m; ++i) {
         const QD rest = parentWorld * rig.bindLocal[ch.bones[i - 1]];
+        chainRest = chainRest * rig.bindLocal[ch.bones[i - 1]];
         const V3 seg = rotate(rest, ch.segments[i - 1]);
         const V3 target = s.p[i - 1] + seg;
         s.p[i] = s.p[i] + (target - s.p[i]) * ch.stiffness;
@@ -173,22 +426,12 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
             s.prev[i] = s.prev[i] + (moved - s.p[i]);
             s.p[i] = moved;
           }
-        } else if (ch.collide == LEGS_FRONT || ch.collide == LEGS_BACK) {
-          const double sign = ch.collide == LEGS_FRONT ? 1.0 : -1.0;
-          double surface;
-          if (legSurface(rig, body, s.p[i].y, sign, flatForward, &surface)) {
-            const double z = dot(s.p[i], flatForward);
-            if (sign * z < sign * surface) {
-              const V3 push = flatForward * (surface - z);
-              s.p[i] = s.p[i] + push;
-              s.prev[i] = s.prev[i] + push;
-            }
-          }
         }
         const V3 d = s.p[i] - s.p[i - 1];
         const double len = length(seg);
         V3 dir = length(d) > 1e-9 ? normalized(d) : normalized(seg);
-        // Hair and cloth bend only so far from their rest shape.
+        // Hair and cloth bend only so far from their rest shape, and a hem
+        // swings out only so far.
         const V3 restDir = normalized(seg);
         const double bend = std::acos(std::clamp(dot(dir, restDir), -1.0, 1.0));
         if (bend > ch.cone) {
@@ -196,7 +439,61 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
           if (length(axis) < 1e-9) axis = cross(restDir, V3{1, 0, 0});
           dir = rotate(axisAngle(axis, ch.cone), restDir);
         }
-        s.p[i] = s.p[i - 1] + dir * len;
+        if (ch.flare < M_PI) {
+          // Measured from the whole chain's rest shape, or the swings of
+          // the bones above add up.
+          const V3 hang = normalized(rotate(chainRest, ch.segments[i - 1]));
+          V3 out = rotate(chainRest, ch.outward);
+          out = normalized(out - hang * dot(out, hang));
+          const V3 side = cross(hang, out);
+          double a = dot(dir, hang), b = dot(dir, out), c = dot(dir, side);
+          if (b > 0 && (a <= 0 || b > a * std::tan(ch.flare))) {
+            a = std::cos(ch.flare);
+            b = std::sin(ch.flare);
+          }
+          // A panel swinging sideways would open its side over the legs.
+          if (a > 0 && std::fabs(c) > a * std::tan(ch.sideways)) c = std::copysign(a * std::tan(ch.sideways), c);
+          // Nor does it swing round further than that from its hang.
+          const double across = std::sqrt(b * b + c * c), most = std::tan(ch.swing);
+          if (a <= 0 || across > a * most) {
+            const double k = std::max(a, 0.0) * most / std::max(across, 1e-12);
+            if (a <= 0)
+              a = std::cos(ch.swing), b *= most * a / std::max(across, 1e-12), c *= most * a / std::max(across, 1e-12);
+            else
+              b *= k, c *= k;
+          }
+          dir = normalized(hang * a + out * b + side * c);
+        }
+        // Then off the body, which may bend it further.
+        const V3 before = s.p[i - 1] + dir * len;
+        V3 end = before;
+        if (ch.keep != KEEP_NONE)
+          for (int k = 0; k < 3; ++k) {
+            const V3 push = keepOff(ch, i - 1, s.p[i - 1], normalized(rotationBetween(seg, dir) * rest));
+            if (length(push) < 1e-6) break;
+            end = end + push;
+            dir = normalized(end - s.p[i - 1]);
+            end = s.p[i - 1] + dir * len;
+          }
+        // However hard it is pushed, the top bone of a hem stays within its
+        // swing and no bone folds further than a hinge would on the one
+        // above, or the cloth folds flat onto itself.
+        if (ch.flare < M_PI) {
+          const V3 hang = normalized(rotate(chainRest, ch.segments[i - 1]));
+          auto limit = [&](V3 from, double most) {
+            const double bend = std::acos(std::clamp(dot(dir, from), -1.0, 1.0));
+            if (bend <= most) return;
+            V3 axis = cross(from, dir);
+            if (length(axis) < 1e-9) axis = cross(from, V3{1, 0, 0});
+            dir = rotate(axisAngle(normalized(axis), most), from);
+          };
+          limit(restDir, ch.fold);
+          limit(hang, i == 1 ? ch.swing : ch.lift);
+          end = s.p[i - 1] + dir * len;
+        }
+        // Pushed without gaining speed from the push.
+        s.prev[i] = s.prev[i] + (end - before);
+        s.p[i] = end;
         const QD w = normalized(rotationBetween(seg, dir) * rest);
         s.world[i - 1] = w;
         if (record) out->local[ch.bones[i - 1]] = normalized(conj(parentWorld) * w);
