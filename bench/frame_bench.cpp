@@ -18,6 +18,7 @@
 #include "scenery/camera.h"
 #include "scenery/overlay.h"
 #include "scenery/slideshow.h"
+#include "scenery/textures.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
@@ -141,6 +142,43 @@ void BM_SceneStartUp(benchmark::State& state) {
   }
 }
 
+// One background picture's texture from its decoded pixels: arg 0 our
+// levels handed to GL, arg 1 the GL utility library building them.
+void BM_BackgroundMipmaps(benchmark::State& state) {
+  if (!ready(state)) return;
+  PreparedPicture picture;
+  preparePicture(&picture, sceneryBitmapIds[0][0]);
+  if (!picture.loaded) {
+    state.SkipWithError("no background picture");
+    return;
+  }
+  const MipmapLevel& top = picture.mipmaps.levels[0];
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      MipmapChain chain;
+      buildMipmapChain(&chain, top.pixels, top.width, top.height, 3);
+      uploadMipmaps(chain, GL_RGB, GL_RGB);
+    } else {
+      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, top.width, top.height, GL_RGB, GL_UNSIGNED_BYTE, top.pixels.data());
+    }
+    glFinish();
+  }
+  glDeleteTextures(1, &name);
+}
+
+// Decoding one background picture and building its levels, no GL.
+void BM_PreparePicture(benchmark::State& state) {
+  if (!ready(state)) return;
+  for (auto _ : state) {
+    PreparedPicture picture;
+    preparePicture(&picture, sceneryBitmapIds[0][0]);
+    benchmark::DoNotOptimize(picture.mipmaps.levels.data());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -162,4 +200,6 @@ BENCHMARK(BM_Background)
     ->UseRealTime();
 BENCHMARK(BM_Character)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Overlay)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BackgroundMipmaps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreparePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneStartUp)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);

@@ -13,9 +13,11 @@
 #                       [--warmup 3] [--build build/release]
 #                       [--also LABEL=BUILD_DIR]...
 #                       [--peers "juggler3d sproingies glslideshow"]
-#                       [--orvae-args "-no-logo ..."]
+#                       [--orvae-args "-no-logo ..."] [--startup-runs N]
 # --also adds the orvae of another build as a row of its own (a branch to
-# compare with, say), measured right after the first.
+# compare with, say), measured right after the first. --startup-runs N
+# also starts each orvae N more times, each ended at its first swap, and
+# prints the start-up's min, median and max; --peers "" leaves the peers out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +28,7 @@ build=build/release
 also=()
 peers="juggler3d sproingies glslideshow"
 orvae_args=""
+startup_runs=0
 hack_dir=/usr/libexec/xscreensaver
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -36,7 +39,8 @@ while [ $# -gt 0 ]; do
     --also) also+=("$2"); shift 2 ;;
     --peers) peers=$2; shift 2 ;;
     --orvae-args) orvae_args=$2; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --startup-runs) startup_runs=$2; shift 2 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "peers.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -133,6 +137,42 @@ measure() {
     }'
 }
 
+# startup_series NAME COMMAND...: $startup_runs starts to the first swap,
+# each program ended there; one line of min, median and max in ms.
+startup_series() {
+  local name=$1 line loaded first
+  shift
+  : >"$work/startups"
+  for _ in $(seq "$startup_runs"); do
+    rm -f "$work"/swaps.*
+    env HOME="$work/home" XDG_CONFIG_HOME= DISPLAY=":$display_number" SWAP_COUNT_DIR="$work" \
+      LD_PRELOAD="$work/swap_count.so" "$@" >"$work/$name.log" 2>&1 </dev/null &
+    prog_pid=$!
+    first=0
+    for _ in $(seq 500); do
+      # The counter makes its file at loading and fills it at the first swap.
+      read -r _ loaded first _ <<<"$(swaps "$prog_pid")"
+      first=${first:-0}
+      [ "$first" != 0 ] && break
+      kill -0 "$prog_pid" 2>/dev/null || break
+      sleep 0.01
+    done
+    kill "$prog_pid" 2>/dev/null || true
+    wait "$prog_pid" 2>/dev/null || true
+    prog_pid=""
+    if [ "$first" = 0 ]; then
+      echo "peers.sh: $name swapped no frame:" >&2
+      cat "$work/$name.log" >&2
+      return 1
+    fi
+    echo "$(((first - loaded) / 1000))" >>"$work/startups"
+  done
+  sort -n "$work/startups" | awk -v name="$name" '{ t[NR] = $1 / 1000 } END {
+    median = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+    printf "start-up of %s, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", name, NR, t[1], median, t[NR]
+  }'
+}
+
 print_table() {
   awk '
     { name[NR] = $1; fps[NR] = $2; pms[NR] = $3; xms[NR] = $4; pc[NR] = $5; xc[NR] = $6; rss[NR] = $7; up[NR] = $8
@@ -169,10 +209,21 @@ for size in "${size_list[@]}"; do
       echo "peers.sh: $peer is not installed (apt-get install xscreensaver-gl): skipped" >&2
     fi
   done
+  startups=$work/startups_$size
+  : >"$startups"
+  if [ "$startup_runs" -gt 0 ]; then
+    # shellcheck disable=SC2086
+    startup_series orvae "$orvae" -root $orvae_args >>"$startups" || true
+    for a in "${also[@]}"; do
+      # shellcheck disable=SC2086
+      startup_series "${a%%=*}" "${a#*=}/src/orvae" -root $orvae_args >>"$startups" || true
+    done
+  fi
   stop_xvfb
   echo
   echo "$size on Xvfb"
-  print_table "$rows"
+  [ -s "$rows" ] && print_table "$rows"
+  cat "$startups"
 done
 echo
 echo "cpu ms/f: CPU of the program per frame it swapped, all threads; xvfb ms/f: the X server's per that frame;"

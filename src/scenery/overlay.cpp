@@ -4,6 +4,7 @@
 
 #include "base/random.h"
 #include "runtime/scene_state.h"
+#include "scenery/textures.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void stepOverlay(OverlayState* state, int width, int height) {
 
 void drawLogoOverlay() {
   stepOverlay(&overlayState, sceneState.windowWidth, sceneState.windowHeight);
-  glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[4]);
+  bindTexture(sceneState.sceneryTextures[4]);
   glEnable(GL_BLEND);
   // frame = picture + frame * (1 - picture): black leaves the frame as it was.
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR);

@@ -3,6 +3,7 @@
 #include "base/gl.h"
 
 #include "runtime/scene_state.h"
+#include "scenery/textures.h"
 
 SlideshowState slideshowState = {0, 0, 0, 0.0f};
 
@@ -77,13 +78,13 @@ void drawBackground() {
   if (draw.blended) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[draw.previous]);
+    bindTexture(sceneState.sceneryTextures[draw.previous]);
     drawTexturedQuad(screen, whole, draw.previousAlpha);
-    glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[draw.current]);
+    bindTexture(sceneState.sceneryTextures[draw.current]);
     drawTexturedQuad(screen, whole, draw.currentAlpha);
     glDisable(GL_BLEND);
   } else {
-    glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[draw.current]);
+    bindTexture(sceneState.sceneryTextures[draw.current]);
     drawTexturedQuad(screen, whole, 1.0f);
   }
   glColor3f(1.0f, 1.0f, 1.0f);

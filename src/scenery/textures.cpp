@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "base/trace.h"
 #include "character/catalogue.h"
@@ -28,10 +29,17 @@ int bitmapTextureSize(int m) {
 
 namespace {
 
-// Hands rows of any width to GL: RGB rows narrower than 4 pixels are not
-// 4-byte aligned, which GL's default unpacking assumes.
-void buildMipmaps(GLint components, int width, int height, GLenum format, const unsigned char* pixels,
-                  int bytesPerPixel) {
+// Levels made at start-up that go to GL when their texture is first bound.
+struct WaitingTexture {
+  uint32_t name = 0;
+  MipmapChain mipmaps;
+};
+WaitingTexture waiting[SCENERY_TEXTURE_COUNT];
+
+// gluBuild2DMipmaps with rows of any width: RGB rows narrower than 4 pixels
+// are not 4-byte aligned, which GL's default unpacking assumes.
+void buildMipmapsWithGlu(GLint components, int width, int height, GLenum format, const unsigned char* pixels,
+                         int bytesPerPixel) {
   GLint alignment = 4;
   bool aligned = (width * bytesPerPixel) % 4 == 0;
   if (!aligned) {
@@ -57,12 +65,35 @@ void newTexture(uint32_t* name, GLint wrap) {
 
 }  // namespace
 
-bool loadBitmapTexture(int32_t id, uint32_t* name) {
+void uploadMipmaps(const MipmapChain& chain, int components, unsigned format) {
+  if (chain.levels.empty()) return;
+  const MipmapLevel& top = chain.levels[0];
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  // GLU rescales a picture whose sides are not powers of two or too large
+  // for GL; only its box-filtered halvings are ours to make.
+  if (!isCompleteChain(chain) || top.width > maxSize || top.height > maxSize) {
+    buildMipmapsWithGlu(components, top.width, top.height, format, top.pixels.data(), chain.channels);
+    return;
+  }
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (size_t n = 0; n < chain.levels.size(); ++n) {
+    const MipmapLevel& level = chain.levels[n];
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(n), components, level.width, level.height, 0, format,
+                 GL_UNSIGNED_BYTE, level.pixels.data());
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+void preparePicture(PreparedPicture* out, int32_t id) {
+  *out = PreparedPicture{};
   BitmapPixels natural;
-  if (!loadPlatformBitmap(id, 0, 0, &natural)) return false;
+  if (!loadPlatformBitmap(id, 0, 0, &natural)) return;
   int m = natural.width < natural.height ? natural.width : natural.height;
   int s = bitmapTextureSize(m);
-  if (s < 1) return false;
+  if (s < 1) return;
 
   BitmapPixels square;
   if (natural.width == s && natural.height == s) {
@@ -71,13 +102,50 @@ bool loadBitmapTexture(int32_t id, uint32_t* name) {
   } else {
     natural = BitmapPixels();
     // The loader stretches a picture that is not square; it never crops.
-    if (!loadPlatformBitmap(id, s, s, &square)) return false;
+    if (!loadPlatformBitmap(id, s, s, &square)) return;
   }
-  if (square.width != s || square.height != s || square.rgb.size() < static_cast<size_t>(s) * s * 3) return false;
+  if (square.width != s || square.height != s || square.rgb.size() < static_cast<size_t>(s) * s * 3) return;
+  square.rgb.resize(static_cast<size_t>(s) * s * 3);
+  out->loaded = buildMipmapChain(&out->mipmaps, std::move(square.rgb), s, s, 3);
+}
 
+bool loadBitmapTexture(int32_t id, uint32_t* name) {
+  PreparedPicture picture;
+  preparePicture(&picture, id);
+  if (!picture.loaded) return false;
   newTexture(name, GL_CLAMP);
-  buildMipmaps(GL_RGB, s, s, GL_RGB, square.rgb.data(), 3);
+  uploadMipmaps(picture.mipmaps, GL_RGB, GL_RGB);
   return true;
+}
+
+bool loadBitmapTextureOnFirstUse(int32_t id, uint32_t* name) {
+  PreparedPicture picture;
+  preparePicture(&picture, id);
+  if (!picture.loaded) return false;
+  newTexture(name, GL_CLAMP);
+  for (WaitingTexture& w : waiting) {
+    if (w.name != 0) continue;
+    w.name = *name;
+    w.mipmaps = std::move(picture.mipmaps);
+    return true;
+  }
+  uploadMipmaps(picture.mipmaps, GL_RGB, GL_RGB);  // no room to wait
+  return true;
+}
+
+void bindTexture(uint32_t name) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  if (name == 0) return;
+  for (WaitingTexture& w : waiting) {
+    if (w.name != name) continue;
+    uploadMipmaps(w.mipmaps, GL_RGB, GL_RGB);
+    w = WaitingTexture{};
+    return;
+  }
+}
+
+void dropWaitingTextures() {
+  for (WaitingTexture& w : waiting) w = WaitingTexture{};
 }
 
 void loadCharacterTexture(uint32_t* name) {
@@ -94,7 +162,11 @@ void loadCharacterTexture(uint32_t* name) {
     trace("texture resource load error\n");
     return;
   }
-  newTexture(name, GL_REPEAT);
-  buildMipmaps(GL_RGBA, width, height, GL_RGBA, rgba, 4);
+  const size_t rgbaBytes = static_cast<size_t>(width) * height * 4;
+  MipmapChain mipmaps;
+  bool built = buildMipmapChain(&mipmaps, std::vector<unsigned char>(rgba, rgba + rgbaBytes), width, height, 4);
   std::free(rgba);
+  if (!built) return;
+  newTexture(name, GL_REPEAT);
+  uploadMipmaps(mipmaps, GL_RGBA, GL_RGBA);
 }

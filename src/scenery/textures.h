@@ -4,6 +4,7 @@
 // character texture from an indexed "Texture" resource.
 #include <cstdint>
 
+#include "base/mipmaps.h"
 #include "scenery/indexed_texture.h"
 
 constexpr int SCENERY_TEXTURE_COUNT = 5;
@@ -19,6 +20,35 @@ int bitmapTextureSize(int m);
 // Builds a mipmapped RGB texture of bitmap resource id into *name. False
 // when the bitmap cannot be loaded; *name is then left as it was.
 bool loadBitmapTexture(int32_t id, uint32_t* name);
+
+// As loadBitmapTexture, with the name made and its parameters set at once,
+// but the levels handed to GL only when bindTexture first binds the name: a
+// start-up need not upload the pictures its first frame does not show.
+bool loadBitmapTextureOnFirstUse(int32_t id, uint32_t* name);
+
+// glBindTexture(GL_TEXTURE_2D, name), after handing GL the levels of name
+// if they are still waiting.
+void bindTexture(uint32_t name);
+
+// Forgets every waiting texture's levels: their context is going or gone.
+void dropWaitingTextures();
+
+// A scenery picture made ready for its texture without GL: loaded at the
+// texture's size, with its mipmap levels.
+struct PreparedPicture {
+  bool loaded = false;  // false: loadBitmapTexture fails for this id
+  MipmapChain mipmaps;
+};
+
+// Loads picture id and builds its levels, all that loadBitmapTexture does
+// before it needs GL.
+void preparePicture(PreparedPicture* out, int32_t id);
+
+// Builds the texture bound to GL_TEXTURE_2D from a chain's levels exactly as
+// gluBuild2DMipmaps builds it from level 0, which it is given instead when
+// the chain is not one that GL takes as it is.
+// components and format are GL enumerants (GL_RGB, GL_RGBA).
+void uploadMipmaps(const MipmapChain& chain, int components, unsigned format);
 
 // Builds the texture of the current selchara's character into *name. Boy
 // and girl only; a missing or rejected resource leaves *name alone and

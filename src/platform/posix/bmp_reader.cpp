@@ -33,14 +33,21 @@ bool reject(std::string* why, RgbBitmap* out, const char* format, ...) {
   return false;
 }
 
+// All 256 entries, so that any index byte has one: those past the stored
+// palette stay black rather than reading beyond it.
 struct Palette {
   Rgb8 colour[256] = {};
   uint32_t count = 0;
 };
 
-// Indices past the palette come out black rather than reading beyond it.
-inline void putIndex(unsigned char* px, const Palette& pal, unsigned index) {
-  const Rgb8 c = index < pal.count ? pal.colour[index] : Rgb8{};
+inline void putColour(unsigned char* px, const Rgb8& c) {
+  px[0] = c.r;
+  px[1] = c.g;
+  px[2] = c.b;
+}
+
+inline void putIndex(unsigned char* px, const Palette& pal, unsigned char index) {
+  const Rgb8& c = pal.colour[index];
   px[0] = c.r;
   px[1] = c.g;
   px[2] = c.b;
@@ -50,8 +57,11 @@ inline void putIndex(unsigned char* px, const Palette& pal, unsigned index) {
 bool decodeRle8(const unsigned char* src, size_t n, const Palette& pal, RgbBitmap* out, std::string* why) {
   const int w = out->width, h = out->height;
   unsigned char* rgb = out->rgb.data();
-  // Pixels the stream skips (end of line, delta) take palette entry 0.
-  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) putIndex(rgb + i * 3, pal, 0);
+  // Pixels the stream skips (end of line, delta) take palette entry 0; the
+  // caller's buffer is already black.
+  const Rgb8 background = pal.colour[0];
+  if (!(background == Rgb8{}))
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) putColour(rgb + i * 3, background);
   auto pixel = [&](int x, int y) { return rgb + (static_cast<size_t>(h - 1 - y) * w + x) * 3; };
   int x = 0, y = 0;
   size_t i = 0;
@@ -62,7 +72,10 @@ bool decodeRle8(const unsigned char* src, size_t n, const Palette& pal, RgbBitma
     if (count > 0) {
       if (y >= h) return reject(why, out, "RLE8 run past the last row");
       if (x + static_cast<int>(count) > w) return reject(why, out, "RLE8 run overflows row %d", y);
-      for (unsigned k = 0; k < count; ++k) putIndex(pixel(x++, y), pal, value);
+      unsigned char* p = pixel(x, y);
+      const Rgb8 c = pal.colour[value];
+      for (unsigned k = 0; k < count; ++k, p += 3) putColour(p, c);
+      x += static_cast<int>(count);
       continue;
     }
     if (value == 0) {  // end of line
@@ -87,7 +100,9 @@ bool decodeRle8(const unsigned char* src, size_t n, const Palette& pal, RgbBitma
     if (i + padded > n) return reject(why, out, "RLE8 absolute run truncated");
     if (y >= h) return reject(why, out, "RLE8 run past the last row");
     if (x + static_cast<int>(value) > w) return reject(why, out, "RLE8 run overflows row %d", y);
-    for (unsigned k = 0; k < value; ++k) putIndex(pixel(x++, y), pal, src[i + k]);
+    unsigned char* p = pixel(x, y);
+    for (unsigned k = 0; k < value; ++k, p += 3) putIndex(p, pal, src[i + k]);
+    x += static_cast<int>(value);
     i += padded;
   }
   return true;
