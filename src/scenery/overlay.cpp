@@ -4,7 +4,6 @@
 
 #include "base/random.h"
 #include "runtime/scene_state.h"
-#include "scenery/textures.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ void stepOverlay(OverlayState* state, int width, int height) {
 
 void drawLogoOverlay() {
   stepOverlay(&overlayState, sceneState.windowWidth, sceneState.windowHeight);
-  bindTexture(sceneState.sceneryTextures[4]);
+  glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[4]);
   glEnable(GL_BLEND);
   // frame = picture + frame * (1 - picture): black leaves the frame as it was.
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR);

@@ -3,7 +3,6 @@
 #include "base/gl.h"
 
 #include "runtime/scene_state.h"
-#include "scenery/textures.h"
 
 SlideshowState slideshowState = {0, 0, 0, 0.0f};
 
@@ -78,13 +77,13 @@ void drawBackground() {
   if (draw.blended) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    bindTexture(sceneState.sceneryTextures[draw.previous]);
+    glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[draw.previous]);
     drawTexturedQuad(screen, whole, draw.previousAlpha);
-    bindTexture(sceneState.sceneryTextures[draw.current]);
+    glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[draw.current]);
     drawTexturedQuad(screen, whole, draw.currentAlpha);
     glDisable(GL_BLEND);
   } else {
-    bindTexture(sceneState.sceneryTextures[draw.current]);
+    glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[draw.current]);
     drawTexturedQuad(screen, whole, 1.0f);
   }
   glColor3f(1.0f, 1.0f, 1.0f);

@@ -29,13 +29,6 @@ int bitmapTextureSize(int m) {
 
 namespace {
 
-// Levels made at start-up that go to GL when their texture is first bound.
-struct WaitingTexture {
-  uint32_t name = 0;
-  MipmapChain mipmaps;
-};
-WaitingTexture waiting[SCENERY_TEXTURE_COUNT];
-
 // gluBuild2DMipmaps with rows of any width: RGB rows narrower than 4 pixels
 // are not 4-byte aligned, which GL's default unpacking assumes.
 void buildMipmapsWithGlu(GLint components, int width, int height, GLenum format, const unsigned char* pixels,
@@ -116,36 +109,6 @@ bool loadBitmapTexture(int32_t id, uint32_t* name) {
   newTexture(name, GL_CLAMP);
   uploadMipmaps(picture.mipmaps, GL_RGB, GL_RGB);
   return true;
-}
-
-bool loadBitmapTextureOnFirstUse(int32_t id, uint32_t* name) {
-  PreparedPicture picture;
-  preparePicture(&picture, id);
-  if (!picture.loaded) return false;
-  newTexture(name, GL_CLAMP);
-  for (WaitingTexture& w : waiting) {
-    if (w.name != 0) continue;
-    w.name = *name;
-    w.mipmaps = std::move(picture.mipmaps);
-    return true;
-  }
-  uploadMipmaps(picture.mipmaps, GL_RGB, GL_RGB);  // no room to wait
-  return true;
-}
-
-void bindTexture(uint32_t name) {
-  glBindTexture(GL_TEXTURE_2D, name);
-  if (name == 0) return;
-  for (WaitingTexture& w : waiting) {
-    if (w.name != name) continue;
-    uploadMipmaps(w.mipmaps, GL_RGB, GL_RGB);
-    w = WaitingTexture{};
-    return;
-  }
-}
-
-void dropWaitingTextures() {
-  for (WaitingTexture& w : waiting) w = WaitingTexture{};
 }
 
 void loadCharacterTexture(uint32_t* name) {

@@ -21,18 +21,6 @@ int bitmapTextureSize(int m);
 // when the bitmap cannot be loaded; *name is then left as it was.
 bool loadBitmapTexture(int32_t id, uint32_t* name);
 
-// As loadBitmapTexture, with the name made and its parameters set at once,
-// but the levels handed to GL only when bindTexture first binds the name: a
-// start-up need not upload the pictures its first frame does not show.
-bool loadBitmapTextureOnFirstUse(int32_t id, uint32_t* name);
-
-// glBindTexture(GL_TEXTURE_2D, name), after handing GL the levels of name
-// if they are still waiting.
-void bindTexture(uint32_t name);
-
-// Forgets every waiting texture's levels: their context is going or gone.
-void dropWaitingTextures();
-
 // A scenery picture made ready for its texture without GL: loaded at the
 // texture's size, with its mipmap levels.
 struct PreparedPicture {

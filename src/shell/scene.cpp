@@ -103,16 +103,13 @@ void initScene(int width, int height) {
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 
   // Names from an earlier context mean nothing in this one.
-  dropWaitingTextures();
   for (uint32_t& name : sceneState.sceneryTextures) name = 0;
   sceneState.characterTexture = 0;
   sceneryTexturesBuilt = false;
   int32_t row = sceneState.selchara >= 0 && sceneState.selchara < 3 ? sceneState.selchara : 0;
   const int32_t* ids = sceneryBitmapIds[row];
   for (int i = 0; i < SCENERY_TEXTURE_COUNT; ++i) {
-    // A picture goes to GL when it is first drawn: the first frame shows at
-    // most three of the five.
-    if (!loadBitmapTextureOnFirstUse(ids[i], &sceneState.sceneryTextures[i])) return;
+    if (!loadBitmapTexture(ids[i], &sceneState.sceneryTextures[i])) return;
   }
   sceneryTexturesBuilt = true;
   loadCharacterTexture(&sceneState.characterTexture);
@@ -151,7 +148,6 @@ void drawFrame() {
 }
 
 void releaseScene() {
-  dropWaitingTextures();
   if (!characterBuilt) return;
   releaseCharacterBuffers();
   characterBuilt = false;
@@ -177,7 +173,6 @@ void sceneReshape(int width, int height) {
 void sceneDestroy() { releaseScene(); }
 
 void resetSceneRecords() {
-  dropWaitingTextures();
   resetSlideshow();
   resetOverlay();
   resetPlayer(motionPlayer);

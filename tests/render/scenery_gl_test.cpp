@@ -244,54 +244,6 @@ TEST_F(SceneryGl, TinyBitmapRowsArriveUnpadded) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
 }
 
-TEST_F(SceneryGl, TextureOnFirstUseGetsItsLevelsWhenFirstBound) {
-  auto levelWidth = [](GLint level) {
-    GLint width = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
-    return width;
-  };
-  auto image = [](GLint level, int side) {
-    std::vector<unsigned char> rgb(static_cast<size_t>(side) * side * 3, 7);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    return rgb;
-  };
-  GLuint now = texture(1);
-  uint32_t late = 0, other = 0;
-  ASSERT_TRUE(loadBitmapTextureOnFirstUse(1, &late));
-  ASSERT_TRUE(loadBitmapTextureOnFirstUse(1, &other));
-  ASSERT_NE(late, 0u);
-  EXPECT_EQ(requests.size(), 3u);  // loaded at once: a failure shows at start-up
-  GLint value = 0;
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
-  EXPECT_EQ(value, GL_CLAMP);  // the parameters are set at once
-  glBindTexture(GL_TEXTURE_2D, late);
-  EXPECT_EQ(levelWidth(0), 0);  // but no image until it is drawn
-
-  bindTexture(late);
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(static_cast<GLuint>(bound), late);
-  EXPECT_EQ(levelWidth(0), 8);
-  EXPECT_EQ(levelWidth(3), 1);
-  std::vector<std::vector<unsigned char>> lateLevels;
-  for (GLint n = 0; n < 4; ++n) lateLevels.push_back(image(n, 8 >> n));
-  glBindTexture(GL_TEXTURE_2D, now);
-  for (GLint n = 0; n < 4; ++n) EXPECT_EQ(image(n, 8 >> n), lateLevels[n]) << n;
-
-  // Dropped, a waiting texture stays without an image; bound, it is bound.
-  dropWaitingTextures();
-  bindTexture(other);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(static_cast<GLuint>(bound), other);
-  EXPECT_EQ(levelWidth(0), 0);
-
-  uint32_t missing = 9;
-  EXPECT_FALSE(loadBitmapTextureOnFirstUse(42, &missing));
-  EXPECT_EQ(missing, 9u);
-}
-
 TEST_F(SceneryGl, CharacterTextureKeepsPaletteAndAlpha) {
   sceneState.selchara = 2;
   uint32_t name = 0;
