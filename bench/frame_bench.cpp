@@ -147,7 +147,7 @@ void BM_SceneStartUp(benchmark::State& state) {
 void BM_BackgroundMipmaps(benchmark::State& state) {
   if (!ready(state)) return;
   PreparedPicture picture;
-  preparePicture(&picture, sceneryBitmapIds[0][0]);
+  preparePicture(&picture, sceneryBitmapIds[0][0], true);
   if (!picture.loaded) {
     state.SkipWithError("no background picture");
     return;
@@ -174,7 +174,7 @@ void BM_PreparePicture(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state) {
     PreparedPicture picture;
-    preparePicture(&picture, sceneryBitmapIds[0][0]);
+    preparePicture(&picture, sceneryBitmapIds[0][0], true);
     benchmark::DoNotOptimize(picture.mipmaps.levels.data());
   }
 }

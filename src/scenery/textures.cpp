@@ -80,7 +80,7 @@ void uploadMipmaps(const MipmapChain& chain, int components, unsigned format) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
-void preparePicture(PreparedPicture* out, int32_t id) {
+void preparePicture(PreparedPicture* out, int32_t id, bool allLevels) {
   *out = PreparedPicture{};
   BitmapPixels natural;
   if (!loadPlatformBitmap(id, 0, 0, &natural)) return;
@@ -99,15 +99,24 @@ void preparePicture(PreparedPicture* out, int32_t id) {
   }
   if (square.width != s || square.height != s || square.rgb.size() < static_cast<size_t>(s) * s * 3) return;
   square.rgb.resize(static_cast<size_t>(s) * s * 3);
-  out->loaded = buildMipmapChain(&out->mipmaps, std::move(square.rgb), s, s, 3);
+  if (allLevels) {
+    out->loaded = buildMipmapChain(&out->mipmaps, std::move(square.rgb), s, s, 3);
+    return;
+  }
+  out->mipmaps.channels = 3;
+  out->mipmaps.levels.push_back(MipmapLevel{s, s, std::move(square.rgb)});
+  out->loaded = true;
 }
 
 bool loadBitmapTexture(int32_t id, uint32_t* name) {
   PreparedPicture picture;
-  preparePicture(&picture, id);
+  preparePicture(&picture, id, false);
   if (!picture.loaded) return false;
   newTexture(name, GL_CLAMP);
-  uploadMipmaps(picture.mipmaps, GL_RGB, GL_RGB);
+  // The GL utility library builds the levels: the texture is the one its
+  // filter makes on this platform, whichever library that is.
+  const MipmapLevel& top = picture.mipmaps.levels[0];
+  buildMipmapsWithGlu(GL_RGB, top.width, top.height, GL_RGB, top.pixels.data(), 3);
   return true;
 }
 
@@ -125,11 +134,7 @@ void loadCharacterTexture(uint32_t* name) {
     trace("texture resource load error\n");
     return;
   }
-  const size_t rgbaBytes = static_cast<size_t>(width) * height * 4;
-  MipmapChain mipmaps;
-  bool built = buildMipmapChain(&mipmaps, std::vector<unsigned char>(rgba, rgba + rgbaBytes), width, height, 4);
-  std::free(rgba);
-  if (!built) return;
   newTexture(name, GL_REPEAT);
-  uploadMipmaps(mipmaps, GL_RGBA, GL_RGBA);
+  buildMipmapsWithGlu(GL_RGBA, width, height, GL_RGBA, rgba, 4);
+  std::free(rgba);
 }

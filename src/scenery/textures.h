@@ -28,13 +28,16 @@ struct PreparedPicture {
   MipmapChain mipmaps;
 };
 
-// Loads picture id and builds its levels, all that loadBitmapTexture does
-// before it needs GL.
-void preparePicture(PreparedPicture* out, int32_t id);
+// Loads picture id at its texture's size, all that loadBitmapTexture does
+// before it needs GL; with allLevels also builds its mipmap levels (which
+// the saver leaves to the GL utility library).
+void preparePicture(PreparedPicture* out, int32_t id, bool allLevels);
 
 // Builds the texture bound to GL_TEXTURE_2D from a chain's levels exactly as
-// gluBuild2DMipmaps builds it from level 0, which it is given instead when
-// the chain is not one that GL takes as it is.
+// Mesa's gluBuild2DMipmaps builds it from level 0, which it is given instead
+// when the chain is not one that GL takes as it is. For measuring and for
+// checking our levels against the library's; the saver's own textures are
+// built by the library itself.
 // components and format are GL enumerants (GL_RGB, GL_RGBA).
 void uploadMipmaps(const MipmapChain& chain, int components, unsigned format);
 

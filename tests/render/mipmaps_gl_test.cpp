@@ -110,7 +110,7 @@ TEST_F(MipmapsGl, ShippedPicturesGiveGlusLevels) {
   for (int32_t id : sceneryBitmapIds[0]) {
     SCOPED_TRACE(id);
     PreparedPicture picture;
-    preparePicture(&picture, id);
+    preparePicture(&picture, id, true);
     ASSERT_TRUE(picture.loaded);
     const MipmapLevel& top = picture.mipmaps.levels[0];
     compareWithGlu(top.pixels, top.width, top.height, 3);
