@@ -75,8 +75,8 @@ Styles girlStyles(const Rig& r) {
   n.armBase = -26 * DEG;
   n.elbowBase = 74 * DEG;
   n.elbowSwing = -20 * DEG;
-  n.armTwist = -0.6;
-  n.armAbduct = 13 * DEG;
+  n.armTwist = -0.35;
+  n.armAbduct = 24 * DEG;
   n.armCross = 10 * DEG;
   n.headNod = 1.2 * DEG;
   n.headPitch = w.headPitch;
