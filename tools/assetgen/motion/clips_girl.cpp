@@ -604,11 +604,13 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
     r.elbow = lerpd(r.elbow, (140 + 5 * stroke) * DEG, hair);
     r.twist = lerpd(r.twist, -35 * DEG, hair);
     // On the way up and down the arm swings out to the side, so that the
-    // turning forearm passes clear of the head.
-    const double passing = 4 * hair * (1 - hair);
-    r.abduct += 60 * DEG * passing;
-    r.wristFlex = lerpd(r.wristFlex, 25 * DEG, hair);
-    r.fingers = lerpd(r.fingers, 0.15, hair);
+    // turning forearm passes clear of the head; widest late on the way in,
+    // where the open hand would otherwise cut across above the ear.
+    const double late = hair * hair;
+    const double passing = 4 * late * (1 - late);
+    r.abduct += 90 * DEG * passing;
+    r.wristFlex = lerpd(r.wristFlex, 55 * DEG, hair);
+    r.fingers = lerpd(r.fingers, 0.3, hair);
     b.head = b.head * rotZ(-8 * DEG * hair) * rotX(2 * DEG * hair);
     b.neck = b.neck * rotZ(-4 * DEG * hair);
     // Foot to foot: the weight goes left, back to the right, twice.
