@@ -72,11 +72,14 @@ Styles girlStyles(const Rig& r) {
   n.armLag = 0.06;
   // The forearm swings with the upper arm, never carried level in front
   // palm up; the palms face the body and the hands are loosely closed.
+  // The elbows are carried a little out and the palms not turned fully in,
+  // so that at the low point of the swing the hands pass beside the hips
+  // and thighs rather than into them.
   n.armBase = -26 * DEG;
   n.elbowBase = 74 * DEG;
   n.elbowSwing = -20 * DEG;
-  n.armTwist = -0.6;
-  n.armAbduct = 13 * DEG;
+  n.armTwist = -0.35;
+  n.armAbduct = 24 * DEG;
   n.armCross = 10 * DEG;
   n.headNod = 1.2 * DEG;
   n.headPitch = w.headPitch;
@@ -466,11 +469,13 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   p.style = [s](double) { return s; };
   // Every step puts the foot where the standing pose has it, about the
   // hips as they are then, turned as the body is then.
-  auto placed = [&](const Stance& base, double plant, double lift, double t) {
+  auto placed = [&](const Stance& base, double plant, double lift, double t, double widen = 1) {
     Stance out = base;
     const V3 root = p.root(t);
     const double yaw = yawAt(t);
-    out.ground = V3{root.x, 0, root.z} + rotate(rotY(yaw), base.ground - stand.root);
+    V3 off = base.ground - stand.root;
+    off.x *= widen;
+    out.ground = V3{root.x, 0, root.z} + rotate(rotY(yaw), off);
     out.ground.y = 0;
     out.yaw = base.yaw + yaw;
     out.plant = plant;
@@ -485,8 +490,11 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   const Stance& lead = toHerLeft ? stand.left : stand.right;
   const Stance& trail = toHerLeft ? stand.right : stand.left;
   const int leadSide = toHerLeft ? 0 : 1;
-  Stance a0 = placed(lead, -1e6, 7, 0), a1 = placed(lead, 14, 24, 17), a2 = placed(lead, 31, 1e6, 40);
-  Stance b0 = placed(trail, -1e6, 15, 0), b1 = placed(trail, 22, 31, 26), b2 = placed(trail, 37, 1e6, 40);
+  // The steps in mid-turn are set wider, so that the swinging leg passes
+  // the planted one instead of through it.
+  const double wide = 2.2;
+  Stance a0 = placed(lead, -1e6, 7, 0), a1 = placed(lead, 14, 24, 17, wide), a2 = placed(lead, 31, 1e6, 40);
+  Stance b0 = placed(trail, -1e6, 15, 0), b1 = placed(trail, 22, 31, 26, wide), b2 = placed(trail, 37, 1e6, 40);
   a0.toeOff = b0.toeOff = 10 * DEG;
   p.feet[leadSide].stances = {a0, a1, a2};
   p.feet[1 - leadSide].stances = {b0, b1, b2};
@@ -604,11 +612,13 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
     r.elbow = lerpd(r.elbow, (140 + 5 * stroke) * DEG, hair);
     r.twist = lerpd(r.twist, -35 * DEG, hair);
     // On the way up and down the arm swings out to the side, so that the
-    // turning forearm passes clear of the head.
-    const double passing = 4 * hair * (1 - hair);
-    r.abduct += 60 * DEG * passing;
-    r.wristFlex = lerpd(r.wristFlex, 25 * DEG, hair);
-    r.fingers = lerpd(r.fingers, 0.15, hair);
+    // turning forearm passes clear of the head; widest late on the way in,
+    // where the open hand would otherwise cut across above the ear.
+    const double late = hair * hair;
+    const double passing = 4 * late * (1 - late);
+    r.abduct += 90 * DEG * passing;
+    r.wristFlex = lerpd(r.wristFlex, 55 * DEG, hair);
+    r.fingers = lerpd(r.fingers, 0.3, hair);
     b.head = b.head * rotZ(-8 * DEG * hair) * rotX(2 * DEG * hair);
     b.neck = b.neck * rotZ(-4 * DEG * hair);
     // Foot to foot: the weight goes left, back to the right, twice.
