@@ -83,7 +83,8 @@ std::vector<SolvedPose> buildLoop(const Rig& rig, Plan plan, int frames) {
   timeline.insert(timeline.end(), clip.begin(), clip.end());
   simulateSecondary(rig, timeline, plan.fps, 25);
   std::vector<SolvedPose> out(timeline.end() - frames, timeline.end());
-  closeSecondaryLoop(out);
+  const auto loopBefore = timeline.end() - frames - (frames - 1);
+  closeSecondaryLoop(out, std::vector<SolvedPose>(loopBefore, loopBefore + frames));
   refresh(rig, out);
   return out;
 }

@@ -211,7 +211,9 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     c.flare = (girl ? 35 : 22) * DEG;
     c.swing = (girl ? 55 : 45) * DEG;
     c.sideways = 12 * DEG;
-    c.fold = 70 * DEG;
+    // The jacket's back hangs in longer bones than its front, which the legs
+    // push about: folded as far, its tail closes up on the front at the side.
+    c.fold = (girl || front ? 70 : 55) * DEG;
     c.lift = 80 * DEG;
     for (size_t i = 0; i < c.bones.size(); ++i)
       c.samples.push_back(wallSamples(figure.cloth.bell, rig.skeleton.bones[c.bones[i]].joint, c.segments[i], front));
@@ -516,39 +518,18 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
   for (SolvedPose& p : timeline) forwardKinematics(rig, p);
 }
 
-namespace {
-
-// Rotation vector of a rotation (axis times angle) and back.
-V3 rotationVector(QD q) {
-  if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
-  const double s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-  if (s < 1e-12) return {0, 0, 0};
-  const double a = 2 * std::atan2(s, q.w);
-  return V3{q.x, q.y, q.z} * (a / s);
-}
-QD fromRotationVector(V3 v) {
-  const double a = length(v);
-  return a < 1e-12 ? QD{} : axisAngle(v / a, a);
-}
-
-}  // namespace
-
-void closeSecondaryLoop(std::vector<SolvedPose>& frames) {
+void closeSecondaryLoop(std::vector<SolvedPose>& frames, const std::vector<SolvedPose>& before) {
   const size_t n = frames.size();
-  if (n < 3) return;
+  if (n < 2 || before.size() != n) return;
   const double span = static_cast<double>(n - 1);
-  for (int b = 0; b < BONE_COUNT; ++b) {
-    if (!isSecondaryBone(b)) continue;
-    // A correction that closes the gap at the seam and also the change of
-    // swing speed across it, spread over the whole loop.
-    const V3 gap = rotationVector(frames[0].local[b] * conj(frames[n - 1].local[b]));
-    const V3 startSpeed = rotationVector(frames[1].local[b] * conj(frames[0].local[b]));
-    const V3 endSpeed = rotationVector(frames[n - 1].local[b] * conj(frames[n - 2].local[b]));
-    const V3 speedGap = startSpeed - endSpeed;
-    for (size_t f = 0; f < n; ++f) {
-      const double t = static_cast<double>(f) / span;
-      const V3 c = gap * t + speedGap * (0.5 * span * (t * t - t));
-      frames[f].local[b] = normalized(fromRotationVector(c) * frames[f].local[b]);
-    }
+  // The loop's last frame is the instant its first frame was a loop before,
+  // so fading from this loop's swing into the one before it meets the first
+  // frame exactly. Both are poses the simulation kept off the body, unlike a
+  // correction drawn out of the seam's gap, which a soft chain turns into a
+  // swing through the back.
+  for (size_t f = 0; f < n; ++f) {
+    const double t = static_cast<double>(f) / span;
+    for (int b = 0; b < BONE_COUNT; ++b)
+      if (isSecondaryBone(b)) frames[f].local[b] = normalized(slerp(frames[f].local[b], before[f].local[b], t));
   }
 }

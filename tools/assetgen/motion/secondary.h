@@ -15,6 +15,7 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
 // Bones whose rotation the simulation writes.
 bool isSecondaryBone(int bone);
 
-// Spreads the difference between the last and the first frame of a loop over
-// the loop, so that it closes exactly on the chain bones.
-void closeSecondaryLoop(std::vector<SolvedPose>& frames);
+// Closes a loop on the chain bones: frames, simulated after at least one
+// loop before them, fade into before, the same frames simulated one loop
+// earlier, so that the last frame is the first one.
+void closeSecondaryLoop(std::vector<SolvedPose>& frames, const std::vector<SolvedPose>& before);
