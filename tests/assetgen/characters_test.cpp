@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "built_characters.h"
 #include "character_data.h"
 #include "characters/character_model.h"
 #include "characters/figures.h"
@@ -41,12 +42,6 @@ const Shipped SHIPPED[] = {
 };
 
 void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name; }
-
-// Built once per character: the generator takes a second or two.
-const RawCharacter& built(Character who) {
-  static const RawCharacter boy = buildCharacter(Character::BOY), girl = buildCharacter(Character::GIRL);
-  return who == Character::BOY ? boy : girl;
-}
 
 class ShippedCharacter : public ::testing::TestWithParam<Shipped> {};
 
@@ -115,7 +110,7 @@ TEST_P(ShippedCharacter, TextureIsWhiteEverywhereAndOpaqueWhereTheBodySamples) {
 
 TEST_P(ShippedCharacter, GeneratorRebuildsTheSameCharacterAndItIsValid) {
   const Shipped& s = GetParam();
-  const RawCharacter& c = built(s.who);
+  const RawCharacter& c = builtCharacter(s.who);
   ValidationMessage why;
   EXPECT_TRUE(c.validate(&why)) << why.text;
   EXPECT_EQ(static_cast<int>(c.positions.size()), s.vertexCount);
@@ -155,7 +150,7 @@ TEST(CharacterProportions, HeadHeightsSuitEachAge) {
     double least, most;
   } cases[] = {{Character::BOY, "boy", 5.2, 5.8}, {Character::GIRL, "girl", 6.3, 7.3}};
   for (const auto& k : cases) {
-    const HeadMeasure m = measureHead(built(k.who));
+    const HeadMeasure m = measureHead(builtCharacter(k.who));
     ASSERT_GT(m.head, 0) << k.name;
     const double heads = m.total / m.head;
     EXPECT_GE(heads, k.least) << k.name << ": " << m.total << " tall, head " << m.head;
@@ -313,7 +308,7 @@ class PosedCharacter : public ::testing::TestWithParam<Shipped> {};
 // crushed far below, their bind length; the cards bend freely and are left
 // out.
 TEST_P(PosedCharacter, NoBodyEdgeTearsOrCollapsesInAHardPose) {
-  const RawCharacter& c = built(GetParam().who);
+  const RawCharacter& c = builtCharacter(GetParam().who);
   const std::vector<V3> posed = posedPositions(c);
   double worstStretch = 0, worstCrush = 1e9;
   Triangle stretched{}, crushed{};
@@ -343,45 +338,6 @@ INSTANTIATE_TEST_SUITE_P(Characters, PosedCharacter, ::testing::ValuesIn(SHIPPED
 
 // --- deformation in the real clips --------------------------------------------
 
-// Every vertex of the generator's character as the runtime skins it in one
-// frame of a clip: sampled, evaluated through the bone table, each
-// influence's bone-space offset carried through its bone's matrix.
-struct ClipSkinner {
-  const RawCharacter& c;
-  std::vector<BoneRecord> table;
-  std::vector<std::vector<Vec4>> offsets;  // per vertex, per influence, engine units
-  std::vector<Mat4> matrices;
-
-  explicit ClipSkinner(const RawCharacter& character)
-      : c(character), table(buildBoneTable(character.skeleton)), matrices(MAX_BONES) {
-    offsets.resize(c.positions.size());
-    for (size_t v = 0; v < c.positions.size(); ++v)
-      for (const RawInfluence& in : c.skin.vertices[v]) {
-        const RawBone& b = c.skeleton.bones[in.bone];
-        const V3 o = rotate(conj(b.bindFrame), c.positions[v] - b.joint) * 0.01;
-        offsets[v].push_back({static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(o.z), 1});
-      }
-  }
-
-  std::vector<V3> pose(const MotionClip& clip, int frame) {
-    PoseEntry p[MAX_BONES];
-    sampleFrame(p, clip, frame, BONE_COUNT, table.data());
-    Vec4 position{0, 0, 0, 1};
-    clipRootTranslation(position, clip, frame);
-    resetMatrixStack();
-    resetQuaternionStack();
-    evaluateSkeleton(matrices.data(), table.data(), p, position);
-    std::vector<V3> out(c.positions.size());
-    for (size_t v = 0; v < out.size(); ++v)
-      for (size_t i = 0; i < offsets[v].size(); ++i) {
-        Vec4 t;
-        mat4TransformPoint(t, matrices[c.skin.vertices[v][i].bone], offsets[v][i]);
-        out[v] += V3{t.x, t.y, t.z} * c.skin.vertices[v][i].weight * 100.0;
-      }
-    return out;
-  }
-};
-
 struct NamedClip {
   const char* name;
   const MotionClip* clip;
@@ -400,7 +356,7 @@ class ClipDeformation : public ::testing::TestWithParam<Shipped> {};
 // every fourth frame of every clip and each clip's last. Hair swings on its
 // own chain over the skull and gets more room than the body and the cloth.
 TEST_P(ClipDeformation, NoBodyEdgeTearsOrCollapsesInAnyClip) {
-  const RawCharacter& c = built(GetParam().who);
+  const RawCharacter& c = builtCharacter(GetParam().who);
   ClipSkinner skinner(c);
   const CharacterClips& clips = GetParam().who == Character::BOY ? boyClips : girlClips;
   auto onHair = [&](int v) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "built_characters.h"
 #include "character_data.h"
 #include "characters/character_model.h"
 #include "characters/figures.h"
@@ -355,10 +356,10 @@ int dominantBone(const std::vector<RawInfluence>& in) {
 }
 
 Findings examine(Character who, const CharacterClips& clips) {
-  const RawCharacter c = buildCharacter(who);
+  const RawCharacter& c = builtCharacter(who);
   const RawSkeleton& s = c.skeleton;
   const Figure figure = makeFigure(s);
-  const std::vector<BoneRecord> table = buildBoneTable(s);
+  ClipSkinner skinner(c);
   const int closedCount = static_cast<int>(c.closed.positions.size());
   const int count = static_cast<int>(c.positions.size());
 
@@ -489,11 +490,10 @@ Findings examine(Character who, const CharacterClips& clips) {
     out.restCover = clothDepth(c.positions, joint, &v);
   }
 
-  std::vector<Mat4> matrices(MAX_BONES);
+  const std::vector<Mat4>& matrices = skinner.matrices;
   std::vector<Rigid> bone(BONE_COUNT);
   std::vector<V3> posed(count), data(count);
   std::array<V3, BONE_COUNT> joint;
-  PoseEntry pose[MAX_BONES];
   char at[160];
   for (const ClipRoleField& role : CLIP_ROLE_FIELDS) {
     const MotionClip* clip = clips.*role.field;
@@ -501,12 +501,7 @@ Findings examine(Character who, const CharacterClips& clips) {
     Findings::PerClip found;
     found.clip = role.name;
     for (int f = 0; f < clip->frameCount; ++f) {
-      sampleFrame(pose, *clip, f, BONE_COUNT, table.data());
-      Vec4 position{0, 0, 0, 1};
-      clipRootTranslation(position, *clip, f);
-      resetMatrixStack();
-      resetQuaternionStack();
-      evaluateSkeleton(matrices.data(), table.data(), pose, position);
+      skinner.evaluate(*clip, f);
       for (int b = 0; b < BONE_COUNT; ++b) {
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j) bone[b].r[i][j] = matrices[b].m[i][j];
@@ -567,10 +562,15 @@ Findings examine(Character who, const CharacterClips& clips) {
   return out;
 }
 
-// Built once per character: the generator and the sweep take a few seconds.
+// Swept once per character: the sweep takes a few seconds, so a test of one
+// character sweeps only that one.
 const Findings& findings(Character who) {
-  static const Findings boy = examine(Character::BOY, boyClips), girl = examine(Character::GIRL, girlClips);
-  return who == Character::BOY ? boy : girl;
+  if (who == Character::BOY) {
+    static const Findings boy = examine(Character::BOY, boyClips);
+    return boy;
+  }
+  static const Findings girl = examine(Character::GIRL, girlClips);
+  return girl;
 }
 
 // A known case covers its two bones either way round.
