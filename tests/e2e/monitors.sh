@@ -49,9 +49,32 @@ screenshot "$out/before.png"
 convert "$out/before.png" -crop 800x600+800+0 +repage "$out/second_before.png"
 check "before the saver the second monitor shows that window" \
   fcmp "$(convert "$out/second_before.png" -colorspace gray -format '%[fx:maxima]' info:) > 0.5"
+# start_saver LOG: starts the full-screen saver and waits for its window
+# (saver_pid, saver_window). On this freshly started X server Wine's first GL
+# process has been seen to end at once without a window (exit 1, nothing on
+# stderr) while the machine was loaded; such a start is reported and tried
+# once more with Wine's error and WGL warning channels logged. A saver that cannot
+# start twice fails.
+start_saver() {
+  local log=$1 attempt
+  for attempt in 1 2; do
+    spawn saver_pid "$log.$attempt" wine "$ORVAE_SCR" /s
+    for _ in $(seq 40); do
+      if saver_window=$(probe saver 500); then return 0; fi
+      running "$saver_pid" || break
+    done
+    if running "$saver_pid"; then return 1; fi
+    reap "$saver_pid" 1 || true
+    echo "note - start $attempt: the saver ended with status $status before its window appeared"
+    sed 's/^/       /' "$log.$attempt.err" | tail -12
+    export WINEDEBUG=err+all,warn+wgl
+  done
+  return 1
+}
+
 xdotool mousemove 1200 300
-spawn saver_pid "$out/move" wine "$ORVAE_SCR" /s
-saver_window=$(probe saver 20000) || fail "the full-screen window appears"
+start_saver "$out/move" || fail "the full-screen window appears"
+export WINEDEBUG=-all
 IFS=$'\t' read -r _ left top right bottom _ <<<"$saver_window"
 check "the saver window is the primary monitor ($left,$top-$right,$bottom)" [ "$left,$top,$right,$bottom" = "0,0,800,600" ]
 sleep 1.2
@@ -69,8 +92,8 @@ check "a mouse movement on the second monitor ends the saver (after ${elapsed}s)
 check "it ends with the message loop's result 0 (got $status)" [ "$status" = 0 ]
 check "the cover window is gone" [ "$(covers)" = 0 ]
 
-spawn saver_pid "$out/button" wine "$ORVAE_SCR" /s
-probe saver 20000 >/dev/null || fail "the full-screen window appears again"
+start_saver "$out/button" || fail "the full-screen window appears again"
+export WINEDEBUG=-all
 sleep 1
 xdotool click 1
 reap "$saver_pid" 5 || true
