@@ -404,14 +404,14 @@ TEST_P(ShippedMotion, PlantedFeetNeverVisiblyShuffle) {
   }
 }
 
-TEST_P(ShippedMotion, TheGirlCarriesHerHeadLevel) {
-  // Her head is modelled bowed: in every clip and frame it is carried raised
-  // from that by more than a few degrees, looking ahead rather than at the
-  // ground.
-  if (character() != Character::GIRL) GTEST_SKIP() << "the boy's head is modelled level";
+TEST_P(ShippedMotion, HeadsLookAhead) {
+  // In every clip and frame the head looks ahead rather than at the ground.
+  // The boy's head is modelled level and may nod a few degrees; the girl's
+  // is modelled bowed and is carried raised from that by more than a few.
+  const double mostBowedDeg = character() == Character::BOY ? 6 : -6;
   for (const ClipSpec& s : clipSpecs(character())) {
     const GaitMetrics m = measureGait(*roleClip(clips(), s.role), table(), source[GetParam()].rig);
-    EXPECT_LE(m.headPitchDeg[1], -6) << s.name;
+    EXPECT_LE(m.headPitchDeg[1], mostBowedDeg) << s.name;
   }
 }
 
