@@ -54,25 +54,9 @@ const std::vector<KnownCase> KNOWN_CASES = {
     {Character::GIRL, "turnAroundB", LEGS_MEET, 4.4},
     // The ponytail is kept off the back and the shoulders by its middle;
     // its thin edges still pass into an arm drawn back behind it.
-    {Character::GIRL, "run", HAIR_ON_ARM, 1.4},
-    {Character::GIRL, "turnAroundA", HAIR_ON_ARM, 2.0},
-    {Character::GIRL, "turnAroundB", HAIR_ON_ARM, 2.0},
-    {Character::GIRL, "idleA", HAIR_ON_ARM, 2.4},
-    {Character::GIRL, "idleB", HAIR_ON_ARM, 0.6},
-    // The hem is pushed out in front of and behind the legs, but where the
-    // hips sway a thigh still meets the wall at the side, which the two
-    // panels cannot move out of its way.
-    {Character::BOY, "run", LEG_IN_SKIRT, 3.3},
-    {Character::BOY, "jump", LEG_IN_SKIRT, 1.7},
-    {Character::BOY, "jumpRecover", LEG_IN_SKIRT, 1.5},
-    {Character::GIRL, "walk", LEG_IN_SKIRT, 1.45},
-    {Character::GIRL, "run", LEG_IN_SKIRT, 2.4},
-    {Character::GIRL, "walkSlowing", LEG_IN_SKIRT, 1.35},
-    {Character::GIRL, "stopWalk", LEG_IN_SKIRT, 1.25},
-    {Character::GIRL, "startRun", LEG_IN_SKIRT, 2.4},
-    {Character::GIRL, "stopRun", LEG_IN_SKIRT, 2.4},
-    {Character::GIRL, "turnAroundA", LEG_IN_SKIRT, 2.85},
-    {Character::GIRL, "turnAroundB", LEG_IN_SKIRT, 2.15},
+    {Character::GIRL, "turnAroundA", HAIR_ON_ARM, 1.8},
+    {Character::GIRL, "turnAroundB", HAIR_ON_ARM, 1.7},
+    {Character::GIRL, "idleA", HAIR_ON_ARM, 2.0},
 };
 
 // --- geometry -------------------------------------------------------------------

@@ -397,15 +397,16 @@ Bell clothBell(const RawSkeleton& s) {
   if (s.character == Character::BOY) {
     // A short jacket: its hem at the hips in front, where the legs show
     // below it, dipping a little lower at the back; close over the hips,
-    // hollow, with room inside it round the tops of the thighs.
+    // hollow, with room inside it round the tops of the thighs, as far out
+    // as a thigh raised in a stride or a landing goes at the sides.
     b.top = 9;
     b.bottomFront = -5;
     b.bottomBack = -11;
     b.tailPower = 2.0;
     b.topRx = 9.9;
     b.topRz = 7.6;
-    b.hemRx = 13.6;
-    b.hemRz = 10.4;
+    b.hemRx = 14.8;
+    b.hemRz = 11.6;
     b.topZ = 0.4;
     b.hemZ = -0.6;
     b.flare = 1.0;
@@ -418,9 +419,9 @@ Bell clothBell(const RawSkeleton& s) {
     b.bottomBack = -39.5;
     b.topRx = 8.2;
     b.topRz = 6.4;
-    // Room for a running stride inside the hem, and for the tops of the
+    // Room for a running stride and a wide step inside the hem, and for the tops of the
     // thighs under the hips.
-    b.hemRx = 19.5;
+    b.hemRx = 20.5;
     b.hemRz = 17.0;
     b.topZ = 0.2;
     b.hemZ = 0.6;

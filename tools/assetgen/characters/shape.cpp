@@ -123,7 +123,7 @@ int bellShares(const Bell& b, V3 x, BoneShare out[6]) {
   // Measured from the section's centre line, not by angle, so that the
   // closing disc under the hem shares them evenly at its middle too.
   const double qx = x.x / c.rx, qz = (x.z - c.zc) / c.rz;
-  const double wFront = smoothstep(-0.75, 0.75, qz / std::max(1.0, std::sqrt(qx * qx + qz * qz)));
+  const double wFront = smoothstep(-0.9, 0.9, qz / std::max(1.0, std::sqrt(qx * qx + qz * qz)));
   // Chain level: 0 the root, 1..4 the chain bones; blend across each start.
   const double w = 0.07;
   int lo = 0, hi = 0;

@@ -22,6 +22,7 @@ struct Sample {
   V3 outward;
   double reach = 0;               // how far ahead along outward a leg is looked for
   std::vector<double> clearance;  // how far off each of the chain's parts it keeps, data units
+  int side = 0;                   // -1 or 1 on the cloth's sides, pushed out sideways; 0 elsewhere
 };
 
 // How a chain's samples keep off the body: pushed out of the parts they
@@ -44,8 +45,11 @@ struct Chain {
   double flare = M_PI;
   double swing = M_PI / 2;     // largest turn of any bone from the chain's rest shape, radians
   double sideways = M_PI / 2;  // largest sideways swing from it, radians
-  double fold = M_PI;          // largest bend on the bone above, pushed or not
-  double lift = M_PI;          // largest turn from the chain's rest shape, pushed or not
+  // Largest sideways swing when pushed there by the legs, radians: a
+  // thigh keeps it out of its way, but the panel's other side comes in.
+  double pushedSideways = M_PI / 2;
+  double fold = M_PI;  // largest bend on the bone above, pushed or not
+  double lift = M_PI;  // largest turn from the chain's rest shape, pushed or not
   V3 outward;
   Keep keep = KEEP_NONE;
   std::vector<std::vector<Sample>> samples;  // per bone
@@ -103,24 +107,40 @@ std::vector<int> partsOn(const Shape& body, bool (*which)(int)) {
   return out;
 }
 
+// A point of the bell's wall at height y, phi round from straight ahead,
+// and the wall's horizontal normal there.
+void bellPoint(const Bell& b, double y, double phi, V3* at, V3* normal) {
+  const double bottom = bellBottom(b, std::cos(phi));
+  const double share = std::clamp((b.top - y) / (b.top - bottom), 0.0, 1.0);
+  const double f = std::pow(share, b.flare);
+  const double rx = b.topRx + (b.hemRx - b.topRx) * f, rz = b.topRz + (b.hemRz - b.topRz) * f;
+  const double zc = b.topZ + (b.hemZ - b.topZ) * share;
+  *at = {rx * std::sin(phi), y, zc + rz * std::cos(phi)};
+  *normal = normalized(V3{std::sin(phi) / rx, 0, std::cos(phi) / rz});
+}
+
 // Points round the cloth's wall over one chain bone, from the generator's
 // bell: across the front (or the back) half, every quarter of the way down
-// the bone.
-std::vector<Sample> wallSamples(const Bell& b, V3 start, V3 segment, bool front) {
+// the bone; with sides, also round the sides as far as halfway round.
+std::vector<Sample> wallSamples(const Bell& b, V3 start, V3 segment, bool front, bool sides) {
   std::vector<Sample> out;
+  const double facing = front ? 0.0 : M_PI;
   for (double along : {0.25, 0.5, 0.75, 1.0}) {
     const double y = start.y + segment.y * along;
+    V3 at, normal;
     for (double deg : {-60.0, -45.0, -30.0, -15.0, 0.0, 15.0, 30.0, 45.0, 60.0}) {
-      const double phi = (front ? 0.0 : M_PI) + deg * DEG;
-      const double bottom = bellBottom(b, std::cos(phi));
-      const double share = std::clamp((b.top - y) / (b.top - bottom), 0.0, 1.0);
-      const double f = std::pow(share, b.flare);
-      const double rx = b.topRx + (b.hemRx - b.topRx) * f, rz = b.topRz + (b.hemRz - b.topRz) * f;
-      const double zc = b.topZ + (b.hemZ - b.topZ) * share;
-      const V3 at{rx * std::sin(phi), y, zc + rz * std::cos(phi)};
+      bellPoint(b, y, facing + deg * DEG, &at, &normal);
       // Pushed straight out in front (or behind), the way the chain swings,
       // looking well ahead for a leg coming through.
       out.push_back({at - start, along, {0, 0, front ? 1.0 : -1.0}, 14.0, {}});
+    }
+    if (!sides) continue;
+    // Round the sides the wall faces sideways: a thigh swung out under the
+    // swaying hips meets it there and pushes it out along its own normal,
+    // which swings the panel sideways.
+    for (double deg : {-90.0, -75.0, -60.0, -45.0, 45.0, 60.0, 75.0, 90.0}) {
+      bellPoint(b, y, facing + deg * DEG, &at, &normal);
+      out.push_back({at - start, along, normal, 8.0, {}, deg < 0 ? -1 : 1});
     }
   }
   return out;
@@ -211,12 +231,17 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     c.flare = (girl ? 35 : 22) * DEG;
     c.swing = (girl ? 55 : 45) * DEG;
     c.sideways = 12 * DEG;
+    // The skirt's wall gives sideways to the thighs; the jacket, close over
+    // the hips, has thighs at both sides at once and gets its room from a
+    // wider hem instead.
+    c.pushedSideways = girl ? 20 * DEG : M_PI / 2;
     // The jacket's back hangs in longer bones than its front, which the legs
     // push about: folded as far, its tail closes up on the front at the side.
     c.fold = (girl || front ? 70 : 55) * DEG;
     c.lift = 80 * DEG;
     for (size_t i = 0; i < c.bones.size(); ++i)
-      c.samples.push_back(wallSamples(figure.cloth.bell, rig.skeleton.bones[c.bones[i]].joint, c.segments[i], front));
+      c.samples.push_back(
+          wallSamples(figure.cloth.bell, rig.skeleton.bones[c.bones[i]].joint, c.segments[i], front, girl));
     setClearance(c, figure.body, rig.skeleton, 1.2, 1.2);
   }
   return chains;
@@ -329,8 +354,8 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
   // the bone turned to point along dir.
   std::vector<size_t> nearParts(figure.body.primitives.size());
   auto keepOff = [&](const Chain& ch, size_t bone, V3 start, QD world) {
-    V3 best;
-    double bestLength = 0;
+    V3 best, sideBest[2];
+    double bestLength = 0, sideLength[2] = {0, 0};
     const QD turn = world * conj(rig.bindWorld[ch.bones[bone]]);
     const V3 dir = normalized(rotate(turn, ch.segments[bone]));
     // Only the parts that the bone's samples could reach.
@@ -368,8 +393,16 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
       // Only the push across the bone turns it; its end moves by the push
       // over the sample's share of the way down.
       const V3 across = (push - dir * dot(push, dir)) / sm.along;
-      if (length(across) > bestLength) bestLength = length(across), best = across;
+      if (sm.side != 0) {
+        const int k = sm.side > 0;
+        if (length(across) > sideLength[k]) sideLength[k] = length(across), sideBest[k] = across;
+      } else if (length(across) > bestLength)
+        bestLength = length(across), best = across;
     }
+    // A panel pushed out at one side swings away from it, which takes its
+    // other side in; thighs at both sides share what room there is.
+    const V3 sides = sideBest[0] + sideBest[1];
+    if (length(sides) > bestLength) bestLength = length(sides), best = sides;
     // Hair is eased off the body over a few substeps rather than flung;
     // cloth goes where the legs push it at once.
     const double most = ch.keep == KEEP_OUT_OF ? 0.5 * length(ch.segments[bone]) : 1e9;
@@ -491,6 +524,15 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
           };
           limit(restDir, ch.fold);
           limit(hang, i == 1 ? ch.swing : ch.lift);
+          if (ch.pushedSideways < M_PI / 2) {
+            V3 out = rotate(chainRest, ch.outward);
+            out = normalized(out - hang * dot(out, hang));
+            const V3 side = cross(hang, out);
+            double a = dot(dir, hang), b = dot(dir, out), c = dot(dir, side);
+            const double most = std::tan(ch.pushedSideways);
+            if (a > 0 && std::fabs(c) > a * most) c = std::copysign(a * most, c);
+            dir = normalized(hang * a + out * b + side * c);
+          }
           end = s.p[i - 1] + dir * len;
         }
         // Pushed without gaining speed from the push.

@@ -1,0 +1,196 @@
+// The girl's ponytail and skirt sway with what she does: in her walks, runs
+// and turns each chain's tip swings against the bone it hangs from, trails
+// the path it would take if the chain were stiff, and settles when she
+// stops instead of swinging on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "built_characters.h"
+#include "character_data.h"
+#include "characters/figures.h"
+#include "motion_data.h"
+
+namespace {
+
+// A rigid move as the runtime's bone matrix makes it: row vectors, rotation
+// in the first three rows, translation in the fourth.
+struct Frame {
+  double r[3][3];
+  V3 t;
+  V3 apply(V3 p) const {
+    return {p.x * r[0][0] + p.y * r[1][0] + p.z * r[2][0] + t.x, p.x * r[0][1] + p.y * r[1][1] + p.z * r[2][1] + t.y,
+            p.x * r[0][2] + p.y * r[1][2] + p.z * r[2][2] + t.z};
+  }
+  V3 undo(V3 p) const {
+    const V3 d = p - t;
+    return {d.x * r[0][0] + d.y * r[0][1] + d.z * r[0][2], d.x * r[1][0] + d.y * r[1][1] + d.z * r[1][2],
+            d.x * r[2][0] + d.y * r[2][1] + d.z * r[2][2]};
+  }
+};
+
+Frame frameOf(const Mat4& m) {
+  Frame f;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) f.r[i][j] = m.m[i][j];
+  f.t = {m.m[3][0], m.m[3][1], m.m[3][2]};
+  return f;
+}
+
+struct ChainOf {
+  const char* name;
+  int parent, last;
+};
+const ChainOf PONYTAIL{"ponytail", HEAD, HAIR_BACK_4};
+const ChainOf SKIRT_FRONT{"skirt's front", CLOTH_ROOT, CLOTH_FRONT_4};
+const ChainOf SKIRT_BACK{"skirt's back", CLOTH_ROOT, CLOTH_BACK_4};
+
+// One chain's tip over one clip, engine units: in the frame of the bone the
+// chain hangs from, against where it is at rest; and in the world's axes
+// from the hips, where it is and where it would be were the chain stiff.
+// A loop's last frame, its first again, is left out.
+struct Track {
+  std::vector<V3> sway, tip, stiff;
+  double length = 0;  // from the parent bone's joint to the tip at rest
+};
+
+Track track(const RawCharacter& c, const MotionClip& clip, const ChainOf& chain, bool loop) {
+  const RawSkeleton& s = c.skeleton;
+  ClipSkinner skinner(c);
+  const V3 tipBind = chainTip(s, chain.last);
+  const RawBone& last = s.bones[chain.last];
+  const RawBone& parent = s.bones[chain.parent];
+  const V3 tipOnLast = rotate(conj(last.bindFrame), tipBind - last.joint) * 0.01;
+  const V3 tipOnParent = rotate(conj(parent.bindFrame), tipBind - parent.joint) * 0.01;
+  Track t;
+  t.length = length(tipOnParent);
+  for (int f = 0; f < clip.frameCount - (loop ? 1 : 0); ++f) {
+    skinner.evaluate(clip, f);
+    const Frame on = frameOf(skinner.matrices[chain.parent]);
+    const V3 tip = frameOf(skinner.matrices[chain.last]).apply(tipOnLast);
+    const V3 hips = frameOf(skinner.matrices[HIPS]).t;
+    t.sway.push_back(on.undo(tip) - tipOnParent);
+    t.tip.push_back(tip - hips);
+    t.stiff.push_back(on.apply(tipOnParent) - hips);
+  }
+  return t;
+}
+
+// How far the tip swings over the clip, degrees: the larger of its
+// peak-to-peak ranges across and along the bone it hangs from.
+double swingRange(const Track& t) {
+  double most = 0;
+  for (double V3::*axis : {&V3::x, &V3::z}) {
+    double lo = 1e9, hi = -1e9;
+    for (const V3& d : t.sway) lo = std::min(lo, d.*axis), hi = std::max(hi, d.*axis);
+    most = std::max(most, hi - lo);
+  }
+  return std::atan(most / t.length) * 180 / M_PI;
+}
+
+// How well the tip's path over the ground follows the stiff tip's k frames
+// earlier: the correlation of the two, their means taken off. A loop wraps
+// round; a one-shot's first k frames have nothing before them.
+double followsAfter(const Track& t, int k, bool loop) {
+  const int n = static_cast<int>(t.tip.size());
+  V3 mt, ms;
+  for (int f = 0; f < n; ++f) mt += t.tip[f], ms += t.stiff[f];
+  mt = mt / n;
+  ms = ms / n;
+  double ab = 0, aa = 0, bb = 0;
+  for (int f = 0; f < n; ++f) {
+    int g = f - k;
+    if (loop)
+      g = (g % n + n) % n;
+    else if (g < 0)
+      continue;
+    const V3 a = t.tip[f] - mt, b = t.stiff[g] - ms;
+    ab += a.x * b.x + a.z * b.z;
+    aa += a.x * a.x + a.z * a.z;
+    bb += b.x * b.x + b.z * b.z;
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// The lag, frames, at which the tip follows the stiff tip best, and how
+// well it follows there: a chain carried stiffly follows at once.
+void trail(const Track& t, bool loop, int* lag, double* correlation) {
+  *lag = 0;
+  *correlation = -2;
+  for (int k = 0; k <= 8; ++k) {
+    const double c = followsAfter(t, k, loop);
+    if (c > *correlation) *correlation = c, *lag = k;
+  }
+}
+
+// How fast the tip still swings over the clip's last frames, as a share of
+// its fastest in the clip.
+double stillSwinging(const Track& t, int last) {
+  const int n = static_cast<int>(t.sway.size());
+  double fastest = 0, atEnd = 0;
+  for (int f = 1; f < n; ++f) {
+    const double v = length(t.sway[f] - t.sway[f - 1]);
+    fastest = std::max(fastest, v);
+    if (f >= n - last) atEnd = std::max(atEnd, v);
+  }
+  return fastest > 0 ? atEnd / fastest : 0;
+}
+
+const MotionClip* girlClip(const char* name) {
+  for (const ClipRoleField& role : CLIP_ROLE_FIELDS)
+    if (std::string(role.name) == name) return girlClips.*role.field;
+  return nullptr;
+}
+
+TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
+  const struct {
+    const char* clip;
+    const ChainOf* chain;
+    bool loop;
+    double range;  // least peak-to-peak swing, degrees
+    bool trails;   // follows its stiff path at least a frame late
+  } cases[] = {
+      {"walk", &PONYTAIL, true, 12, false},         {"run", &PONYTAIL, true, 12, false},
+      {"turnAroundA", &PONYTAIL, false, 20, true},  {"turnAroundB", &PONYTAIL, false, 20, true},
+      {"walk", &SKIRT_FRONT, true, 12, true},       {"run", &SKIRT_FRONT, true, 6, false},
+      {"walk", &SKIRT_BACK, true, 2.5, true},       {"run", &SKIRT_BACK, true, 5, true},
+      {"turnAroundA", &SKIRT_BACK, false, 4, true}, {"turnAroundB", &SKIRT_BACK, false, 5, true},
+  };
+  const RawCharacter& c = builtCharacter(Character::GIRL);
+  for (const auto& k : cases) {
+    const MotionClip* clip = girlClip(k.clip);
+    ASSERT_NE(clip, nullptr) << k.clip;
+    const Track t = track(c, *clip, *k.chain, k.loop);
+    const double range = swingRange(t);
+    int lag = 0;
+    double correlation = 0;
+    trail(t, k.loop, &lag, &correlation);
+    std::printf("girl %s, %s: swings %.1f degrees, trails by %d frames (correlation %.2f)\n", k.clip, k.chain->name,
+                range, lag, correlation);
+    EXPECT_GE(range, k.range) << k.clip << ", " << k.chain->name;
+    if (k.trails) {
+      EXPECT_GE(lag, 1) << k.clip << ", " << k.chain->name;
+      EXPECT_GT(correlation, 0.5) << k.clip << ", " << k.chain->name;
+    }
+  }
+}
+
+TEST(GirlSway, ChainsSettleWhenSheStops) {
+  const RawCharacter& c = builtCharacter(Character::GIRL);
+  for (const char* name : {"stopWalk", "stopRun"})
+    for (const ChainOf* chain : {&PONYTAIL, &SKIRT_FRONT, &SKIRT_BACK}) {
+      const MotionClip* clip = girlClip(name);
+      ASSERT_NE(clip, nullptr) << name;
+      const double share = stillSwinging(track(c, *clip, *chain, false), 4);
+      std::printf("girl %s, %s: swings at the end at %.2f of its fastest\n", name, chain->name, share);
+      // Slowing down, not swinging wider: the ponytail, softest of them,
+      // still swings at two thirds of its fastest as a walk stops.
+      EXPECT_LT(share, 0.8) << name << ", " << chain->name;
+    }
+}
+
+}  // namespace
