@@ -337,12 +337,14 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
 }
 
 // Largest major-bone gap allowed where a blend covers the join: 15 degrees.
-// The boy's walk and run still differ by more at their seams (the run's bent
-// elbows against the walk's, the run's trailing knee folding as it leaves
-// the ground while the walk's is still down) and rely on the blend.
+// Between the boy's walk and run every bone but the forearms stays well
+// within it; the forearms cannot: a walk bends its elbows 45 degrees at the
+// most and a run 60 at the least (ArmsSwingBehindTheBodyInWalksAndRuns), and
+// the hinge turns a little further than the arm bends, so that even with
+// both held at those limits the seams differ by a quarter of a degree more.
 double blendAllowance(Character c, ClipRole from, ClipRole to) {
   const bool walkRun = (from == ROLE_WALK && to == ROLE_RUN) || (from == ROLE_RUN && to == ROLE_WALK);
-  return c == Character::BOY && walkRun ? 21 : 15;
+  return c == Character::BOY && walkRun ? 15.5 : 15;
 }
 
 TEST_P(ShippedMotion, JoinsAreSeamless) {

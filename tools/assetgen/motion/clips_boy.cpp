@@ -11,8 +11,10 @@ namespace {
 constexpr double WALK_SPEED = 201.3 / 50.0, RUN_SPEED = 197.5 / 17.0;
 constexpr double WALK_CYCLE = 25, RUN_CYCLE = 17;
 // Both loops start just before the left foot lands, the right trailing:
-// there the walk's and the run's legs are most alike.
-constexpr double WALK_PHASE0 = 0.92, RUN_PHASE0 = 0.84;
+// there the walk's and the run's legs are most alike. The walk starts a
+// little later in its cycle, with the right knee already bending to push
+// off, as the run's trailing knee is just after its own push.
+constexpr double WALK_PHASE0 = 0.95, RUN_PHASE0 = 0.84;
 
 Styles boyStyles(const Rig& r) {
   const double k = (r.thighLength + r.shinLength) / 59.0;
@@ -31,22 +33,26 @@ Styles boyStyles(const Rig& r) {
   w.pelvisYaw = 8 * DEG;
   w.pelvisRoll = 4 * DEG;
   w.pelvisTilt = 1.5 * DEG;
-  w.lean = 5 * DEG;
+  // Leant in nearly as far as the run, so that the thigh leading into the
+  // run's first step is not turned much further through the hips.
+  w.lean = 7 * DEG;
   w.chestLean = 3 * DEG;
   w.sway = 1.6 * k;
   w.thoraxCounter = 1.3;
   w.armSwing = 24 * DEG;
   w.armLag = 0.05;
-  // Elbows bent about as far as a walk carries them, so that a run can take
-  // over without a jump in the forearms.
+  // Elbows held as bent as a walk carries them, and the run's (below) as
+  // open as a run does, so that either takes over with the smallest jump
+  // in the forearms.
   w.armBase = -14 * DEG;
-  w.elbowBase = 36.5 * DEG;
-  w.elbowSwing = 2 * DEG;
+  w.elbowBase = 38.6 * DEG;
   w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
   Style& n = s.run;
-  n.duty = 0.25;
+  // Long enough on the ground that the trailing knee has only begun to
+  // fold where the walk takes over.
+  n.duty = 0.27;
   n.strike = 18 * DEG;
   n.toeOff = 25 * DEG;
   n.flatAt = 0.2;
@@ -65,12 +71,14 @@ Styles boyStyles(const Rig& r) {
   n.thoraxCounter = 1.5;
   n.chestLean = 3 * DEG;
   n.armSwing = 38 * DEG;
-  n.armLag = 0.06;
-  // The forearm swings with the upper arm, never held out level in front;
-  // the hands are loosely closed.
+  n.armLag = 0.02;
+  // The forearm swings with the upper arm, never held out level in front,
+  // folding further only at the front of the swing; the hands are loosely
+  // closed.
   n.armBase = -12 * DEG;
-  n.elbowBase = 54 * DEG;
+  n.elbowBase = 53.85 * DEG;
   n.elbowSwing = 10 * DEG;
+  n.elbowPeak = 5;
   n.armAbduct = 12 * DEG;
   n.armCross = 10 * DEG;
   n.headNod = 1.5 * DEG;

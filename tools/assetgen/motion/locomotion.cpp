@@ -29,6 +29,7 @@ Style blendStyle(const Style& a, const Style& b, double t) {
   s.armBase = mix(a.armBase, b.armBase);
   s.elbowBase = mix(a.elbowBase, b.elbowBase);
   s.elbowSwing = mix(a.elbowSwing, b.elbowSwing);
+  s.elbowPeak = mix(a.elbowPeak, b.elbowPeak);
   s.armAbduct = mix(a.armAbduct, b.armAbduct);
   s.armCross = mix(a.armCross, b.armCross);
   s.armTwist = mix(a.armTwist, b.armTwist);
@@ -107,7 +108,7 @@ void styleBody(const Rig& rig, const Style& s, double phase, double yaw, BodyPos
     ArmPose& a = p.arm[side];
     a.flex = s.armBase + swing;
     const double forward = s.armSwing > 1e-6 ? std::max(0.0, swing) / s.armSwing : 0.0;
-    a.elbow = s.elbowBase + s.elbowSwing * forward;
+    a.elbow = s.elbowBase + s.elbowSwing * std::pow(forward, s.elbowPeak);
     a.abduct = s.armAbduct - s.armCross * forward;
     a.twist = s.armTwist;
     a.clavicleForward = 0.12 * swing;

@@ -23,6 +23,9 @@ struct Style {
   double thoraxCounter = 1.3;  // share of the pelvis's yaw the thorax turns back
   double chestLean = 0;
   double armSwing = 0, armLag = 0.04, armBase = 0, elbowBase = 0.2, elbowSwing = 0, armAbduct = 0.1;
+  // Power of the arm's forward share that adds elbowSwing: above 1 keeps the
+  // extra bend to the front of the swing.
+  double elbowPeak = 1;
   double armCross = 0;     // run: hands swing in across the body
   double armTwist = 0.15;  // about the arm's length; below zero turns the palms in towards the body
   double headPitch = 0, headNod = 0;
