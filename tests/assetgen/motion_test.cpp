@@ -337,15 +337,7 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
 }
 
 // Largest major-bone gap allowed where a blend covers the join: 15 degrees.
-// Between the boy's walk and run every bone but the forearms stays well
-// within it; the forearms cannot: a walk bends its elbows 45 degrees at the
-// most and a run 60 at the least (ArmsSwingBehindTheBodyInWalksAndRuns), and
-// the hinge turns a little further than the arm bends, so that even with
-// both held at those limits the seams differ by a quarter of a degree more.
-double blendAllowance(Character c, ClipRole from, ClipRole to) {
-  const bool walkRun = (from == ROLE_WALK && to == ROLE_RUN) || (from == ROLE_RUN && to == ROLE_WALK);
-  return c == Character::BOY && walkRun ? 15.5 : 15;
-}
+constexpr double BLEND_ALLOWANCE_DEG = 15;
 
 TEST_P(ShippedMotion, JoinsAreSeamless) {
   for (const JoinSpec& j : joinSpecs(character())) {
@@ -359,7 +351,7 @@ TEST_P(ShippedMotion, JoinsAreSeamless) {
       EXPECT_LE(m.maxGapDeg, 3.0) << name;
       EXPECT_LE(m.heightGapMm, 5.0) << name;
     } else {
-      EXPECT_LE(m.majorGapDeg, blendAllowance(character(), j.from, j.to)) << name;
+      EXPECT_LE(m.majorGapDeg, BLEND_ALLOWANCE_DEG) << name;
     }
   }
 }
@@ -502,7 +494,9 @@ TEST_P(ShippedMotion, EveryClipTheBehaviourStartsIsJoined) {
 TEST_P(ShippedMotion, ArmsSwingBehindTheBodyInWalksAndRuns) {
   // Walking, a nearly straight arm swings as far back as forward; running,
   // the bent arm drives back past the hip. Held forward, the hands would
-  // stay ahead of the hips all cycle.
+  // stay ahead of the hips all cycle. The walk's most bend and the run's
+  // least leave room for a walk and a run to meet within a blend's 15
+  // degrees at the forearm.
   struct Case {
     ClipRole role;
     double minBackShare;  // wrist's farthest behind over farthest ahead
@@ -510,7 +504,7 @@ TEST_P(ShippedMotion, ArmsSwingBehindTheBodyInWalksAndRuns) {
     double minTimeBehind;  // share of the cycle behind the hips
     double elbowMin, elbowMax;
   };
-  const Case cases[] = {{ROLE_WALK, 0.6, 10, 0.4, 10, 45}, {ROLE_RUN, 0.38, 10, 0.3, 60, 100}};
+  const Case cases[] = {{ROLE_WALK, 0.6, 10, 0.4, 10, 45}, {ROLE_RUN, 0.38, 10, 0.3, 55, 100}};
   for (const Case& c : cases) {
     const MotionClip* clip = roleClip(clips(), c.role);
     ASSERT_NE(clip, nullptr);

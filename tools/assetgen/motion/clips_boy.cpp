@@ -76,7 +76,7 @@ Styles boyStyles(const Rig& r) {
   // folding further only at the front of the swing; the hands are loosely
   // closed.
   n.armBase = -12 * DEG;
-  n.elbowBase = 53.85 * DEG;
+  n.elbowBase = 50.85 * DEG;
   n.elbowSwing = 10 * DEG;
   n.elbowPeak = 5;
   n.armAbduct = 12 * DEG;
