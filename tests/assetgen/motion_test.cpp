@@ -3,7 +3,9 @@
 // seams, joins, joint ranges).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -211,6 +213,122 @@ TEST(FootSwing, TurnsWithTheBodyInATurningStep) {
   track.heading = nullptr;
   EXPECT_NEAR(footAt(rig, track, a.lift).yaw, a.yaw, 1e-9);
   EXPECT_NEAR(footAt(rig, track, b.plant - 1e-6).yaw, b.yaw, 1e-3);
+}
+
+TEST(FootSwing, StaysOnItsOwnSideOfABodyTurningRound) {
+  // The body turns round on the spot while the right foot steps from
+  // behind it to in front of it: the foot is carried round with the body,
+  // always to its right, where a path straight across the ground would cut
+  // under the other leg; a bow takes it out wider halfway.
+  const Rig rig = makeRig(Character::BOY);
+  Stance a, b;
+  a.plant = -5;
+  a.lift = 0;
+  a.ground = {6, 0, -10};
+  b.plant = 10;
+  b.lift = 15;
+  b.yaw = -M_PI;
+  b.ground = rotate(rotY(-M_PI), V3{6, 0, 5});
+  FootTrack track;
+  track.root = [](double) { return V3{0, 0, 0}; };
+  track.heading = [](double t) { return -M_PI * smoothstep(t / 10); };
+  const struct { double bow, widest; } cases[] = {{0, 6}, {3, 9}};
+  for (const auto& c : cases) {
+    a.swingAside = c.bow;
+    track.stances = {a, b};
+    double least = 1e9, most = -1e9;
+    for (double t = a.lift; t <= b.plant; t += 0.25) {
+      const V3 onBody = rotate(rotY(-track.heading(t)), footAt(rig, track, t).ankle);
+      least = std::min(least, onBody.x);
+      most = std::max(most, onBody.x);
+    }
+    EXPECT_NEAR(least, 6, 1e-6) << "bow " << c.bow;
+    EXPECT_NEAR(most, c.widest, 1e-6) << "bow " << c.bow;
+  }
+}
+
+TEST(FootPivot, SwivelsOnTheBallWhileTheHeelIsUp) {
+  // The heel rises at 30 % of the stance; from there the foot turns 60
+  // degrees on its ball, which stays where it was put down, and the swing
+  // that follows leaves the way the foot then points.
+  const Rig rig = makeRig(Character::BOY);
+  Stance s, next;
+  s.plant = 0;
+  s.lift = 10;
+  s.ground = {3, 0, 4};
+  s.yaw = 10 * DEG;
+  s.toeOff = 25 * DEG;
+  s.heelOffAt = 0.3;
+  s.pivot = -60 * DEG;
+  next.plant = 20;
+  next.lift = 30;
+  next.yaw = s.yaw + s.pivot;
+  next.ground = {3, 0, 40};
+  FootTrack track;
+  track.stances = {s, next};
+  auto ball = [&](const FootState& f) { return f.ankle + rotate(rotY(f.yaw) * rotX(f.pitch), rig.ballFromAnkle); };
+  const V3 down = ball(footAt(rig, track, 0));
+  const struct {
+    double t, yaw;
+    uint8_t contact;
+  } cases[] = {
+      {0, 10, CONTACT_HEEL | CONTACT_BALL},
+      {2.9, 10, CONTACT_HEEL | CONTACT_BALL},
+      {6.5, -20, CONTACT_BALL},
+      {10, -50, CONTACT_BALL},
+  };
+  for (const auto& c : cases) {
+    const FootState f = footAt(rig, track, c.t);
+    EXPECT_NEAR(f.yaw / DEG, c.yaw, 1e-6) << c.t;
+    EXPECT_EQ(f.contact, c.contact) << c.t;
+    const V3 at = ball(f);
+    EXPECT_NEAR(at.x, down.x, 1e-9) << c.t;
+    EXPECT_NEAR(at.z, down.z, 1e-9) << c.t;
+  }
+  EXPECT_NEAR(footAt(rig, track, 10.01).yaw / DEG, -50, 0.1);
+}
+
+TEST(BesideTheHips, TheGroundPointThatStaysBySideOfATurningBody) {
+  // A body walking straight has its point where the offsets put it
+  // halfway; one that circles a point while facing along its way, the
+  // point at its centre keeps beside it the whole time and is the one
+  // chosen.
+  const V3 centre{20, 0, -5};
+  const struct {
+    const char* what;
+    std::function<V3(double)> root;
+    std::function<double(double)> heading;
+    double aside, ahead;
+    V3 expected;
+  } cases[] = {
+      {"straight ahead",
+       [](double t) {
+         return V3{0, 0, 10 * t};
+       },
+       [](double) { return 0.0; },
+       -6,
+       4,
+       {-6, 0, 54}},
+      // Facing -x, its right is +z.
+      {"straight, turned",
+       [](double t) {
+         return V3{-10 * t, 0, 0};
+       },
+       [](double) { return -M_PI / 2; },
+       5,
+       0,
+       {-50, 0, 5}},
+      {"round a point on its left",
+       [&](double t) {
+         return centre - rotate(rotY(-0.2 * t), V3{-8, 0, 0});
+       },
+       [](double t) { return -0.2 * t; }, -8, 0, centre},
+  };
+  for (const auto& c : cases) {
+    const V3 p = besideTheHips(c.root, c.heading, 0, 10, c.aside, c.ahead);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-6) << c.what;
+    EXPECT_NEAR(p.z, c.expected.z, 1e-6) << c.what;
+  }
 }
 
 // ---- the shipped clips ----

@@ -48,10 +48,6 @@ struct KnownCase {
   double upTo;  // data units
 };
 const std::vector<KnownCase> KNOWN_CASES = {
-    // The turns' footwork crosses the legs.
-    {Character::BOY, "turnAround", LEGS_MEET, 6.5},
-    {Character::GIRL, "turnAroundA", LEGS_MEET, 6.8},
-    {Character::GIRL, "turnAroundB", LEGS_MEET, 4.4},
     // The ponytail is kept off the back and the shoulders by its middle;
     // its thin edges still pass into an arm drawn back behind it.
     {Character::GIRL, "turnAroundA", HAIR_ON_ARM, 1.8},

@@ -166,6 +166,29 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
     b.chest = b.chest * rotY(0.3 * lead);
   };
   addCyclicFeet(rig, p, -120, 120);
+  // The turn's two steps are set by the body as it turns over them, not
+  // where the run's stride would put them, each by its own hip and no wider
+  // apart than the hips so that the thighs stay inside the tunic. The left
+  // lands a little turned into the turn and pivots on its ball with the
+  // body, so that its knee keeps pointing where the body faces; the right
+  // swings round outside it and lands as the body comes round. The swings
+  // past the planted foot bow out to their own side.
+  for (int side = 0; side < 2; ++side)
+    for (Stance& s : p.feet[side].stances) {
+      if (side == 1 && s.lift < 0 && s.lift > -0.5 * cycle) s.swingAside = 6;
+      if (s.plant <= 0 || s.plant >= T) continue;
+      if (side == 0) {
+        const V3 ball = besideTheHips(p.root, p.yaw, s.plant, s.lift, -5, 5);
+        s.yaw = p.yaw(s.plant) - 20 * DEG;
+        s.ground = ball - rotate(rotY(s.yaw), rig.ballFromAnkle);
+        s.ground.y = 0;
+        s.heelOffAt = 0.3;
+        s.pivot = p.yaw(s.lift) - 5 * DEG - s.yaw;
+        s.swingAside = -4;
+      } else {
+        s.ground = besideTheHips(p.root, p.yaw, s.plant, s.lift, 7, 0);
+      }
+    }
   // As in the run, only planted feet hold the hips down.
   p.lowFeetHold = false;
   p.smoothRadius = 2;

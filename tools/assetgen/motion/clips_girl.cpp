@@ -469,13 +469,11 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   p.style = [s](double) { return s; };
   // Every step puts the foot where the standing pose has it, about the
   // hips as they are then, turned as the body is then.
-  auto placed = [&](const Stance& base, double plant, double lift, double t, double widen = 1) {
+  auto placed = [&](const Stance& base, double plant, double lift, double t) {
     Stance out = base;
     const V3 root = p.root(t);
     const double yaw = yawAt(t);
-    V3 off = base.ground - stand.root;
-    off.x *= widen;
-    out.ground = V3{root.x, 0, root.z} + rotate(rotY(yaw), off);
+    out.ground = V3{root.x, 0, root.z} + rotate(rotY(yaw), base.ground - stand.root);
     out.ground.y = 0;
     out.yaw = base.yaw + yaw;
     out.plant = plant;
@@ -487,14 +485,27 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
     out.swingHeight = 4;
     return out;
   };
+  // The steps in mid-turn are set instead where the body is at one moment
+  // of each, offset by `off` (x to her right, z ahead) and pointing the way
+  // it faces: the lead foot out to its side halfway through its stance, as
+  // the body turns over it; the trail foot to its own side and a little
+  // ahead as it lands. Each stays by its own hip, and the swinging leg
+  // passes the planted one instead of through it.
+  auto stepped = [&](const Stance& base, double plant, double lift, double t, V3 off) {
+    Stance out = placed(base, plant, lift, t);
+    const V3 root = p.root(t);
+    out.ground = V3{root.x, 0, root.z} + rotate(rotY(yawAt(t)), off);
+    out.yaw = yawAt(t);
+    return out;
+  };
   const Stance& lead = toHerLeft ? stand.left : stand.right;
   const Stance& trail = toHerLeft ? stand.right : stand.left;
   const int leadSide = toHerLeft ? 0 : 1;
-  // The steps in mid-turn are set wider, so that the swinging leg passes
-  // the planted one instead of through it.
-  const double wide = 2.2;
-  Stance a0 = placed(lead, -1e6, 7, 0), a1 = placed(lead, 14, 24, 17, wide), a2 = placed(lead, 31, 1e6, 40);
-  Stance b0 = placed(trail, -1e6, 15, 0), b1 = placed(trail, 22, 31, 26, wide), b2 = placed(trail, 37, 1e6, 40);
+  const double out = toHerLeft ? -1.0 : 1.0;  // the lead foot's side
+  Stance a0 = placed(lead, -1e6, 7, 0), a1 = stepped(lead, 14, 24, 19, {14 * out, 0, 0}),
+         a2 = placed(lead, 31, 1e6, 40);
+  Stance b0 = placed(trail, -1e6, 15, 0), b1 = stepped(trail, 22, 31, 22, {-10 * out, 0, 4}),
+         b2 = placed(trail, 37, 1e6, 40);
   a0.toeOff = b0.toeOff = 10 * DEG;
   p.feet[leadSide].stances = {a0, a1, a2};
   p.feet[1 - leadSide].stances = {b0, b1, b2};

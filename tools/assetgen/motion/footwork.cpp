@@ -36,16 +36,18 @@ FootState planted(const Rig& rig, const Stance& s, double t) {
     f.ankle = heel - rotate(turn * rotX(f.pitch), rig.heelFromAnkle);
     f.contact = CONTACT_HEEL;
   } else if (f.pitch > 0) {
-    // Heel up, turning about the ball; the toes stay flat.
+    // Heel up, turning about the ball, and swivelling on it in a pivot;
+    // the toes stay flat.
     const V3 ball = flatAnkle + rotate(turn, rig.ballFromAnkle);
-    f.ankle = ball - rotate(turn * rotX(f.pitch), rig.ballFromAnkle);
+    if (s.pivot != 0) f.yaw = s.yaw + s.pivot * smoothstep((u - s.heelOffAt) / (1 - s.heelOffAt));
+    f.ankle = ball - rotate(rotY(f.yaw) * rotX(f.pitch), rig.ballFromAnkle);
     f.toe = -f.pitch;
     f.contact = CONTACT_BALL;
   } else {
     f.ankle = flatAnkle;
     f.contact = CONTACT_HEEL | CONTACT_BALL;
   }
-  f.rotation = turn * rotX(f.pitch) * rig.bindWorld[FOOT_R];
+  f.rotation = rotY(f.yaw) * rotX(f.pitch) * rig.bindWorld[FOOT_R];
   return f;
 }
 
@@ -70,17 +72,26 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t) {
       V3 v0 = (f0.ankle - fm.ankle) / eps * span;
       // The swing leaves at the roll's speed, eased so a fast toe-off does
       // not fling the foot up, and lands softly.
+      const double heading = track.heading ? track.heading(t) : 0.0;
       V3 ankle;
       if (track.root) {
-        const V3 r0 = track.root(a.lift), r1 = track.root(b.plant), r = track.root(t);
+        // Relative to the hips and in the frame of the body's heading: in a
+        // turning step the foot is carried round with the body and stays on
+        // its own side rather than cutting straight across under the other
+        // leg, and comes down still sweeping round a little with the body.
+        const QD back0 = rotY(track.heading ? -track.heading(a.lift) : 0.0);
+        const QD back1 = rotY(track.heading ? -track.heading(b.plant) : 0.0);
+        const V3 r0 = track.root(a.lift), r1 = track.root(b.plant);
         const V3 rv0 = (r0 - track.root(a.lift - eps)) / eps * span;
         const V3 rv1 = (track.root(b.plant + eps) - r1) / eps * span;
-        V3 rel = hermite(f0.ankle - r0, (v0 - rv0) * 0.6, f1.ankle - r1, V3{0, 0, 0} - rv1, s);
-        ankle = r + rel;
+        const V3 rel = hermite(rotate(back0, f0.ankle - r0), rotate(back0, v0 - rv0) * 0.6,
+                               rotate(back1, f1.ankle - r1), rotate(back1, V3{0, 0, 0} - rv1), s);
+        ankle = track.root(t) + rotate(rotY(heading), rel);
         ankle.y = hermite(f0.ankle.y, v0.y * 0.6, f1.ankle.y, 0, s);
       } else {
         ankle = hermite(f0.ankle, v0 * 0.6, f1.ankle, V3{0, 0, 0}, s);
       }
+      ankle += rotate(rotY(heading), V3{a.swingAside * 16 * s * s * (1 - s) * (1 - s), 0, 0});
       const double bump = s * s * (1 - s) * (1 - s) * (1 - s) / 0.03456;
       ankle.y += a.swingHeight * bump;
       FootState f;
@@ -92,8 +103,8 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t) {
         turned = track.heading(t) - track.heading(a.lift);
         turn = track.heading(b.plant) - track.heading(a.lift);
       }
-      const double rest = wrapAngle(b.yaw - a.yaw - turn);
-      f.yaw = a.yaw + turned + rest * smoothstep(s * 1.25);
+      const double rest = wrapAngle(b.yaw - f0.yaw - turn);
+      f.yaw = f0.yaw + turned + rest * smoothstep(s * 1.25);
       f.toe = f0.toe * (1 - smoothstep(s / 0.35));
       f.rotation = rotY(f.yaw) * rotX(f.pitch) * rig.bindWorld[FOOT_R];
       f.contact = 0;
@@ -101,6 +112,35 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t) {
     }
   }
   return planted(rig, st.back(), std::min(t, st.back().lift));
+}
+
+V3 besideTheHips(const std::function<V3(double)>& root, const std::function<double(double)>& heading, double a,
+                 double b, double aside, double ahead) {
+  // Least squares over the stance: the point's sideways offset in the body's
+  // frame at every sample, and weakly its offset ahead at the middle, which
+  // alone fixes it where the body does not turn.
+  double m[2][2] = {{0, 0}, {0, 0}}, v[2] = {0, 0};
+  auto row = [&](double cx, double cz, double want, double w) {
+    m[0][0] += w * cx * cx;
+    m[0][1] += w * cx * cz;
+    m[1][1] += w * cz * cz;
+    v[0] += w * cx * want;
+    v[1] += w * cz * want;
+  };
+  const int samples = 16;
+  for (int i = 0; i <= samples; ++i) {
+    const double t = lerpd(a, b, static_cast<double>(i) / samples), h = heading(t);
+    const V3 r = root(t);
+    // Right of the body: (cos h, 0, -sin h).
+    row(std::cos(h), -std::sin(h), aside + r.x * std::cos(h) - r.z * std::sin(h), 1.0);
+  }
+  const double tm = 0.5 * (a + b), hm = heading(tm);
+  const V3 rm = root(tm);
+  // Ahead of the body: (sin h, 0, cos h).
+  row(std::sin(hm), std::cos(hm), ahead + rm.x * std::sin(hm) + rm.z * std::cos(hm), 0.05 * samples);
+  m[1][0] = m[0][1];
+  const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+  return {(v[0] * m[1][1] - v[1] * m[0][1]) / det, 0, (m[0][0] * v[1] - m[1][0] * v[0]) / det};
 }
 
 std::vector<double> clampRootHeight(const Rig& rig, const ReachInput& in) {

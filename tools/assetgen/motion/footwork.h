@@ -15,6 +15,13 @@ struct Stance {
   double flatAt = 0.15;        // share of the stance when the sole is flat
   double heelOffAt = 0.6;      // share of the stance when the heel rises
   double swingHeight = 8;      // ankle lift of the swing that follows
+  // Sideways bow of the swing that follows, to the body's right where
+  // positive, so that it passes wide of the other foot.
+  double swingAside = 0;
+  // How far the foot swivels on its ball while the heel is up, so that in
+  // a turn it keeps pointing with the body that turns over it (radians,
+  // about +y like yaw).
+  double pivot = 0;
 };
 
 struct FootTrack {
@@ -22,9 +29,10 @@ struct FootTrack {
   // The hips' path, when given: a swing then travels with the body rather
   // than straight across the ground, so a long swing stays under it.
   std::function<V3(double)> root;
-  // The body's heading, when given: a swing then turns with the body and
-  // eases only the rest of the way to where it lands, so a turning step
-  // does not point the foot far from the knee.
+  // The body's heading, when given: a swing then turns with the body, its
+  // path carried round with the hips and its direction easing only the
+  // rest of the way to where it lands, so a turning step neither cuts
+  // across under the other leg nor points the foot far from the knee.
   std::function<double(double)> heading;
 };
 
@@ -36,6 +44,14 @@ struct FootState {
 };
 
 FootState footAt(const Rig& rig, const FootTrack& track, double t);
+
+// The ground point that stays most nearly `aside` to the right of the hips
+// (to the left where negative) while the body moves and turns over it from
+// time a to time b, and `ahead` in front of them halfway: where a foot is
+// set in a turn so that it stays by its own hip rather than swinging round
+// under the other.
+V3 besideTheHips(const std::function<V3(double)>& root, const std::function<double(double)>& heading, double a,
+                 double b, double aside, double ahead);
 
 // Root height that keeps every ankle target within reach: the hips are
 // lowered where the desired height would over-stretch a leg, by a deficit
