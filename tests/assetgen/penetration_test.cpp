@@ -53,10 +53,8 @@ const std::vector<KnownCase> KNOWN_CASES = {
     {Character::GIRL, "turnAroundA", LEGS_MEET, 6.8},
     {Character::GIRL, "turnAroundB", LEGS_MEET, 4.4},
     // The ponytail is kept off the back and the shoulders by its middle;
-    // its thin edges still pass into an arm drawn back behind it.
-    {Character::GIRL, "turnAroundA", HAIR_ON_ARM, 1.8},
-    {Character::GIRL, "turnAroundB", HAIR_ON_ARM, 1.7},
-    {Character::GIRL, "idleA", HAIR_ON_ARM, 2.0},
+    // its thin edges still pass into the arm that smooths it.
+    {Character::GIRL, "idleA", HAIR_ON_ARM, 1.1},
 };
 
 // --- geometry -------------------------------------------------------------------
