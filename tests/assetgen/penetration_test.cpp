@@ -37,9 +37,10 @@ constexpr double CARD_REACH = 40.0;
 // each no deeper than it is today, so that anything new or worse fails. The
 // list only ever shrinks.
 enum OverlapKind {
-  LEGS_MEET,    // one leg through the other as the feet cross in a turn
-  HAIR_ON_ARM,  // the ponytail's edge over an arm, a shoulder or the back
-  LEG_IN_SKIRT  // a leg through the cloth's wall
+  LEGS_MEET,     // one leg through the other as the feet cross in a turn
+  HAIR_ON_ARM,   // the ponytail's edge over an arm, a shoulder or the back
+  LEG_IN_SKIRT,  // a leg through the cloth's wall
+  HAND_IN_SKIRT  // a hand inside the cloth's wall
 };
 struct KnownCase {
   Character who;
@@ -49,10 +50,8 @@ struct KnownCase {
 };
 const std::vector<KnownCase> KNOWN_CASES = {
     // The ponytail is kept off the back and the shoulders by its middle;
-    // its thin edges still pass into an arm drawn back behind it.
-    {Character::GIRL, "turnAroundA", HAIR_ON_ARM, 1.8},
-    {Character::GIRL, "turnAroundB", HAIR_ON_ARM, 1.7},
-    {Character::GIRL, "idleA", HAIR_ON_ARM, 2.0},
+    // its thin edges still pass into the arm that smooths it.
+    {Character::GIRL, "idleA", HAIR_ON_ARM, 1.1},
 };
 
 // --- geometry -------------------------------------------------------------------
@@ -127,6 +126,16 @@ struct ClothSurface {
     }
     *share = at;
     return best;
+  }
+
+  // How far p stands inside the wall, along the wall's normal, when the
+  // way from p to q (outside the cloth) first meets the wall on its way out
+  // of the cloth; 0 when it meets it on its way in, a cap, or nothing.
+  static double insideWall(const std::vector<Face>& list, V3 p, V3 q) {
+    double share = 1, rise = 0;
+    const int hit = firstHit(list, p, q, &share, &rise);
+    if (hit < 0 || !list[hit].wall) return 0;
+    return std::max(0.0, share * dot(q - p, list[hit].normal));
   }
 
   // Faces near the segment a-b, within reach.
@@ -262,6 +271,24 @@ TEST(ClothSurfaceMeasure, TellsALegThroughTheWallFromOneUnderTheHem) {
   }
 }
 
+TEST(ClothSurfaceMeasure, TellsAHandInsideTheWallFromOneBesideIt) {
+  const ClothSurface skirt = octagonSkirt();
+  const double flat = 10 * std::cos(M_PI / 8);
+  const struct {
+    const char* what;
+    V3 hand, elbow;
+    double depth;
+  } cases[] = {
+      {"beside the wall", {flat + 2, 10, 0}, {flat + 6, 10, 0}, 0},
+      {"just inside the wall", {flat - 1, 10, 0}, {flat + 6, 10, 0}, 1},
+      {"under the hem", {flat - 1, -3, 0}, {flat + 6, -3, 0}, 0},
+      // Its way to the elbow leaves through the top's cap, not the wall.
+      {"deep inside, under the top", {0, 18, 0}, {flat + 6, 30, 0}, 0},
+  };
+  for (const auto& k : cases)
+    EXPECT_NEAR(ClothSurface::insideWall(skirt.faces, k.hand, k.elbow), k.depth, 1e-6) << k.what;
+}
+
 TEST(BodyPartsThatMayOverlap, NeighboursAtAJointButNeverTwoLimbs) {
   const RawSkeleton s = makeSkeleton(Character::GIRL);
   const struct {
@@ -311,7 +338,7 @@ void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name; }
 struct Findings {
   struct PerClip {
     std::string clip;
-    Worst throughCloth, cardReach;
+    Worst throughCloth, cardReach, handInCloth;
     // Each pair of bones whose skin and part overlap beyond the tolerance,
     // the vertex's bone first, with its worst.
     struct Overlap {
@@ -436,6 +463,36 @@ Findings examine(Character who, const CharacterClips& clips) {
     return worst;
   };
 
+  // A hand hanging by the skirt: each of its vertices goes back to the
+  // elbow; one whose way there first meets the cloth's wall on its way out
+  // of the cloth is inside it, as deep as the wall is far along its normal.
+  std::vector<int> handElbow(count, -1);
+  for (int v = 0; v < closedCount; ++v) {
+    const int b = dominantBone(c.skin.vertices[v]);
+    if (b >= HAND_L && b <= THUMB_L) handElbow[v] = FORE_ARM_L;
+    if (b >= HAND_R && b <= THUMB_R) handElbow[v] = FORE_ARM_R;
+  }
+  auto handDepth = [&](const std::vector<V3>& at, const std::array<V3, BONE_COUNT>& joint, int* worstVertex) {
+    ClothSurface cloth;
+    for (size_t i = 0; i < clothFaces.size(); ++i) {
+      const Triangle& t = clothFaces[i];
+      const double rise[3] = {clothRise[t[0]], clothRise[t[1]], clothRise[t[2]]};
+      cloth.add(at[t[0]], at[t[1]], at[t[2]], rise, clothWall[i]);
+    }
+    std::array<std::vector<ClothSurface::Face>, 2> nearArm;
+    for (int side = 0; side < 2; ++side) {
+      const int hand = side ? HAND_R : HAND_L, elbow = side ? FORE_ARM_R : FORE_ARM_L;
+      nearArm[side] = cloth.near(joint[hand], joint[elbow], 12.0);
+    }
+    double worst = 0;
+    for (int v = 0; v < closedCount; ++v) {
+      if (handElbow[v] < 0) continue;
+      const double depth = ClothSurface::insideWall(nearArm[handElbow[v] == FORE_ARM_R], at[v], joint[handElbow[v]]);
+      if (depth > worst) worst = depth, *worstVertex = v;
+    }
+    return worst;
+  };
+
   // The body's parts and, per vertex, which of them it may overlap.
   const std::vector<Primitive>& parts = figure.body.primitives;
   std::vector<V3> partCentre(parts.size());
@@ -505,6 +562,12 @@ Findings examine(Character who, const CharacterClips& clips) {
         std::snprintf(at, sizeof at, "frame %d, vertex %d on %s", f, v,
                       s.bones[dominantBone(c.skin.vertices[v])].name.c_str());
         found.throughCloth.offer(d, at);
+      }
+      const double h = handDepth(data, joint, &v);
+      if (h > found.handInCloth.depth) {
+        std::snprintf(at, sizeof at, "frame %d, vertex %d on %s", f, v,
+                      s.bones[dominantBone(c.skin.vertices[v])].name.c_str());
+        found.handInCloth.offer(h, at);
       }
 
       std::vector<V3> centre(parts.size());
@@ -596,6 +659,14 @@ TEST_P(ClipsOnTheBody, NoLegShowsThroughTheCloth) {
   for (const Findings::PerClip& c : k.clips)
     EXPECT_LE(c.throughCloth.depth, allowed(GetParam().who, c.clip, LEG_IN_SKIRT))
         << c.clip << ", " << c.throughCloth.where;
+}
+
+TEST_P(ClipsOnTheBody, HandsStayOutOfTheCloth) {
+  const Findings& k = findings(GetParam().who);
+  printWorst(GetParam().name, "deepest hand in the cloth", k.clips, &Findings::PerClip::handInCloth);
+  for (const Findings::PerClip& c : k.clips)
+    EXPECT_LE(c.handInCloth.depth, allowed(GetParam().who, c.clip, HAND_IN_SKIRT))
+        << c.clip << ", " << c.handInCloth.where;
 }
 
 TEST_P(ClipsOnTheBody, NoPartOfTheBodySinksIntoAnother) {

@@ -152,13 +152,25 @@ TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
     const ChainOf* chain;
     bool loop;
     double range;  // least peak-to-peak swing, degrees
-    bool trails;   // follows its stiff path at least a frame late
+    int lag;       // least number of frames it follows its stiff path late; 0: not asked
   } cases[] = {
-      {"walk", &PONYTAIL, true, 12, false},         {"run", &PONYTAIL, true, 12, false},
-      {"turnAroundA", &PONYTAIL, false, 20, true},  {"turnAroundB", &PONYTAIL, false, 20, true},
-      {"walk", &SKIRT_FRONT, true, 12, true},       {"run", &SKIRT_FRONT, true, 6, false},
-      {"walk", &SKIRT_BACK, true, 2.5, true},       {"run", &SKIRT_BACK, true, 5, true},
-      {"turnAroundA", &SKIRT_BACK, false, 4, true}, {"turnAroundB", &SKIRT_BACK, false, 5, true},
+      // The ponytail swings side to side across her back as she runs, and
+      // on past her head in a turn; in a walk it only bobs.
+      {"walk", &PONYTAIL, true, 12, 0},
+      {"run", &PONYTAIL, true, 28, 3},
+      {"turnAroundA", &PONYTAIL, false, 42, 4},
+      {"turnAroundB", &PONYTAIL, false, 42, 4},
+      // The skirt's front goes where the knees push it; its back, soft,
+      // trails the hips' sway.
+      {"walk", &SKIRT_FRONT, true, 12, 3},
+      {"run", &SKIRT_FRONT, true, 6, 0},
+      {"walk", &SKIRT_BACK, true, 6.5, 4},
+      {"walkSlowing", &SKIRT_BACK, false, 8, 4},
+      {"stopWalk", &SKIRT_BACK, false, 6, 4},
+      {"run", &SKIRT_BACK, true, 10.5, 4},
+      {"stopRun", &SKIRT_BACK, false, 10.5, 3},
+      {"turnAroundA", &SKIRT_BACK, false, 8.5, 2},
+      {"turnAroundB", &SKIRT_BACK, false, 8.5, 2},
   };
   const RawCharacter& c = builtCharacter(Character::GIRL);
   for (const auto& k : cases) {
@@ -172,8 +184,8 @@ TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
     std::printf("girl %s, %s: swings %.1f degrees, trails by %d frames (correlation %.2f)\n", k.clip, k.chain->name,
                 range, lag, correlation);
     EXPECT_GE(range, k.range) << k.clip << ", " << k.chain->name;
-    if (k.trails) {
-      EXPECT_GE(lag, 1) << k.clip << ", " << k.chain->name;
+    if (k.lag > 0) {
+      EXPECT_GE(lag, k.lag) << k.clip << ", " << k.chain->name;
       EXPECT_GT(correlation, 0.5) << k.clip << ", " << k.chain->name;
     }
   }

@@ -35,8 +35,15 @@ struct Chain {
   std::vector<int> bones;    // in order down the chain
   std::vector<V3> segments;  // each bone's segment in its own frame
   double stiffness = 0;      // pull toward the rest shape per substep
-  double damping = 0;        // share of velocity lost per substep
-  double gravity = 0;        // share of full gravity
+  // Per bone, a share of stiffness: a tail is held firmly where it is tied
+  // and swings freely at its end. Empty: all the same.
+  std::vector<double> stiffer;
+  // Largest turn of each bone from the whole chain's rest shape, radians:
+  // hair swings wide at its end but never round to the front.
+  std::vector<double> reach;
+  double damping = 0;      // share of velocity lost per substep
+  double drag = AIR_DRAG;  // share of the speed through the air lost per substep
+  double gravity = 0;      // share of full gravity
   Collide collide = NONE;
   double cone = 0;  // largest bend away from the rest shape, radians
   // Largest swing outwards (along `outward`, bone frame) from the rest
@@ -195,15 +202,29 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     c.parts = partsOn(figure.body, underHairAtRest);
     for (size_t i = 0; i < c.bones.size(); ++i)
       c.samples.push_back(hairSamples(figure.body, c.bones[i], rig.skeleton.bones[c.bones[i]].joint, c.segments[i]));
-    // Hair and arms melt into surfaces up to a unit outside their parts.
-    setClearance(c, figure.body, rig.skeleton, 1.0, 3.0);
+    // Hair and arms melt into surfaces up to a unit outside their parts;
+    // the hair's samples keep twice that off them, where they have the
+    // room at rest, so that its unsampled edges stay out of a raised arm
+    // as the soft tail swings against it.
+    setClearance(c, figure.body, rig.skeleton, 2.2, 3.0);
   };
   const double hairSoft = girl ? 1.0 : 2.0;  // the boy's short hair is springier
   if (girl) {
     // The ponytail: a soft, lightly damped spring that lags behind the
-    // head's moves and swings past its rest before it settles.
-    add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.035, 0.07, 0.5, HEAD_SPHERE);
-    keepHairOff(chains.back());
+    // head's moves and swings past its rest before it settles. Its own
+    // swing is slower than her steps, so the tail trails the body's sway
+    // instead of waggling at a pace of its own; firm where it is tied,
+    // free at its end; gravity weak enough that it keeps its shape.
+    add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.012, 0.06, 0.15, HEAD_SPHERE);
+    Chain& tail = chains.back();
+    tail.stiffer = {1.6, 1.0, 0.7, 0.5};
+    // A little more air than the rest: the tail trails through it.
+    tail.drag = 0.01;
+    tail.cone = 45 * DEG;
+    // However it swings, it stays behind the head and its cards near
+    // where they hang.
+    tail.reach = {20 * DEG, 30 * DEG, 38 * DEG, 45 * DEG};
+    keepHairOff(tail);
   } else {
     // Short hair at the nape: it barely swings and stops quickly, or it
     // drags the neck's skin with it.
@@ -216,8 +237,10 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
   if (girl) keepHairOff(chains.back());
   add(HEAD, {FRINGE}, 1.0, 0.25, 0.15, 0.3, NONE);
   // Skirt panels swing more than a jacket, but hang: gravity and the pull
-  // toward the rest shape win over the body's motion.
-  const double clothStiff = girl ? 0.09 : 0.12, clothDamp = girl ? 0.2 : 0.15;
+  // toward the rest shape win over the body's motion, but loosely enough
+  // for the skirt to trail the hips' sway. Front and back alike, or the
+  // side where they meet creases.
+  const double clothStiff = girl ? 0.06 : 0.12, clothDamp = girl ? 0.17 : 0.15;
   for (bool front : {true, false}) {
     const int first = front ? CLOTH_FRONT_1 : CLOTH_BACK_1;
     add(CLOTH_ROOT, {first, first + 1, first + 2, first + 3}, 0.85, clothStiff, clothDamp, 1.0,
@@ -226,6 +249,9 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     // The wall over the thighs goes out in front of them (behind them at
     // the back), however far the cloth must bend for it.
     c.keep = KEEP_OUTSIDE;
+    // Held at the waist, loose at the hem, which swings on past the hips
+    // as they turn back.
+    if (girl) c.stiffer = {1.4, 1.0, 0.6, 0.4};
     c.parts = partsOn(figure.body, onLeg);
     c.outward = {0, 0, front ? 1.0 : -1.0};
     c.flare = (girl ? 35 : 22) * DEG;
@@ -439,7 +465,7 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
       const V3 carried = s.p[0] - anchorWas;
       for (size_t i = 1; i <= m; ++i) {
         const V3 moved = s.p[i] - s.prev[i];
-        const V3 v = (carried + (moved - carried) * (1 - ch.damping)) * (1 - AIR_DRAG);
+        const V3 v = (carried + (moved - carried) * (1 - ch.damping)) * (1 - ch.drag);
         s.prev[i] = s.p[i];
         s.p[i] = s.p[i] + v + gravity * (ch.gravity * dt * dt);
       }
@@ -450,7 +476,8 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
         chainRest = chainRest * rig.bindLocal[ch.bones[i - 1]];
         const V3 seg = rotate(rest, ch.segments[i - 1]);
         const V3 target = s.p[i - 1] + seg;
-        s.p[i] = s.p[i] + (target - s.p[i]) * ch.stiffness;
+        const double pull = ch.stiffness * (ch.stiffer.empty() ? 1.0 : ch.stiffer[i - 1]);
+        s.p[i] = s.p[i] + (target - s.p[i]) * pull;
         if (ch.collide == HEAD_SPHERE) {
           const V3 centre = body.joint[HEAD] + rotate(body.world[HEAD], {0, headRadius * (0.45 / 0.42), 0});
           const V3 d = s.p[i] - centre;
@@ -473,6 +500,16 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
           V3 axis = cross(restDir, dir);
           if (length(axis) < 1e-9) axis = cross(restDir, V3{1, 0, 0});
           dir = rotate(axisAngle(axis, ch.cone), restDir);
+        }
+        if (!ch.reach.empty()) {
+          const V3 hang = normalized(rotate(chainRest, ch.segments[i - 1]));
+          const double most = ch.reach[i - 1];
+          const double turn = std::acos(std::clamp(dot(dir, hang), -1.0, 1.0));
+          if (turn > most) {
+            V3 axis = cross(hang, dir);
+            if (length(axis) < 1e-9) axis = cross(hang, V3{1, 0, 0});
+            dir = rotate(axisAngle(normalized(axis), most), hang);
+          }
         }
         if (ch.flare < M_PI) {
           // Measured from the whole chain's rest shape, or the swings of
