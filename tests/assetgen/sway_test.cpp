@@ -169,8 +169,10 @@ TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
       {"stopWalk", &SKIRT_BACK, false, 6, 4},
       {"run", &SKIRT_BACK, true, 10.5, 4},
       {"stopRun", &SKIRT_BACK, false, 10.5, 3},
-      {"turnAroundA", &SKIRT_BACK, false, 8.5, 2},
-      {"turnAroundB", &SKIRT_BACK, false, 8.5, 2},
+      // Turning, the hips swing it round with them and it follows a frame
+      // behind; the ponytail carries the turn's lag.
+      {"turnAroundA", &SKIRT_BACK, false, 8.5, 1},
+      {"turnAroundB", &SKIRT_BACK, false, 8.5, 1},
   };
   const RawCharacter& c = builtCharacter(Character::GIRL);
   for (const auto& k : cases) {
