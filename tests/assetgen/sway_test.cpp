@@ -53,12 +53,19 @@ const ChainOf SKIRT_BACK{"skirt's back", CLOTH_ROOT, CLOTH_BACK_4};
 // chain hangs from, against where it is at rest; and in the world's axes
 // from the hips, where it is and where it would be were the chain stiff.
 // A loop's last frame, its first again, is left out.
+//
+// Under a walk's swaying hips a chain hanging from the head is better seen
+// in the world: from the hips, a tip hanging still while the body sways
+// under it follows the stiff tip at once, as both carry the hips' sway.
+// inWorld takes the tip and the stiff tip in the world instead, less the
+// loop's steady travel, so that what is left is the head's sway and bob
+// and the chain's own swing.
 struct Track {
   std::vector<V3> sway, tip, stiff;
   double length = 0;  // from the parent bone's joint to the tip at rest
 };
 
-Track track(const RawCharacter& c, const MotionClip& clip, const ChainOf& chain, bool loop) {
+Track track(const RawCharacter& c, const MotionClip& clip, const ChainOf& chain, bool loop, bool inWorld = false) {
   const RawSkeleton& s = c.skeleton;
   ClipSkinner skinner(c);
   const V3 tipBind = chainTip(s, chain.last);
@@ -76,6 +83,20 @@ Track track(const RawCharacter& c, const MotionClip& clip, const ChainOf& chain,
     t.sway.push_back(on.undo(tip) - tipOnParent);
     t.tip.push_back(tip - hips);
     t.stiff.push_back(on.apply(tipOnParent) - hips);
+  }
+  if (inWorld && loop) {
+    // Where the hips would be, carried steadily from the loop's first
+    // frame to its last.
+    skinner.evaluate(clip, 0);
+    const V3 first = frameOf(skinner.matrices[HIPS]).t;
+    skinner.evaluate(clip, clip.frameCount - 1);
+    const V3 pace = (frameOf(skinner.matrices[HIPS]).t - first) / static_cast<double>(clip.frameCount - 1);
+    for (size_t f = 0; f < t.tip.size(); ++f) {
+      skinner.evaluate(clip, static_cast<int>(f));
+      const V3 off = frameOf(skinner.matrices[HIPS]).t - (first + pace * static_cast<double>(f));
+      t.tip[f] += off;
+      t.stiff[f] += off;
+    }
   }
   return t;
 }
@@ -117,11 +138,14 @@ double followsAfter(const Track& t, int k, bool loop) {
 }
 
 // The lag, frames, at which the tip follows the stiff tip best, and how
-// well it follows there: a chain carried stiffly follows at once.
+// well it follows there: a chain carried stiffly follows at once. A loop is
+// searched up to half its length (a walk's slow side-to-side sway can trail
+// by more than a quarter of its cycle), a one-shot up to 8 frames.
 void trail(const Track& t, bool loop, int* lag, double* correlation) {
   *lag = 0;
   *correlation = -2;
-  for (int k = 0; k <= 8; ++k) {
+  const int most = loop ? static_cast<int>(t.tip.size()) / 2 : 8;
+  for (int k = 0; k <= most; ++k) {
     const double c = followsAfter(t, k, loop);
     if (c > *correlation) *correlation = c, *lag = k;
   }
@@ -153,10 +177,16 @@ TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
     bool loop;
     double range;  // least peak-to-peak swing, degrees
     int lag;       // least number of frames it follows its stiff path late; 0: not asked
+    bool inWorld = false;
   } cases[] = {
-      // The ponytail swings side to side across her back as she runs, and
-      // on past her head in a turn; in a walk it only bobs.
-      {"walk", &PONYTAIL, true, 12, 0},
+      // The ponytail swings side to side across her back as she walks and
+      // runs, and on past her head in a turn. Walking, her head leans and
+      // turns a little with her steps and the tail trails its sway, seen in
+      // the world; it swings on as she sets off, slows down and stops.
+      {"walk", &PONYTAIL, true, 18, 2, true},
+      {"startRun", &PONYTAIL, false, 17, 0},
+      {"walkSlowing", &PONYTAIL, false, 25, 0},
+      {"stopWalk", &PONYTAIL, false, 34, 0},
       {"run", &PONYTAIL, true, 28, 3},
       {"turnAroundA", &PONYTAIL, false, 42, 4},
       {"turnAroundB", &PONYTAIL, false, 42, 4},
@@ -178,7 +208,7 @@ TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
   for (const auto& k : cases) {
     const MotionClip* clip = girlClip(k.clip);
     ASSERT_NE(clip, nullptr) << k.clip;
-    const Track t = track(c, *clip, *k.chain, k.loop);
+    const Track t = track(c, *clip, *k.chain, k.loop, k.inWorld);
     const double range = swingRange(t);
     int lag = 0;
     double correlation = 0;

@@ -46,6 +46,11 @@ Styles girlStyles(const Rig& r) {
   // Her head is modelled bowed, the face turned down: every clip carries it
   // raised to level.
   w.headPitch = -12 * DEG;
+  // Her head leans and turns a little with her steps, which swings the
+  // ponytail across her back.
+  w.headRoll = 3 * DEG;
+  w.headYaw = 3 * DEG;
+  w.headLag = 0.05;
   w.fingers = 0.3;
   Style& n = s.run;
   // Upright with a slight lean, the foot landing not far ahead of the hips,
@@ -89,7 +94,7 @@ Styles girlStyles(const Rig& r) {
   st.pelvisYaw = st.pelvisRoll = st.pelvisTilt = st.sway = 0;
   st.armSwing = 0;
   st.elbowSwing = 0;
-  st.headNod = 0;
+  st.headNod = st.headRoll = st.headYaw = 0;
   st.lean = 0.5 * DEG;
   st.elbowBase = 10 * DEG;
   st.armBase = -3 * DEG;

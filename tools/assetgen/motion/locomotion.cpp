@@ -35,6 +35,9 @@ Style blendStyle(const Style& a, const Style& b, double t) {
   s.armTwist = mix(a.armTwist, b.armTwist);
   s.headPitch = mix(a.headPitch, b.headPitch);
   s.headNod = mix(a.headNod, b.headNod);
+  s.headRoll = mix(a.headRoll, b.headRoll);
+  s.headYaw = mix(a.headYaw, b.headYaw);
+  s.headLag = mix(a.headLag, b.headLag);
   s.fingers = mix(a.fingers, b.fingers);
   return s;
 }
@@ -98,7 +101,9 @@ void styleBody(const Rig& rig, const Style& s, double phase, double yaw, BodyPos
   p.chest = rotY(chestYaw) * rotZ(-0.35 * roll) * rotX(0.5 * s.chestLean - 0.2 * s.lean);
   // Head: steady in the world, looking along the heading.
   const QD chestWorld = p.pelvis * rig.bindLocal[SPINE] * p.spine * rig.bindLocal[CHEST] * p.chest;
-  const QD want = rotY(yaw) * rotX(s.headPitch + s.headNod * std::cos(2 * w + 0.6));
+  const double step = w - 2 * M_PI * s.headLag;
+  const QD want = rotY(yaw + s.headYaw * std::cos(step)) * rotX(s.headPitch + s.headNod * std::cos(2 * w + 0.6)) *
+                  rotZ(s.headRoll * std::sin(step));
   const QD need = conj(chestWorld * rig.bindLocal[NECK]) * want;
   p.neck = slerp(QD{}, need, 0.45);
   p.head = conj(rig.bindLocal[HEAD]) * conj(p.neck) * need;

@@ -29,6 +29,9 @@ struct Style {
   double armCross = 0;     // run: hands swing in across the body
   double armTwist = 0.15;  // about the arm's length; below zero turns the palms in towards the body
   double headPitch = 0, headNod = 0;
+  // The head's lean and turn with the steps, once a cycle: toward the
+  // leg she stands on, a little after the hips' sway.
+  double headRoll = 0, headYaw = 0, headLag = 0;
   double fingers = 0.35;
 };
 Style blendStyle(const Style& a, const Style& b, double t);  // t = weight of b
