@@ -48,7 +48,7 @@ Styles girlStyles(const Rig& r) {
   w.headPitch = -12 * DEG;
   // Her head leans and turns a little with her steps, which swings the
   // ponytail across her back.
-  w.headRoll = 3 * DEG;
+  w.headRoll = 4 * DEG;
   w.headYaw = 3 * DEG;
   w.headLag = 0.05;
   w.fingers = 0.3;
