@@ -195,6 +195,9 @@ bool useGivenWindow(X11Session* s, Window window, ValidationMessage* why) {
   XWindowAttributes attributes;
   probing = true;
   probeError = 0;
+  // Watched before its size is read: a resize between the two would
+  // otherwise go unseen, and the scene stay at the old size for good.
+  XSelectInput(s->display, window, StructureNotifyMask);
   Status ok = XGetWindowAttributes(s->display, window, &attributes);
   XSync(s->display, False);
   probing = false;
@@ -209,7 +212,6 @@ bool useGivenWindow(X11Session* s, Window window, ValidationMessage* why) {
   s->ownsDrawWindow = false;
   s->width = attributes.width;
   s->height = attributes.height;
-  XSelectInput(s->display, window, StructureNotifyMask);
   return true;
 }
 

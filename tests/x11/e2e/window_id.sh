@@ -21,7 +21,22 @@ check "nothing is drawn outside it" is_black "$work/a.png" 800x400+420+310
 stop_by_signal "$last_pid" TERM
 check "SIGTERM ends it with status 0" [ "$exit_status" -eq 0 ]
 
-# A still frame that fills the window: the fitted background alone.
+# Resized as it starts, before or after it reads the size: either way it
+# draws at the new size (a resize between reading the size and watching the
+# window would go unseen).
+helper_send win clear
+start_orvae early -window-id "$wid" -fit -no-logo -character none
+helper_send win "resize 640 480"
+wait_for_scene 320x240+320+240 || true
+shot "$work/early.png"
+check "resized as it starts, it covers the far quarter" shows_scene "$work/early.png" 320x240+320+240
+stop_by_signal "$last_pid" TERM
+helper_send win "resize 400 300"
+
+# A still frame that fills the window: the fitted background alone. The
+# window is cleared first, so that what is waited for is this run's frame
+# and not the last one left there.
+helper_send win clear
 start_orvae resize -window-id "0x${wid#0x}" -fit -no-logo -character none
 pid=$last_pid
 wait_for_scene 400x300+0+0 || true

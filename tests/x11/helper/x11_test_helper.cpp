@@ -3,7 +3,8 @@
 //
 //   x11_test_helper window W H      makes and maps a window filled with
 //                                   magenta, prints its id; then reads
-//                                   "resize W H", "destroy" (one "ok" each)
+//                                   "resize W H", "clear" (back to magenta),
+//                                   "destroy" (one "ok" each)
 //   x11_test_helper monitors SPEC   sets RandR monitors "X,Y,W,H[,primary]"
 //                                   (the first takes the screen's output),
 //                                   prints "ok"
@@ -79,6 +80,8 @@ int runWindow(Display* display, int width, int height) {
     int w = 0, h = 0;
     if (std::sscanf(line, "resize %d %d", &w, &h) == 2) {
       XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    } else if (std::strncmp(line, "clear", 5) == 0) {
+      XClearWindow(display, window);
     } else if (std::strncmp(line, "destroy", 7) == 0) {
       XDestroyWindow(display, window);
     } else {
