@@ -354,6 +354,22 @@ double clearAlong(const PosedParts& parts, int i, V3 q, V3 n, double clearance, 
   return t;
 }
 
+// Turns dir back towards from where it turns further than most (radians)
+// from it.
+void limitTurn(V3* dir, V3 from, double most) {
+  const double bend = std::acos(std::clamp(dot(*dir, from), -1.0, 1.0));
+  if (bend <= most) return;
+  V3 axis = cross(from, *dir);
+  if (length(axis) < 1e-9) axis = cross(from, V3{1, 0, 0});
+  *dir = rotate(axisAngle(normalized(axis), most), from);
+}
+
+// A direction's sideways share c, held within `most` (a tangent) of its
+// share a along the hang while it points down the hang at all.
+double limitSideways(double a, double c, double most) {
+  return a > 0 && std::fabs(c) > a * most ? std::copysign(a * most, c) : c;
+}
+
 }  // namespace
 
 bool isSecondaryBone(int b) { return (b >= HAIR_BACK_1 && b <= FRINGE) || b > CLOTH_ROOT; }
@@ -495,36 +511,28 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
         // Hair and cloth bend only so far from their rest shape, and a hem
         // swings out only so far.
         const V3 restDir = normalized(seg);
-        const double bend = std::acos(std::clamp(dot(dir, restDir), -1.0, 1.0));
-        if (bend > ch.cone) {
-          V3 axis = cross(restDir, dir);
-          if (length(axis) < 1e-9) axis = cross(restDir, V3{1, 0, 0});
-          dir = rotate(axisAngle(axis, ch.cone), restDir);
+        limitTurn(&dir, restDir, ch.cone);
+        // The hang of the whole chain's rest shape at this bone, and for a
+        // hem the ways out and sideways across it: limits measured from it,
+        // not from the bone above, keep the swings of the bones above from
+        // adding up.
+        const bool hem = ch.flare < M_PI;
+        V3 hang, hemOut, hemSide;
+        if (hem || !ch.reach.empty()) hang = normalized(rotate(chainRest, ch.segments[i - 1]));
+        if (hem) {
+          hemOut = rotate(chainRest, ch.outward);
+          hemOut = normalized(hemOut - hang * dot(hemOut, hang));
+          hemSide = cross(hang, hemOut);
         }
-        if (!ch.reach.empty()) {
-          const V3 hang = normalized(rotate(chainRest, ch.segments[i - 1]));
-          const double most = ch.reach[i - 1];
-          const double turn = std::acos(std::clamp(dot(dir, hang), -1.0, 1.0));
-          if (turn > most) {
-            V3 axis = cross(hang, dir);
-            if (length(axis) < 1e-9) axis = cross(hang, V3{1, 0, 0});
-            dir = rotate(axisAngle(normalized(axis), most), hang);
-          }
-        }
-        if (ch.flare < M_PI) {
-          // Measured from the whole chain's rest shape, or the swings of
-          // the bones above add up.
-          const V3 hang = normalized(rotate(chainRest, ch.segments[i - 1]));
-          V3 out = rotate(chainRest, ch.outward);
-          out = normalized(out - hang * dot(out, hang));
-          const V3 side = cross(hang, out);
-          double a = dot(dir, hang), b = dot(dir, out), c = dot(dir, side);
+        if (!ch.reach.empty()) limitTurn(&dir, hang, ch.reach[i - 1]);
+        if (hem) {
+          double a = dot(dir, hang), b = dot(dir, hemOut), c = dot(dir, hemSide);
           if (b > 0 && (a <= 0 || b > a * std::tan(ch.flare))) {
             a = std::cos(ch.flare);
             b = std::sin(ch.flare);
           }
           // A panel swinging sideways would open its side over the legs.
-          if (a > 0 && std::fabs(c) > a * std::tan(ch.sideways)) c = std::copysign(a * std::tan(ch.sideways), c);
+          c = limitSideways(a, c, std::tan(ch.sideways));
           // Nor does it swing round further than that from its hang.
           const double across = std::sqrt(b * b + c * c), most = std::tan(ch.swing);
           if (a <= 0 || across > a * most) {
@@ -534,7 +542,7 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
             else
               b *= k, c *= k;
           }
-          dir = normalized(hang * a + out * b + side * c);
+          dir = normalized(hang * a + hemOut * b + hemSide * c);
         }
         // Then off the body, which may bend it further.
         const V3 before = s.p[i - 1] + dir * len;
@@ -550,25 +558,13 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
         // However hard it is pushed, the top bone of a hem stays within its
         // swing and no bone folds further than a hinge would on the one
         // above, or the cloth folds flat onto itself.
-        if (ch.flare < M_PI) {
-          const V3 hang = normalized(rotate(chainRest, ch.segments[i - 1]));
-          auto limit = [&](V3 from, double most) {
-            const double bend = std::acos(std::clamp(dot(dir, from), -1.0, 1.0));
-            if (bend <= most) return;
-            V3 axis = cross(from, dir);
-            if (length(axis) < 1e-9) axis = cross(from, V3{1, 0, 0});
-            dir = rotate(axisAngle(normalized(axis), most), from);
-          };
-          limit(restDir, ch.fold);
-          limit(hang, i == 1 ? ch.swing : ch.lift);
+        if (hem) {
+          limitTurn(&dir, restDir, ch.fold);
+          limitTurn(&dir, hang, i == 1 ? ch.swing : ch.lift);
           if (ch.pushedSideways < M_PI / 2) {
-            V3 out = rotate(chainRest, ch.outward);
-            out = normalized(out - hang * dot(out, hang));
-            const V3 side = cross(hang, out);
-            double a = dot(dir, hang), b = dot(dir, out), c = dot(dir, side);
-            const double most = std::tan(ch.pushedSideways);
-            if (a > 0 && std::fabs(c) > a * most) c = std::copysign(a * most, c);
-            dir = normalized(hang * a + out * b + side * c);
+            const double a = dot(dir, hang), b = dot(dir, hemOut);
+            const double c = limitSideways(a, dot(dir, hemSide), std::tan(ch.pushedSideways));
+            dir = normalized(hang * a + hemOut * b + hemSide * c);
           }
           end = s.p[i - 1] + dir * len;
         }
