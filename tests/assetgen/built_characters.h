@@ -18,6 +18,30 @@ inline const RawCharacter& builtCharacter(Character who) {
   return girl;
 }
 
+// A rigid move as the runtime's bone matrix makes it: row vectors, rotation
+// in the first three rows, translation in the fourth.
+struct Rigid {
+  double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  V3 t;
+  V3 apply(V3 p) const {
+    return {p.x * r[0][0] + p.y * r[1][0] + p.z * r[2][0] + t.x, p.x * r[0][1] + p.y * r[1][1] + p.z * r[2][1] + t.y,
+            p.x * r[0][2] + p.y * r[1][2] + p.z * r[2][2] + t.z};
+  }
+  V3 undo(V3 p) const {
+    const V3 d = p - t;
+    return {d.x * r[0][0] + d.y * r[0][1] + d.z * r[0][2], d.x * r[1][0] + d.y * r[1][1] + d.z * r[1][2],
+            d.x * r[2][0] + d.y * r[2][1] + d.z * r[2][2]};
+  }
+};
+
+inline Rigid rigidOf(const Mat4& m) {
+  Rigid f;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) f.r[i][j] = m.m[i][j];
+  f.t = {m.m[3][0], m.m[3][1], m.m[3][2]};
+  return f;
+}
+
 // Every vertex of the generator's character as the runtime skins it in one
 // frame of a clip: sampled, evaluated through the bone table, each
 // influence's bone-space offset carried through its bone's matrix.

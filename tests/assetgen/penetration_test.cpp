@@ -56,22 +56,6 @@ const std::vector<KnownCase> KNOWN_CASES = {
 
 // --- geometry -------------------------------------------------------------------
 
-// A rigid move as the runtime's bone matrix makes it: row vectors, rotation
-// in the first three rows, translation in the fourth.
-struct Rigid {
-  double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  V3 t;
-  V3 apply(V3 p) const {
-    return {p.x * r[0][0] + p.y * r[1][0] + p.z * r[2][0] + t.x, p.x * r[0][1] + p.y * r[1][1] + p.z * r[2][1] + t.y,
-            p.x * r[0][2] + p.y * r[1][2] + p.z * r[2][2] + t.z};
-  }
-  V3 undo(V3 p) const {
-    const V3 d = p - t;
-    return {d.x * r[0][0] + d.y * r[0][1] + d.z * r[0][2], d.x * r[1][0] + d.y * r[1][1] + d.z * r[1][2],
-            d.x * r[2][0] + d.y * r[2][1] + d.z * r[2][2]};
-  }
-};
-
 // The cloth's closed surface, posed, and where a path from a leg vertex to
 // the hip first meets it. A leg leaves the cloth through the opening under
 // the hem; a vertex whose way back to the hip first enters the cloth
@@ -428,13 +412,18 @@ Findings examine(Character who, const CharacterClips& clips) {
   // leg's joints.
   const int legBones[] = {THIGH_L, SHIN_L, FOOT_L, TOE_L, THIGH_R, SHIN_R, FOOT_R, TOE_R};
   auto axisEnd = [](int b) { return b == TOE_L || b == TOE_R ? b : b + 1; };
-  auto clothDepth = [&](const std::vector<V3>& at, const std::array<V3, BONE_COUNT>& joint, int* worstVertex) {
+  // The cloth's closed surface over the vertices at `at`.
+  auto posedCloth = [&](const std::vector<V3>& at) {
     ClothSurface cloth;
     for (size_t i = 0; i < clothFaces.size(); ++i) {
       const Triangle& t = clothFaces[i];
       const double rise[3] = {clothRise[t[0]], clothRise[t[1]], clothRise[t[2]]};
       cloth.add(at[t[0]], at[t[1]], at[t[2]], rise, clothWall[i]);
     }
+    return cloth;
+  };
+  auto clothDepth = [&](const ClothSurface& cloth, const std::vector<V3>& at, const std::array<V3, BONE_COUNT>& joint,
+                        int* worstVertex) {
     // Faces near each leg bone's axis, for the way from a vertex to it and
     // along it, and near each joint-to-joint step up the leg.
     std::array<std::vector<ClothSurface::Face>, BONE_COUNT> nearAxis, nearStep;
@@ -472,13 +461,8 @@ Findings examine(Character who, const CharacterClips& clips) {
     if (b >= HAND_L && b <= THUMB_L) handElbow[v] = FORE_ARM_L;
     if (b >= HAND_R && b <= THUMB_R) handElbow[v] = FORE_ARM_R;
   }
-  auto handDepth = [&](const std::vector<V3>& at, const std::array<V3, BONE_COUNT>& joint, int* worstVertex) {
-    ClothSurface cloth;
-    for (size_t i = 0; i < clothFaces.size(); ++i) {
-      const Triangle& t = clothFaces[i];
-      const double rise[3] = {clothRise[t[0]], clothRise[t[1]], clothRise[t[2]]};
-      cloth.add(at[t[0]], at[t[1]], at[t[2]], rise, clothWall[i]);
-    }
+  auto handDepth = [&](const ClothSurface& cloth, const std::vector<V3>& at, const std::array<V3, BONE_COUNT>& joint,
+                       int* worstVertex) {
     std::array<std::vector<ClothSurface::Face>, 2> nearArm;
     for (int side = 0; side < 2; ++side) {
       const int hand = side ? HAND_R : HAND_L, elbow = side ? FORE_ARM_R : FORE_ARM_L;
@@ -524,7 +508,7 @@ Findings examine(Character who, const CharacterClips& clips) {
     std::array<V3, BONE_COUNT> joint;
     for (int b = 0; b < BONE_COUNT; ++b) joint[b] = s.bones[b].joint;
     int v = -1;
-    out.restCover = clothDepth(c.positions, joint, &v);
+    out.restCover = clothDepth(posedCloth(c.positions), c.positions, joint, &v);
   }
 
   const std::vector<Mat4>& matrices = skinner.matrices;
@@ -540,9 +524,7 @@ Findings examine(Character who, const CharacterClips& clips) {
     for (int f = 0; f < clip->frameCount; ++f) {
       skinner.evaluate(*clip, f);
       for (int b = 0; b < BONE_COUNT; ++b) {
-        for (int i = 0; i < 3; ++i)
-          for (int j = 0; j < 3; ++j) bone[b].r[i][j] = matrices[b].m[i][j];
-        bone[b].t = {matrices[b].m[3][0], matrices[b].m[3][1], matrices[b].m[3][2]};
+        bone[b] = rigidOf(matrices[b]);
       }
       for (int v = 0; v < count; ++v) {
         V3 p;
@@ -557,13 +539,14 @@ Findings examine(Character who, const CharacterClips& clips) {
       for (int v = 0; v < count; ++v) data[v] = posed[v] * 100.0;
       for (int b = 0; b < BONE_COUNT; ++b) joint[b] = bone[b].t * 100.0;
       int v = -1;
-      const double d = clothDepth(data, joint, &v);
+      const ClothSurface cloth = posedCloth(data);
+      const double d = clothDepth(cloth, data, joint, &v);
       if (d > found.throughCloth.depth) {
         std::snprintf(at, sizeof at, "frame %d, vertex %d on %s", f, v,
                       s.bones[dominantBone(c.skin.vertices[v])].name.c_str());
         found.throughCloth.offer(d, at);
       }
-      const double h = handDepth(data, joint, &v);
+      const double h = handDepth(cloth, data, joint, &v);
       if (h > found.handInCloth.depth) {
         std::snprintf(at, sizeof at, "frame %d, vertex %d on %s", f, v,
                       s.bones[dominantBone(c.skin.vertices[v])].name.c_str());

@@ -17,30 +17,6 @@
 
 namespace {
 
-// A rigid move as the runtime's bone matrix makes it: row vectors, rotation
-// in the first three rows, translation in the fourth.
-struct Frame {
-  double r[3][3];
-  V3 t;
-  V3 apply(V3 p) const {
-    return {p.x * r[0][0] + p.y * r[1][0] + p.z * r[2][0] + t.x, p.x * r[0][1] + p.y * r[1][1] + p.z * r[2][1] + t.y,
-            p.x * r[0][2] + p.y * r[1][2] + p.z * r[2][2] + t.z};
-  }
-  V3 undo(V3 p) const {
-    const V3 d = p - t;
-    return {d.x * r[0][0] + d.y * r[0][1] + d.z * r[0][2], d.x * r[1][0] + d.y * r[1][1] + d.z * r[1][2],
-            d.x * r[2][0] + d.y * r[2][1] + d.z * r[2][2]};
-  }
-};
-
-Frame frameOf(const Mat4& m) {
-  Frame f;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) f.r[i][j] = m.m[i][j];
-  f.t = {m.m[3][0], m.m[3][1], m.m[3][2]};
-  return f;
-}
-
 struct ChainOf {
   const char* name;
   int parent, last;
@@ -77,9 +53,9 @@ Track track(const RawCharacter& c, const MotionClip& clip, const ChainOf& chain,
   t.length = length(tipOnParent);
   for (int f = 0; f < clip.frameCount - (loop ? 1 : 0); ++f) {
     skinner.evaluate(clip, f);
-    const Frame on = frameOf(skinner.matrices[chain.parent]);
-    const V3 tip = frameOf(skinner.matrices[chain.last]).apply(tipOnLast);
-    const V3 hips = frameOf(skinner.matrices[HIPS]).t;
+    const Rigid on = rigidOf(skinner.matrices[chain.parent]);
+    const V3 tip = rigidOf(skinner.matrices[chain.last]).apply(tipOnLast);
+    const V3 hips = rigidOf(skinner.matrices[HIPS]).t;
     t.sway.push_back(on.undo(tip) - tipOnParent);
     t.tip.push_back(tip - hips);
     t.stiff.push_back(on.apply(tipOnParent) - hips);
@@ -88,12 +64,12 @@ Track track(const RawCharacter& c, const MotionClip& clip, const ChainOf& chain,
     // Where the hips would be, carried steadily from the loop's first
     // frame to its last.
     skinner.evaluate(clip, 0);
-    const V3 first = frameOf(skinner.matrices[HIPS]).t;
+    const V3 first = rigidOf(skinner.matrices[HIPS]).t;
     skinner.evaluate(clip, clip.frameCount - 1);
-    const V3 pace = (frameOf(skinner.matrices[HIPS]).t - first) / static_cast<double>(clip.frameCount - 1);
+    const V3 pace = (rigidOf(skinner.matrices[HIPS]).t - first) / static_cast<double>(clip.frameCount - 1);
     for (size_t f = 0; f < t.tip.size(); ++f) {
       skinner.evaluate(clip, static_cast<int>(f));
-      const V3 off = frameOf(skinner.matrices[HIPS]).t - (first + pace * static_cast<double>(f));
+      const V3 off = rigidOf(skinner.matrices[HIPS]).t - (first + pace * static_cast<double>(f));
       t.tip[f] += off;
       t.stiff[f] += off;
     }
