@@ -72,15 +72,16 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t) {
       V3 v0 = (f0.ankle - fm.ankle) / eps * span;
       // The swing leaves at the roll's speed, eased so a fast toe-off does
       // not fling the foot up, and lands softly.
-      const double heading = track.heading ? track.heading(t) : 0.0;
+      // The body's heading now, at the lift-off and at the strike.
+      auto headingAt = [&](double at) { return track.heading ? track.heading(at) : 0.0; };
+      const double heading = headingAt(t), headingLift = headingAt(a.lift), headingPlant = headingAt(b.plant);
       V3 ankle;
       if (track.root) {
         // Relative to the hips and in the frame of the body's heading: in a
         // turning step the foot is carried round with the body and stays on
         // its own side rather than cutting straight across under the other
         // leg, and comes down still sweeping round a little with the body.
-        const QD back0 = rotY(track.heading ? -track.heading(a.lift) : 0.0);
-        const QD back1 = rotY(track.heading ? -track.heading(b.plant) : 0.0);
+        const QD back0 = rotY(-headingLift), back1 = rotY(-headingPlant);
         const V3 r0 = track.root(a.lift), r1 = track.root(b.plant);
         const V3 rv0 = (r0 - track.root(a.lift - eps)) / eps * span;
         const V3 rv1 = (track.root(b.plant + eps) - r1) / eps * span;
@@ -98,11 +99,7 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t) {
       f.ankle = ankle;
       const double pitchRate = (f0.pitch - fm.pitch) / eps * span;
       f.pitch = hermite(f0.pitch, pitchRate * 0.25, f1.pitch, 0, s);
-      double turned = 0, turn = 0;
-      if (track.heading) {
-        turned = track.heading(t) - track.heading(a.lift);
-        turn = track.heading(b.plant) - track.heading(a.lift);
-      }
+      const double turned = heading - headingLift, turn = headingPlant - headingLift;
       const double rest = wrapAngle(b.yaw - f0.yaw - turn);
       f.yaw = f0.yaw + turned + rest * smoothstep(s * 1.25);
       f.toe = f0.toe * (1 - smoothstep(s / 0.35));
