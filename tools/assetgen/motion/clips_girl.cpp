@@ -472,15 +472,15 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   p.phase = [](double) { return 0.0; };
   Style s = st.stand;
   p.style = [s](double) { return s; };
-  // Every step puts the foot where the standing pose has it, about the
-  // hips as they are then, turned as the body is then.
-  auto placed = [&](const Stance& base, double plant, double lift, double t) {
+  // A step put `off` from the hips as they are at time t (x to her right,
+  // z ahead) in the frame the body faces then, turned `turned` from it.
+  auto setAt = [&](const Stance& base, double plant, double lift, double t, V3 off, double turned) {
     Stance out = base;
     const V3 root = p.root(t);
     const double yaw = yawAt(t);
-    out.ground = V3{root.x, 0, root.z} + rotate(rotY(yaw), base.ground - stand.root);
+    out.ground = V3{root.x, 0, root.z} + rotate(rotY(yaw), off);
     out.ground.y = 0;
-    out.yaw = base.yaw + yaw;
+    out.yaw = turned + yaw;
     out.plant = plant;
     out.lift = lift;
     out.strike = 4 * DEG;
@@ -490,18 +490,19 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
     out.swingHeight = 4;
     return out;
   };
+  // Every step puts the foot where the standing pose has it, about the
+  // hips as they are then, turned as the body is then.
+  auto placed = [&](const Stance& base, double plant, double lift, double t) {
+    return setAt(base, plant, lift, t, base.ground - stand.root, base.yaw);
+  };
   // The steps in mid-turn are set instead where the body is at one moment
-  // of each, offset by `off` (x to her right, z ahead) and pointing the way
-  // it faces: the lead foot out to its side halfway through its stance, as
-  // the body turns over it; the trail foot to its own side and a little
-  // ahead as it lands. Each stays by its own hip, and the swinging leg
-  // passes the planted one instead of through it.
+  // of each, by `off` and pointing the way it faces: the lead foot out to
+  // its side halfway through its stance, as the body turns over it; the
+  // trail foot to its own side and a little ahead as it lands. Each stays
+  // by its own hip, and the swinging leg passes the planted one instead of
+  // through it.
   auto stepped = [&](const Stance& base, double plant, double lift, double t, V3 off) {
-    Stance out = placed(base, plant, lift, t);
-    const V3 root = p.root(t);
-    out.ground = V3{root.x, 0, root.z} + rotate(rotY(yawAt(t)), off);
-    out.yaw = yawAt(t);
-    return out;
+    return setAt(base, plant, lift, t, off, 0);
   };
   const Stance& lead = toHerLeft ? stand.left : stand.right;
   const Stance& trail = toHerLeft ? stand.right : stand.left;
