@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "built_characters.h"
@@ -51,11 +50,13 @@ Track track(const RawCharacter& c, const MotionClip& clip, const ChainOf& chain,
   const V3 tipOnParent = rotate(conj(parent.bindFrame), tipBind - parent.joint) * 0.01;
   Track t;
   t.length = length(tipOnParent);
+  std::vector<V3> hipsAt;
   for (int f = 0; f < clip.frameCount - (loop ? 1 : 0); ++f) {
     skinner.evaluate(clip, f);
     const Rigid on = rigidOf(skinner.matrices[chain.parent]);
     const V3 tip = rigidOf(skinner.matrices[chain.last]).apply(tipOnLast);
     const V3 hips = rigidOf(skinner.matrices[HIPS]).t;
+    hipsAt.push_back(hips);
     t.sway.push_back(on.undo(tip) - tipOnParent);
     t.tip.push_back(tip - hips);
     t.stiff.push_back(on.apply(tipOnParent) - hips);
@@ -63,13 +64,11 @@ Track track(const RawCharacter& c, const MotionClip& clip, const ChainOf& chain,
   if (inWorld && loop) {
     // Where the hips would be, carried steadily from the loop's first
     // frame to its last.
-    skinner.evaluate(clip, 0);
-    const V3 first = rigidOf(skinner.matrices[HIPS]).t;
     skinner.evaluate(clip, clip.frameCount - 1);
+    const V3 first = hipsAt[0];
     const V3 pace = (rigidOf(skinner.matrices[HIPS]).t - first) / static_cast<double>(clip.frameCount - 1);
     for (size_t f = 0; f < t.tip.size(); ++f) {
-      skinner.evaluate(clip, static_cast<int>(f));
-      const V3 off = rigidOf(skinner.matrices[HIPS]).t - (first + pace * static_cast<double>(f));
+      const V3 off = hipsAt[f] - (first + pace * static_cast<double>(f));
       t.tip[f] += off;
       t.stiff[f] += off;
     }
@@ -140,15 +139,9 @@ double stillSwinging(const Track& t, int last) {
   return fastest > 0 ? atEnd / fastest : 0;
 }
 
-const MotionClip* girlClip(const char* name) {
-  for (const ClipRoleField& role : CLIP_ROLE_FIELDS)
-    if (std::string(role.name) == name) return girlClips.*role.field;
-  return nullptr;
-}
-
 TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
   const struct {
-    const char* clip;
+    ClipRole role;
     const ChainOf* chain;
     bool loop;
     double range;  // least peak-to-peak swing, degrees
@@ -159,51 +152,53 @@ TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
       // runs, and on past her head in a turn. Walking, her head leans and
       // turns a little with her steps and the tail trails its sway, seen in
       // the world; it swings on as she sets off, slows down and stops.
-      {"walk", &PONYTAIL, true, 18, 2, true},
-      {"startRun", &PONYTAIL, false, 17, 0},
-      {"walkSlowing", &PONYTAIL, false, 25, 0},
-      {"stopWalk", &PONYTAIL, false, 34, 0},
-      {"run", &PONYTAIL, true, 28, 3},
-      {"turnAroundA", &PONYTAIL, false, 42, 4},
-      {"turnAroundB", &PONYTAIL, false, 42, 4},
+      {ROLE_WALK, &PONYTAIL, true, 18, 2, true},
+      {ROLE_START_RUN, &PONYTAIL, false, 17, 0},
+      {ROLE_WALK_SLOWING, &PONYTAIL, false, 25, 0},
+      {ROLE_STOP_WALK, &PONYTAIL, false, 34, 0},
+      {ROLE_RUN, &PONYTAIL, true, 28, 3},
+      {ROLE_TURN_AROUND_A, &PONYTAIL, false, 42, 4},
+      {ROLE_TURN_AROUND_B, &PONYTAIL, false, 42, 4},
       // The skirt's front goes where the knees push it; its back, soft,
       // trails the hips' sway.
-      {"walk", &SKIRT_FRONT, true, 12, 3},
-      {"run", &SKIRT_FRONT, true, 6, 0},
-      {"walk", &SKIRT_BACK, true, 6.5, 4},
-      {"walkSlowing", &SKIRT_BACK, false, 8, 4},
-      {"stopWalk", &SKIRT_BACK, false, 6, 4},
-      {"run", &SKIRT_BACK, true, 10.5, 4},
-      {"stopRun", &SKIRT_BACK, false, 10.5, 3},
+      {ROLE_WALK, &SKIRT_FRONT, true, 12, 3},
+      {ROLE_RUN, &SKIRT_FRONT, true, 6, 0},
+      {ROLE_WALK, &SKIRT_BACK, true, 6.5, 4},
+      {ROLE_WALK_SLOWING, &SKIRT_BACK, false, 8, 4},
+      {ROLE_STOP_WALK, &SKIRT_BACK, false, 6, 4},
+      {ROLE_RUN, &SKIRT_BACK, true, 10.5, 4},
+      {ROLE_STOP_RUN, &SKIRT_BACK, false, 10.5, 3},
       // Turning, the hips swing it round with them and it follows a frame
       // behind; the ponytail carries the turn's lag.
-      {"turnAroundA", &SKIRT_BACK, false, 8.5, 1},
-      {"turnAroundB", &SKIRT_BACK, false, 8.5, 1},
+      {ROLE_TURN_AROUND_A, &SKIRT_BACK, false, 8.5, 1},
+      {ROLE_TURN_AROUND_B, &SKIRT_BACK, false, 8.5, 1},
   };
   const RawCharacter& c = builtCharacter(Character::GIRL);
   for (const auto& k : cases) {
-    const MotionClip* clip = girlClip(k.clip);
-    ASSERT_NE(clip, nullptr) << k.clip;
+    const char* name = CLIP_ROLE_FIELDS[k.role].name;
+    const MotionClip* clip = roleClip(girlClips, k.role);
+    ASSERT_NE(clip, nullptr) << name;
     const Track t = track(c, *clip, *k.chain, k.loop, k.inWorld);
     const double range = swingRange(t);
     int lag = 0;
     double correlation = 0;
     trail(t, k.loop, &lag, &correlation);
-    std::printf("girl %s, %s: swings %.1f degrees, trails by %d frames (correlation %.2f)\n", k.clip, k.chain->name,
+    std::printf("girl %s, %s: swings %.1f degrees, trails by %d frames (correlation %.2f)\n", name, k.chain->name,
                 range, lag, correlation);
-    EXPECT_GE(range, k.range) << k.clip << ", " << k.chain->name;
+    EXPECT_GE(range, k.range) << name << ", " << k.chain->name;
     if (k.lag > 0) {
-      EXPECT_GE(lag, k.lag) << k.clip << ", " << k.chain->name;
-      EXPECT_GT(correlation, 0.5) << k.clip << ", " << k.chain->name;
+      EXPECT_GE(lag, k.lag) << name << ", " << k.chain->name;
+      EXPECT_GT(correlation, 0.5) << name << ", " << k.chain->name;
     }
   }
 }
 
 TEST(GirlSway, ChainsSettleWhenSheStops) {
   const RawCharacter& c = builtCharacter(Character::GIRL);
-  for (const char* name : {"stopWalk", "stopRun"})
+  for (ClipRole role : {ROLE_STOP_WALK, ROLE_STOP_RUN})
     for (const ChainOf* chain : {&PONYTAIL, &SKIRT_FRONT, &SKIRT_BACK}) {
-      const MotionClip* clip = girlClip(name);
+      const char* name = CLIP_ROLE_FIELDS[role].name;
+      const MotionClip* clip = roleClip(girlClips, role);
       ASSERT_NE(clip, nullptr) << name;
       const double share = stillSwinging(track(c, *clip, *chain, false), 4);
       std::printf("girl %s, %s: swings at the end at %.2f of its fastest\n", name, chain->name, share);
