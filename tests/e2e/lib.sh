@@ -114,6 +114,19 @@ probe() { wine "$ORVAE_E2E_BIN/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; 
 no_saver_window() { probe gone "$1" >/dev/null; }
 settings_key() { wine "$ORVAE_E2E_BIN/settings_key.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
+# await_saver_window PID: waits up to 20 s for the full-screen saver's
+# window while process PID runs, and sets saver_window to the probe's
+# report; fails at once when the process ends without one.
+await_saver_window() {
+  local pid=$1 start
+  start=$(date +%s.%N)
+  while fcmp "$(date +%s.%N) - $start < 20"; do
+    if saver_window=$(probe saver 500); then return 0; fi
+    running "$pid" || return 1
+  done
+  return 1
+}
+
 # Starts the full-screen saver (extra arguments go on its command line) with
 # the mouse at a known place; waits for its window. Sets saver_pid, and
 # saver_window to the probe's report.
@@ -122,7 +135,7 @@ start_fullscreen() {
   shift
   xdotool mousemove 400 300
   spawn saver_pid "$log" wine "$ORVAE_SCR" "${@:-/s}"
-  saver_window=$(probe saver 20000) || {
+  await_saver_window "$saver_pid" || {
     fail "the full-screen window appears"
     return 1
   }

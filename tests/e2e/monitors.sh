@@ -53,28 +53,24 @@ check "before the saver the second monitor shows that window" \
 # (saver_pid, saver_window). On this freshly started X server Wine's first GL
 # process has been seen to end at once without a window (exit 1, nothing on
 # stderr) while the machine was loaded; such a start is reported and tried
-# once more with Wine's error and WGL warning channels logged. A saver that cannot
-# start twice fails.
+# once more with Wine's error and WGL warning channels logged. A saver that
+# cannot start twice fails.
 start_saver() {
-  local log=$1 attempt
+  local log=$1 attempt debug=-all
   for attempt in 1 2; do
-    spawn saver_pid "$log.$attempt" wine "$ORVAE_SCR" /s
-    for _ in $(seq 40); do
-      if saver_window=$(probe saver 500); then return 0; fi
-      running "$saver_pid" || break
-    done
+    WINEDEBUG=$debug spawn saver_pid "$log.$attempt" wine "$ORVAE_SCR" /s
+    if await_saver_window "$saver_pid"; then return 0; fi
     if running "$saver_pid"; then return 1; fi
     reap "$saver_pid" 1 || true
     echo "note - start $attempt: the saver ended with status $status before its window appeared"
     sed 's/^/       /' "$log.$attempt.err" | tail -12
-    export WINEDEBUG=err+all,warn+wgl
+    debug=err+all,warn+wgl
   done
   return 1
 }
 
 xdotool mousemove 1200 300
 start_saver "$out/move" || fail "the full-screen window appears"
-export WINEDEBUG=-all
 IFS=$'\t' read -r _ left top right bottom _ <<<"$saver_window"
 check "the saver window is the primary monitor ($left,$top-$right,$bottom)" [ "$left,$top,$right,$bottom" = "0,0,800,600" ]
 sleep 1.2
@@ -93,7 +89,6 @@ check "it ends with the message loop's result 0 (got $status)" [ "$status" = 0 ]
 check "the cover window is gone" [ "$(covers)" = 0 ]
 
 start_saver "$out/button" || fail "the full-screen window appears again"
-export WINEDEBUG=-all
 sleep 1
 xdotool click 1
 reap "$saver_pid" 5 || true
