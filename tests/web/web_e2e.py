@@ -12,6 +12,7 @@ import argparse
 import base64
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -617,7 +618,8 @@ def case_messages(args):
         texts = page.js("[...document.querySelectorAll('noscript .message')].filter((e) => e.getClientRects().length)"
                         ".map((e) => e.lang)")
         check(texts == ["en", "ja"], "JavaScript off: the message, in English and Japanese (%s)" % texts)
-        check(page.js("document.getElementById('toolbar').hidden"), "and no dead buttons")
+        check(page.js("[...document.querySelectorAll('button, #loading')].every((e) => !e.getClientRects().length)"),
+              "and no dead buttons nor a loading indicator that never ends")
         page.browser.screenshot(os.path.join(args.out, "message-noscript.png"))
 
 
@@ -843,11 +845,51 @@ def case_serving(args):
         print("  %s: %d bytes, gzip %d, brotli %d" % (name, *sizes))
 
 
+def npm_package(args, name, main):
+    """A file of an npm package from tests/web/package.json, installed with
+    npm ci beside the test output on first use (the lock pins it)."""
+    folder = os.path.join(args.out, "npm")
+    path = os.path.join(folder, "node_modules", name, main)
+    if os.path.exists(path):
+        return path
+    npm = shutil.which("npm")
+    if not npm:
+        raise Skip("no npm to install %s (scripts/deps.sh installs it)" % name)
+    os.makedirs(folder, exist_ok=True)
+    for f in ("package.json", "package-lock.json"):
+        shutil.copy(os.path.join(HERE, f), folder)
+    done = subprocess.run([npm, "ci", "--no-audit", "--no-fund", "--prefer-offline"], cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=240)
+    if done.returncode != 0 or not os.path.exists(path):
+        raise Skip("npm could not install %s: %s" % (name, done.stdout.strip().splitlines()[-1:]))
+    return path
+
+
+AXE_RUN_JS = """axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa',
+    'wcag22aa', 'best-practice']}, resultTypes: ['violations']}).then((r) => r.violations.map((v) =>
+    ({id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')).slice(0, 4)})))"""
+
+
+def case_axe(args):
+    """axe-core finds no violation, panel closed and open, in English and Japanese."""
+    source = open(npm_package(args, "axe-core", "axe.min.js"), encoding="utf-8").read()
+    for languages in (["en-US"], ["ja-JP"]):
+        with Page(args, 1024, 700, "?seed=4", languages=languages) as page:
+            page.wait("Module.firstFrameMs !== undefined", timeout=30)
+            page.js(source)
+            version = page.js("axe.version")
+            for state in ("closed", "open"):
+                if state == "open":
+                    page.js("document.getElementById('settings-button').click()")
+                found = page.js(AXE_RUN_JS, timeout=60)
+                check(found == [], "axe %s, %s, panel %s: no violation %s" % (version, languages[0], state, found))
+
+
 CASES = {
     "load": case_load, "resize": case_resize, "frames": case_frames, "pacing": case_pacing, "rate": case_rate,
     "hidden": case_hidden, "panel": case_panel, "fullscreen": case_fullscreen, "query": case_query,
     "storage": case_storage, "messages": case_messages, "progress": case_progress, "language": case_language,
-    "keyboard": case_keyboard, "portrait": case_portrait, "serving": case_serving,
+    "keyboard": case_keyboard, "portrait": case_portrait, "serving": case_serving, "axe": case_axe,
 }
 
 

@@ -125,6 +125,11 @@ var OrvaePage = (function() {
   var NOTICE_MS = 10000;
 
   function $(id) { return document.getElementById(id); }
+  // A text put in again is painted again; the browser would count that
+  // repaint as the page's largest content coming late.
+  function setText(element, value) {
+    if (element.textContent !== value) element.textContent = value;
+  }
   function text(name) { return OrvaeTexts[language][name]; }
   function json(pointer) { return JSON.parse(UTF8ToString(pointer)); }
 
@@ -144,6 +149,7 @@ var OrvaePage = (function() {
     message.replaceChildren(body);
     message.hidden = false;
     $('loading').hidden = true;
+    $('toolbar').hidden = true;
   }
 
   function loadFailed(reason) {
@@ -520,14 +526,14 @@ var OrvaePage = (function() {
   function applyLanguage() {
     root.lang = language;
     document.title = text('title') || (desc ? desc.title : OrvaeTexts.en.title);
-    $('settings-button').textContent = text('settings');
-    $('fullscreen-button').textContent = document.fullscreenElement ? text('exitFullscreen') : text('fullscreen');
+    setText($('settings-button'), text('settings'));
+    setText($('fullscreen-button'), document.fullscreenElement ? text('exitFullscreen') : text('fullscreen'));
     var other = $('language-button');
-    other.textContent = text('otherLanguage');
+    setText(other, text('otherLanguage'));
     other.lang = text('otherLanguageCode');
     $('canvas').setAttribute('aria-label', text('canvas'));
     if ($('loading-text').textContent == OrvaeTexts[language == 'en' ? 'ja' : 'en'].loading) {
-      $('loading-text').textContent = text('loading');
+      setText($('loading-text'), text('loading'));
     }
     if (shownMessage) showMessage(shownMessage[0], shownMessage[1]);
     applyLanguageToPanel();
@@ -570,31 +576,45 @@ var OrvaePage = (function() {
         command(desc.ids.cancel, desc.clicked);  // closing it is Cancel
       }
     });
-    $('fullscreen-button').addEventListener('click', toggleFullscreen);
-    $('language-button').addEventListener('click', switchLanguage);
-    document.addEventListener('fullscreenchange', applyLanguage);
     document.addEventListener('visibilitychange', function() {
       if (document.hidden) Module._orvae_pause();
     });
-    $('toolbar').hidden = false;
+    $('settings-button').disabled = false;
     if (!storageWorks()) settingsForVisit();
   }
 
   function firstFrame() { $('loading').hidden = true; }
 
   // Before the program: the page's language, and whether it can run here.
+  // The program is asked for once the page has painted its toolbar and the
+  // loading indicator, so that they show at once even on a slow link.
   function boot() {
     applyLanguage();
     if (location.protocol == 'file:') {
       showMessage('fromFile');
       return;
     }
-    $('loading').hidden = false;
+    $('fullscreen-button').addEventListener('click', toggleFullscreen);
+    $('language-button').addEventListener('click', switchLanguage);
+    document.addEventListener('fullscreenchange', applyLanguage);
     Module.instantiateWasm = instantiate;
-    var program = document.createElement('script');
-    program.src = 'orvae.js' + version;
-    program.onerror = function() { loadFailed('orvae.js'); };
-    document.body.append(program);
+    var loaded = false;
+    function load() {
+      if (loaded) return;
+      loaded = true;
+      var program = document.createElement('script');
+      program.src = 'orvae.js' + version;
+      program.onerror = function() { loadFailed('orvae.js'); };
+      document.body.append(program);
+    }
+    if (typeof PerformanceObserver == 'function' &&
+        (PerformanceObserver.supportedEntryTypes || []).indexOf('paint') >= 0) {
+      new PerformanceObserver(function(list, observer) {
+        observer.disconnect();
+        load();
+      }).observe({type: 'paint', buffered: true});
+    }
+    setTimeout(load, 300);  // no paint for a page in the background, or no paint timing
   }
 
   return {
