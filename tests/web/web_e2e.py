@@ -10,17 +10,20 @@ needs is missing: Chromium, the built page, or the headless host."""
 
 import argparse
 import base64
+import functools
 import json
 import os
+import queue
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import SKIP, Browser, PageServer, Skip, flip_rows, read_png, write_png  # noqa: E402
+from browser import SKIP, Browser, PageServer, Skip, flip_rows, page_server, read_png, write_png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -885,11 +888,133 @@ def case_axe(args):
                 check(found == [], "axe %s, %s, panel %s: no violation %s" % (version, languages[0], state, found))
 
 
+def start_xvfb():
+    """An Xvfb of the test's own on a free display: (process, ':N')."""
+    if not shutil.which("Xvfb"):
+        raise Skip("no Xvfb (Debian: apt-get install xvfb)")
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                             "-s", "0"], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as f:
+        while not number.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip():
+        proc.kill()
+        proc.wait()
+        raise Skip("Xvfb did not start")
+    return proc, ":" + number.decode().strip()
+
+
+FIREFOX_PREFS = """user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.disabledForTesting", true);
+user_pref("browser.tabs.warnOnClose", false);
+user_pref("intl.accept_languages", "en-US, en");
+user_pref("webgl.force-enabled", true);
+"""
+
+
+def case_firefox(args):
+    """Firefox ESR on Xvfb: the page loads, draws, ticks, and the panel saves a change."""
+    binary = shutil.which("firefox-esr") or shutil.which("firefox")
+    if not binary:
+        raise Skip("no Firefox (Debian: apt-get install firefox-esr)")
+    reports = queue.Queue()
+
+    class Handler(page_server.PageHandler):
+        quiet = True
+
+        def do_GET(self):
+            if self.path.startswith("/__probe.html"):
+                body = open(os.path.join(HERE, "firefox_probe.html"), "rb").read()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+            else:
+                super().do_GET()
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", 0))
+            reports.put(json.loads(self.rfile.read(length)))
+            self.send_response(204)
+            self.end_headers()
+
+    httpd = page_server.Server(("127.0.0.1", 0), functools.partial(Handler, directory=args.page))
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    xvfb, display = start_xvfb()
+    profile = tempfile.mkdtemp(prefix="orvae-firefox-")
+    browser = None
+    try:
+        with open(os.path.join(profile, "user.js"), "w") as f:
+            f.write(FIREFOX_PREFS)
+        env = dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1", MOZ_DISABLE_CONTENT_SANDBOX="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        url = "http://127.0.0.1:%d/__probe.html" % httpd.server_address[1]
+        browser = subprocess.Popen([binary, "--no-remote", "--new-instance", "--profile", profile, url], env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 120
+        result = None
+        while result is None and time.monotonic() < deadline:
+            if browser.poll() is not None:
+                raise Skip("Firefox ended at once (status %d) on this machine" % browser.returncode)
+            try:
+                result = reports.get(timeout=0.5)
+            except queue.Empty:
+                pass
+        if result is None:
+            raise Failure("Firefox's probe never reported within 120 s")
+        if result.get("failure"):
+            raise Failure("Firefox: %s (the page says: %s)" % (result["failure"], result.get("message")))
+        print("  Firefox: first frame %.0f ms after its frame was opened" % result["firstFrameMs"])
+        check(result["firstFrameMs"] < 10000, "the first frame within 10 s (%.0f ms)" % result["firstFrameMs"])
+        check(result["lang"] == "en" and result["loadingHidden"], "an English page, the loading indicator gone")
+        check(result["frame"]["colours"] > 20, "the canvas shows a picture (%d colours sampled in %dx%d)" %
+              (result["frame"]["colours"], result["frame"]["width"], result["frame"]["height"]))
+        check(35 <= result["ticksInASecond"] <= 60, "it ticks about 50 times a second (%d)" % result["ticksInASecond"])
+        check(result["panelOpen"] and result["panelTitle"] == "Orvae OpenGL Screen Saver" and
+              result["combo"] == [1, 3] and result["focusInPanel"],
+              "Settings opens the panel on the boy, focus inside (%s)" % result["combo"])
+        check(result["panelClosed"] and result["stored"] == "2" and result["built"] == 2,
+              "OK saves the girl and the saver draws her (%s, %s)" % (result["stored"], result["built"]))
+        check(result["errors"] == [], "no error in the page: %s" % result["errors"])
+        if shutil.which("import"):
+            time.sleep(1.0)  # the panel, opened again for the picture
+            shot = os.path.join(args.out, "firefox-panel.png")
+            subprocess.run(["import", "-display", display, "-window", "root", shot], check=False,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            print("  screenshot: " + shot)
+    finally:
+        if browser is not None and browser.poll() is None:
+            browser.terminate()
+            try:
+                browser.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                browser.kill()
+                browser.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        httpd.shutdown()
+        httpd.server_close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 CASES = {
     "load": case_load, "resize": case_resize, "frames": case_frames, "pacing": case_pacing, "rate": case_rate,
     "hidden": case_hidden, "panel": case_panel, "fullscreen": case_fullscreen, "query": case_query,
     "storage": case_storage, "messages": case_messages, "progress": case_progress, "language": case_language,
     "keyboard": case_keyboard, "portrait": case_portrait, "serving": case_serving, "axe": case_axe,
+    "firefox": case_firefox,
 }
 
 

@@ -369,7 +369,11 @@ var OrvaePage = (function() {
       case 'link':
         e = document.createElement('a');
         e.href = desc.address;
-        e.textContent = c.text;
+        // The address may wrap after a slash or a dot, never inside a word.
+        c.text.split(/(?<=[\/.])(?!\/)/).forEach(function(part, n) {
+          if (n > 0) e.append(document.createElement('wbr'));
+          e.append(document.createTextNode(part));
+        });
         break;
       case 'notice':
         e = document.createElement('div');
