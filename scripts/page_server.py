@@ -99,8 +99,16 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
 
-def make_server(folder, port=0, bind="127.0.0.1", quiet=False):
-    handler = functools.partial(type("Handler", (PageHandler,), {"quiet": quiet}), directory=folder)
+class PlainHandler(http.server.SimpleHTTPRequestHandler):
+    """A bare static server: no compression, no cache headers."""
+    extensions_map = PageHandler.extensions_map
+    quiet = False
+    log_message = PageHandler.log_message
+
+
+def make_server(folder, port=0, bind="127.0.0.1", quiet=False, plain=False):
+    base = PlainHandler if plain else PageHandler
+    handler = functools.partial(type("Handler", (base,), {"quiet": quiet}), directory=folder)
     return Server((bind, port), handler)
 
 

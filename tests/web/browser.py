@@ -39,10 +39,11 @@ def find_chromium():
 
 class PageServer:
     """Serves one folder on 127.0.0.1 at a free port, in a thread, as
-    scripts/web.sh does (precompressed copies, cache headers)."""
+    scripts/web.sh does (precompressed copies, cache headers), or plain: as
+    a bare static server does, for comparison."""
 
-    def __init__(self, folder):
-        self.httpd = page_server.make_server(folder, quiet=True)
+    def __init__(self, folder, plain=False):
+        self.httpd = page_server.make_server(folder, quiet=True, plain=plain)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
         self.base = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
