@@ -70,9 +70,9 @@ class Page:
     """One browser on the page, with the probes in place."""
 
     def __init__(self, args, width, height, query="", clock=None, scale=1.0, languages=None, before=(), url=None,
-                 server=None, navigate=True):
+                 server=None, navigate=True, extra_args=()):
         self.args = args
-        self.browser = Browser(width, height)
+        self.browser = Browser(width, height, extra_args=extra_args)
         self.browser.viewport(width, height, scale)
         if languages:
             self.browser.before_page_scripts(
@@ -606,12 +606,31 @@ def case_messages(args):
         for name in os.listdir(args.page):
             if not name.startswith("orvae.wasm"):
                 os.link(os.path.join(args.page, name), os.path.join(folder, name))
+        with open(os.path.join(folder, "sandboxed.html"), "w") as f:
+            f.write('<!doctype html><iframe sandbox="allow-scripts" src="index.html" width="600" height="400">'
+                    '</iframe>')
         server = PageServer(folder)
         try:
             with Page(args, 640, 480, server=server) as page:
                 page.wait("document.getElementById('message').hidden === false")
                 text = shown_text(page, "message")
                 check("could not be loaded (HTTP 404 for orvae.wasm)" in text, "a failed load says why: %s" % text)
+            # The frame in the page's own process, where the protocol reaches it.
+            in_process = ["--disable-features=IsolateSandboxedIframes,site-per-process"]
+            with Page(args, 640, 480, url=server.base + "sandboxed.html", extra_args=in_process) as page:
+                tree = page.browser.send("Page.getFrameTree")["frameTree"]
+                frame = tree["childFrames"][0]["frame"]["id"]
+                world = page.browser.send("Page.createIsolatedWorld", frameId=frame, grantUniveralAccess=True)
+                expression = ("(() => { const m = document.getElementById('message'); "
+                              "return m && !m.hidden ? m.textContent : ''; })()")
+                deadline = time.monotonic() + 20
+                text = ""
+                while not text and time.monotonic() < deadline:
+                    text = page.browser.send("Runtime.evaluate", expression=expression, returnByValue=True,
+                                             contextId=world["executionContextId"])["result"].get("value")
+                    time.sleep(0.1)
+                check("sandboxed frame" in text and server.base + "index.html" in text,
+                      "a sandboxed frame says to open the page in a tab of its own (%s)" % text[-60:])
         finally:
             server.close()
 

@@ -23,6 +23,8 @@ var OrvaeTexts = {
         'Serve its folder instead: run <code>scripts/web.sh</code>, or <code>python3 -m http.server</code> in this ' +
         'folder, and open <code>http://localhost:8000/</code>.',
     loadFailed: 'The screen saver could not be loaded (%1). Check the connection and reload the page.',
+    sandboxed: 'This page is in a sandboxed frame, which keeps it from loading the screen saver\'s program. ' +
+        'Open it in a tab of its own: <a target="_blank" rel="noopener"></a>',
     storage: 'This browser keeps no data for this page (site data or cookies are blocked), so the settings last ' +
         'only until the page is closed.',
     storagePanel: 'The settings last only for this visit: this browser keeps no data for this page.',
@@ -54,6 +56,8 @@ var OrvaeTexts = {
         'フォルダーをウェブサーバーで配信してください: <code>scripts/web.sh</code> を実行するか、このフォルダーで ' +
         '<code>python3 -m http.server</code> を実行して <code>http://localhost:8000/</code> を開きます。',
     loadFailed: 'スクリーンセーバーを読み込めませんでした (%1)。接続を確認して、ページを再読み込みしてください。',
+    sandboxed: 'このページはサンドボックス化されたフレームの中にあるため、スクリーンセーバーのプログラムを読み込めません。' +
+        '新しいタブで開いてください: <a target="_blank" rel="noopener"></a>',
     storage: 'このブラウザーはこのページのデータを保存しないため (サイトデータまたはCookieがブロックされています)、' +
         '設定はページを閉じるまでの間だけ有効です。',
     storagePanel: '設定はこの訪問の間だけ有効です: このブラウザーはこのページのデータを保存しません。',
@@ -145,6 +149,11 @@ var OrvaePage = (function() {
       body.innerHTML = body.innerHTML.replace('%1', '<span class="detail"></span>');
       var slot = body.querySelector('.detail');
       if (slot) slot.textContent = detail;
+    }
+    var link = body.querySelector('a');
+    if (link) {
+      link.href = location.href;
+      link.textContent = location.href;
     }
     message.replaceChildren(body);
     message.hidden = false;
@@ -596,6 +605,11 @@ var OrvaePage = (function() {
     applyLanguage();
     if (location.protocol == 'file:') {
       showMessage('fromFile');
+      return;
+    }
+    // A frame sandboxed without its origin may fetch nothing of its own.
+    if (window.origin === 'null') {
+      showMessage('sandboxed');
       return;
     }
     $('fullscreen-button').addEventListener('click', toggleFullscreen);
