@@ -977,7 +977,7 @@ def case_firefox(args):
     try:
         with open(os.path.join(profile, "user.js"), "w") as f:
             f.write(FIREFOX_PREFS)
-        env = dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1", MOZ_DISABLE_CONTENT_SANDBOX="1")
+        env = dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1")
         env.pop("WAYLAND_DISPLAY", None)
         url = "http://127.0.0.1:%d/__probe.html" % httpd.server_address[1]
         browser = subprocess.Popen([binary, "--no-remote", "--new-instance", "--profile", profile, url], env=env,
