@@ -26,9 +26,14 @@ packages+=(
 )
 
 # The web page: Debian's emscripten builds it (with its own clang, lld,
-# binaryen and node modules), headless Chromium tests it, and a Japanese font
-# shows the settings panel's labels in the screenshots.
-packages+=(emscripten chromium fonts-ipafont-gothic)
+# binaryen and node modules), brotli and gzip write its precompressed copies,
+# headless Chromium tests it, Firefox ESR on Xvfb is the second browser, npm
+# installs axe-core (tests/web) and Lighthouse (bench/web_lighthouse.sh), and a
+# Japanese font shows the settings panel's labels in the screenshots.
+packages+=(emscripten brotli gzip chromium firefox-esr xvfb fonts-ipafont-gothic)
+# A node that brings its own npm (e.g. a newer nodejs than Debian's) must
+# not get Debian's npm beside it.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 # The GTK settings window and the Debian package: GTK and gettext for the
 # build; Xvfb, Japanese fonts and a Japanese locale for the window's tests

@@ -20,4 +20,5 @@ cmake --build --preset web -j "$jobs"
 
 echo "web: the saver is at http://localhost:$port/ (Ctrl-C stops the server)"
 echo "web: settings in the address too, e.g. http://localhost:$port/?character=girl&speed=70&white=1"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web/page
+# Precompressed copies (brotli, gzip) and cache headers: scripts/page_server.py.
+exec python3 scripts/page_server.py --port "$port" --bind 127.0.0.1 build/web/page

@@ -3,19 +3,20 @@ static server for the page, and the PNG reading and writing the web tests
 need. Standard library only."""
 
 import base64
-import functools
-import http.server
 import json
 import os
 import queue
 import shutil
-import socketserver
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import page_server  # noqa: E402
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 
@@ -36,20 +37,13 @@ def find_chromium():
     raise Skip("no Chromium on this machine (Debian: apt-get install chromium)")
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
-
-    def log_message(self, *args):
-        pass
-
-
 class PageServer:
-    """Serves one folder on 127.0.0.1 at a free port, in a thread."""
+    """Serves one folder on 127.0.0.1 at a free port, in a thread, as
+    scripts/web.sh does (precompressed copies, cache headers), or plain: as
+    a bare static server does, for comparison."""
 
-    def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=folder)
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
-        self.httpd.daemon_threads = True
+    def __init__(self, folder, plain=False):
+        self.httpd = page_server.make_server(folder, quiet=True, plain=plain)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
         self.base = "http://127.0.0.1:%d/" % self.httpd.server_address[1]

@@ -97,16 +97,50 @@ TEST_F(LocalStorageStoreTest, LoadReadsTheItemsAndKeepsDefaultsForTheRest) {
   EXPECT_EQ(saverSettings.displayBG, 1);
 }
 
-TEST_F(LocalStorageStoreTest, BlockedStorageGivesTheDefaultsAndSavesNothing) {
-  put(item("Animation Speed"), "80");
-  reachable = false;
-  loadSettings();
-  EXPECT_EQ(saverSettings.animationSpeed, 50);
-  saverSettings.bgSpeed = 3;
-  saveSettings();
-  EXPECT_EQ(items.count(item("BG Speed")), 0u);
-  const StoredValue one = {"BG Speed", 3};
-  EXPECT_FALSE(store.writeValues(&one, 1));
+// Blocked site data (nothing reachable) and a full or read-only storage
+// (reachable, every write refused): the defaults first, then a save lasts
+// for the visit instead of vanishing at the next load, and the store says so.
+TEST_F(LocalStorageStoreTest, RefusedStorageKeepsASaveForTheVisit) {
+  struct Case {
+    const char* what;
+    bool reachable;
+    int loadedSpeed;  // before any save: the item, or the default when blocked
+  };
+  const Case cases[] = {{"blocked", false, 50}, {"full", true, 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocalStorageSettingsStore fresh{TextItems{fakeAvailable, fakeGet, fakeSet}};
+    setSettingsStore(&fresh);
+    items.clear();
+    put(item("Animation Speed"), "80");
+    reachable = c.reachable;
+    writable = false;
+    resetSettings();
+    loadSettings();
+    EXPECT_EQ(saverSettings.animationSpeed, c.loadedSpeed);
+    EXPECT_FALSE(fresh.keptForVisit());
+
+    saverSettings.bgSpeed = 3;
+    saverSettings.characterType = 2;
+    saveSettings();
+    EXPECT_TRUE(fresh.keptForVisit());
+    EXPECT_EQ(items.count(item("BG Speed")), 0u);
+    resetSettings();
+    loadSettings();
+    EXPECT_EQ(saverSettings.bgSpeed, 3);
+    EXPECT_EQ(saverSettings.characterType, 2);
+    EXPECT_EQ(saverSettings.animationSpeed, c.loadedSpeed);
+
+    // Once the browser takes the values again, the storage holds them and
+    // another tab's later change shows.
+    reachable = writable = true;
+    saveSettings();
+    EXPECT_EQ(items[item("BG Speed")], "3");
+    put(item("BG Speed"), "60");
+    loadSettings();
+    EXPECT_EQ(saverSettings.bgSpeed, 60);
+  }
+  setSettingsStore(&store);
 }
 
 TEST_F(LocalStorageStoreTest, SaveWritesEveryValueAsDecimalTextAndReadsBack) {
@@ -124,10 +158,7 @@ TEST_F(LocalStorageStoreTest, SaveWritesEveryValueAsDecimalTextAndReadsBack) {
   resetSettings();
   loadSettings();
   EXPECT_EQ(std::memcmp(&saved, &saverSettings, sizeof saved), 0);
-  writable = false;
-  const StoredValue one = {"BG Speed", 9};
-  EXPECT_FALSE(store.writeValues(&one, 1));
-  EXPECT_EQ(items[item("BG Speed")], "-7");
+  EXPECT_FALSE(store.keptForVisit());
 }
 
 }  // namespace

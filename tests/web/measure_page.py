@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Measures the page: download size (raw and gzip), time to the first frame
-in headless Chromium, and processor time per tick against the headless host
-at the same size. A measurement, not a test: it prints and checks nothing.
+"""Measures the page: download size (raw, and the gzip and brotli copies the
+build writes), time to the first frame in headless Chromium, on this
+machine's link and on a slow one (1.6 Mbit/s, 150 ms), and processor time
+per tick against the headless host at the same size. A measurement, not a
+test: it prints and checks nothing.
 
-    measure_page.py --page build/web/page --headless build/release/src/orvae-headless [--size 640x480]"""
+    measure_page.py --page build/web/page --headless build/release/src/orvae-headless [--size 640x480] [--plain]
+
+--plain serves the page as a bare static server would (no compression)."""
 
 import argparse
-import gzip
 import os
 import subprocess
 import sys
@@ -70,33 +73,44 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--headless", default="")
     parser.add_argument("--size", default="640x480")
+    parser.add_argument("--plain", action="store_true", help="serve without compression")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
 
     print("download:")
-    total_raw = total_gzip = 0
+    totals = [0, 0, 0]
     for name in sorted(os.listdir(args.page)):
+        if name.endswith((".gz", ".br")):
+            continue
         with open(os.path.join(args.page, name), "rb") as f:
             data = f.read()
-        packed = len(gzip.compress(data, 9))
-        total_raw += len(data)
-        total_gzip += packed
-        print("  %-14s %9d bytes, %9d gzip" % (name, len(data), packed))
-    print("  %-14s %9d bytes, %9d gzip" % ("all", total_raw, total_gzip))
+        sizes = [len(data)]
+        for suffix in (".gz", ".br"):
+            copy = os.path.join(args.page, name + suffix)
+            sizes.append(os.path.getsize(copy) if os.path.exists(copy) else len(data))
+        totals = [t + n for t, n in zip(totals, sizes)]
+        print("  %-14s %9d bytes, %9d gzip, %9d brotli (as served; raw where the build wrote no copy)" %
+              (name, *sizes))
+    print("  %-14s %9d bytes, %9d gzip, %9d brotli" % ("all", *totals))
 
-    server = PageServer(args.page)
+    server = PageServer(args.page, plain=args.plain)
     try:
-        firsts = []
-        for _ in range(3):
-            browser = Browser(width, height)
-            try:
-                browser.viewport(width, height)
-                browser.navigate(server.base + "index.html?seed=3")
-                browser.wait_for("Module.firstFrameMs !== undefined", 30)
-                firsts.append(browser.evaluate("Module.firstFrameMs"))
-            finally:
-                browser.close()
-        print("first frame after the page was opened: %s ms" % ", ".join("%.0f" % t for t in firsts))
+        for link in ("this machine", "1.6 Mbit/s, 150 ms"):
+            firsts = []
+            for _ in range(3 if link == "this machine" else 2):
+                browser = Browser(width, height)
+                try:
+                    browser.viewport(width, height)
+                    if link != "this machine":
+                        browser.send("Network.enable")
+                        browser.send("Network.emulateNetworkConditions", offline=False, latency=150,
+                                     downloadThroughput=200000, uploadThroughput=90000)
+                    browser.navigate(server.base + "index.html?seed=3", timeout=90)
+                    browser.wait_for("window.Module && Module.firstFrameMs !== undefined", 90)
+                    firsts.append(browser.evaluate("Module.firstFrameMs"))
+                finally:
+                    browser.close()
+            print("first frame after the page was opened (%s): %s ms" % (link, ", ".join("%.0f" % t for t in firsts)))
 
         browser = Browser(width, height)
         try:

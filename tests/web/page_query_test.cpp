@@ -82,7 +82,9 @@ TEST_F(PageQueryTest, BadPairsAreIgnoredWithAWarningNamingThem) {
   const Case cases[] = {
       {"speed=abc", "speed=abc ignored: Animation Speed: \"abc\" is not a number"},
       {"character=9", "character=9 ignored: Character Type: 9 is outside 0..2"},
-      {"character=robot", "character=robot ignored: Character Type: \"robot\" is not a number"},
+      {"character=robot", "character=robot ignored: Character Type: \"robot\" is none of none, boy, girl, 0, 1, 2"},
+      {"character=", "character= ignored: Character Type: \"\" is none of none, boy, girl, 0, 1, 2"},
+      {"character=1.5", "character=1.5 ignored: Character Type: \"1.5\" is none of none, boy, girl, 0, 1, 2"},
       {"speed=0", "speed=0 ignored: Animation Speed: 0 is outside 1..100"},
       {"speed=", "speed= ignored: Animation Speed: \"\" is not a number"},
       {"bogus=1", "bogus=1 ignored: unknown setting \"bogus\""},

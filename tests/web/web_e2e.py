@@ -10,16 +10,20 @@ needs is missing: Chromium, the built page, or the headless host."""
 
 import argparse
 import base64
+import functools
 import json
 import os
+import queue
+import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import SKIP, Browser, PageServer, Skip, flip_rows, read_png, write_png  # noqa: E402
+from browser import SKIP, Browser, PageServer, Skip, flip_rows, page_server, read_png, write_png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -65,18 +69,27 @@ def script(name, **values):
 class Page:
     """One browser on the page, with the probes in place."""
 
-    def __init__(self, args, width, height, query="", clock=None, scale=1.0):
+    def __init__(self, args, width, height, query="", clock=None, scale=1.0, languages=None, before=(), url=None,
+                 server=None, navigate=True, extra_args=()):
         self.args = args
-        self.browser = Browser(width, height)
+        self.browser = Browser(width, height, extra_args=extra_args)
         self.browser.viewport(width, height, scale)
+        if languages:
+            self.browser.before_page_scripts(
+                "Object.defineProperty(navigator, 'languages', {get: () => %s, configurable: true});"
+                "Object.defineProperty(navigator, 'language', {get: () => %s, configurable: true});" %
+                (json.dumps(languages), json.dumps(languages[0])))
+        for source in before:
+            self.browser.before_page_scripts(source)
         if clock == "fixed":
             self.browser.before_page_scripts(script("fixed_clock.js"))
         elif clock is not None:
             self.browser.before_page_scripts(script("frame_rate.js", HZ=clock))
         self.browser.before_page_scripts(script("page_probe.js"))
-        self.url = args.server.base + "index.html" + query
+        self.url = url or (server or args.server).base + "index.html" + query
         self.started = time.monotonic()
-        self.browser.navigate(self.url)
+        if navigate:
+            self.browser.navigate(self.url)
 
     def __enter__(self):
         return self
@@ -158,7 +171,10 @@ def case_load(args):
         check(not uniform(rgba, width, 0, 0, width // 2, height), "the canvas shows a picture, not one colour")
         time.sleep(0.5)
         check(page.ticks() > 10, "the saver goes on ticking (%d ticks)" % page.ticks())
-        check(page.js("document.title") == "Orvae OpenGL スクリーンセーバー", "the page has the saver's title")
+        check(page.js("[document.title, document.documentElement.lang]") == ["Orvae OpenGL Screen Saver", "en"],
+              "an English browser gets the saver's English title and lang=en")
+        check(page.js("document.getElementById('loading').hidden && !document.getElementById('toolbar').hidden"),
+              "the loading indicator is gone and the toolbar is there")
         problems = page.problems()
         check(not problems, "no console error, exception or warning: %s" % problems)
 
@@ -350,10 +366,13 @@ def case_panel(args):
         # Scroll steps and clamps, for both scroll bars.
         for bar, other in ((1003, "speed"), (1006, "interval")):
             key = "speed" if bar == 1003 else "interval"
+            # The keys of a web slider (up and right raise, Home and End go to
+            # the ends) with the dialog's steps and clamps.
             steps = [
-                ("thumb", 1, 1), ("button:line-left", None, 1), ("thumb", 5, 5), ("PageUp", None, 1),
-                ("thumb", 95, 95), ("PageDown", None, 100), ("button:line-right", None, 100), ("ArrowLeft", None, 99),
-                ("ArrowRight", None, 100), ("Home", None, 100), ("thumb", 42, 42), ("PageDown", None, 52),
+                ("thumb", 1, 1), ("button:line-left", None, 1), ("thumb", 5, 5), ("PageDown", None, 1),
+                ("thumb", 95, 95), ("PageUp", None, 100), ("button:line-right", None, 100), ("ArrowLeft", None, 99),
+                ("ArrowRight", None, 100), ("ArrowDown", None, 99), ("ArrowUp", None, 100), ("Home", None, 1),
+                ("ArrowDown", None, 1), ("End", None, 100), ("thumb", 42, 42), ("PageUp", None, 52),
             ]
             for action, value, expected in steps:
                 if action == "thumb":
@@ -454,8 +473,23 @@ def case_fullscreen(args):
             page.browser.send("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left", clickCount=1)
         page.wait("document.fullscreenElement !== null")
         check(page.js("document.fullscreenElement.id") == "stage", "the button puts the saver full screen")
-        check(page.js("getComputedStyle(document.getElementById('toolbar')).display") == "none",
-              "the buttons are out of the picture")
+        try:
+            page.wait("document.getElementById('fullscreen-button').textContent == 'Exit full screen'", timeout=5)
+        except Exception:
+            pass  # the check below says what shows
+        shown = page.js("[...document.querySelectorAll('#toolbar button')].filter((b) => b.getClientRects().length)"
+                        ".map((b) => b.textContent)")
+        check(shown == ["Exit full screen"], "only a way out stays on the picture (%s)" % shown)
+        box = page.js("(() => { const r = document.getElementById('fullscreen-button').getBoundingClientRect(); "
+                      "return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        for kind in ("mousePressed", "mouseReleased"):
+            page.browser.send("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left", clickCount=1)
+        page.wait("document.fullscreenElement === null && "
+                  "document.getElementById('fullscreen-button').textContent == 'Full screen'")
+        print("  ok: a click on it leaves full screen, and the button says Full screen again")
+        for kind in ("mousePressed", "mouseReleased"):
+            page.browser.send("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left", clickCount=1)
+        page.wait("document.fullscreenElement !== null")
         for kind in ("keyDown", "keyUp"):
             page.browser.send("Input.dispatchKeyEvent", type=kind, key="Escape", code="Escape",
                               windowsVirtualKeyCode=27)
@@ -474,18 +508,26 @@ def case_fullscreen(args):
 
 def case_query(args):
     """The address's settings apply; bad ones are ignored with a warning that names them."""
-    query = "?seed=1&speed=abc&character=9&fit=1&Animation%20Speed=70&bogus=2&white&seed=x&character=girl&logo=0"
+    query = ("?seed=1&speed=abc&character=9&fit=1&Animation%20Speed=70&bogus=2&white&seed=x&character=cat"
+             "&character=girl&logo=0")
     with Page(args, 640, 480, query, clock="fixed") as page:
         page.wait_running()
         page.js(PANEL_JS)
         page.frames(1)
         warnings = [text for level, text in page.browser.console if level == "warning"]
-        for bad in ("speed=abc", "character=9", "bogus=2", "?white ", "seed=x"):
+        for bad in ("speed=abc", "character=9", "bogus=2", "?white ", "seed=x", "character=cat"):
             hit = [w for w in warnings if bad in w]
             check(len(hit) == 1, "a warning names %s: %s" % (bad.strip(), hit))
-        check(len(warnings) == 5, "and there is no other warning (%d)" % len(warnings))
+        check(len(warnings) == 6, "and there is no other warning (%d)" % len(warnings))
+        check(any("is none of none, boy, girl" in w for w in warnings if "character=cat" in w),
+              "character=cat: not a name nor a number, rather than not a number")
         check(any("is not a number" in w for w in warnings if "speed=abc" in w), "speed=abc: not a number")
         check(any("outside 0..2" in w for w in warnings if "character=9" in w), "character=9: outside 0..2")
+        shown = page.js("[...document.querySelectorAll('#notices div')].map((d) => d.textContent)")
+        for bad in ("speed=abc", "character=9", "bogus=2", "?white ", "seed=x"):
+            check(any(bad in line for line in shown), "the page shows %s was not taken" % bad.strip())
+        check(all(line.startswith("Not taken from the address: ?") for line in shown),
+              "each in a short English note (%s)" % shown[:1])
         check(page.js("Module._orvae_built_character()") == 2, "character=girl draws the girl")
         st = page.js("document.getElementById('settings-button').click(), __panel.state()")
         check((st["fit"], st["logo"], st["speed"], st["readout"]) == (True, False, 70, "[ 70]"),
@@ -497,9 +539,501 @@ def case_query(args):
         check(not problems, "no console error: %s" % problems)
 
 
+# --- the page as visitors meet it ---
+
+NO_STORAGE_JS = """Object.defineProperty(window, 'localStorage', {configurable: true,
+  get() { throw new DOMException('The page may not use storage', 'SecurityError'); }});"""
+FULL_STORAGE_JS = """Storage.prototype.setItem = function() {
+  throw new DOMException('The quota has been exceeded', 'QuotaExceededError'); };"""
+NO_WEBGL_JS = """(() => { const get = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function(kind, ...rest) {
+    return /webgl/.test(kind) ? null : get.call(this, kind, ...rest); }; })();"""
+
+
+def shown_text(page, element_id):
+    return page.js("(() => { const e = document.getElementById(%s); "
+                   "return e && !e.hidden && e.getClientRects().length ? e.textContent : null; })()" %
+                   json.dumps(element_id))
+
+
+def case_storage(args):
+    """Storage blocked or full: OK's change lasts for the visit, and the page and the panel say so."""
+    rows = [("blocked", NO_STORAGE_JS), ("full", FULL_STORAGE_JS)]
+    for what, source in rows:
+        with Page(args, 800, 600, "?seed=2", clock="fixed", before=[source]) as page:
+            page.wait_running()
+            page.js(PANEL_JS)
+            page.frames(1)
+            notes = page.js("[...document.querySelectorAll('#notices div')].map((d) => d.textContent)")
+            check(any("settings last only until the page is closed" in n for n in notes),
+                  "%s: the page says the settings last for the visit (%s)" % (what, notes))
+            page.js("document.getElementById('settings-button').click()")
+            note = shown_text(page, "panel-storage")
+            check(note is not None and "only for this visit" in note, "%s: so does the open panel (%s)" % (what, note))
+            page.js("__panel.select(2), __panel.thumb(1003, 80), __panel.click(1)")
+            page.frames(3)
+            check(page.js("Module._orvae_built_character()") == 2,
+                  "%s: after OK the girl is drawn and stays, ticks later" % what)
+            st = page.js("document.getElementById('settings-button').click(), __panel.state()")
+            check((st["combo"], st["speed"]) == (2, 80), "%s: the panel opens on what OK kept (%s)" % (what, st))
+            problems = page.problems(allowed_warnings=("keeps no data for this page",))
+            check(not problems, "%s: no console problem: %s" % (what, problems))
+
+
+def case_messages(args):
+    """No WebGL, file://, a failed load, JavaScript off: a message in the visitor's language."""
+    for languages, needle in ((["en-US"], "gives the page no WebGL"), (["ja-JP", "en"], "WebGLが使えない")):
+        with Page(args, 640, 480, before=[NO_WEBGL_JS], languages=languages) as page:
+            page.wait("document.getElementById('message').hidden === false")
+            text = shown_text(page, "message")
+            check(needle in text, "no WebGL, %s: %s" % (languages[0], text[:60]))
+            check(page.js("document.getElementById('loading').hidden"), "and no loading indicator stays")
+            shot = os.path.join(args.out, "message-no-webgl-%s.png" % languages[0])
+            page.browser.screenshot(shot)
+            print("  screenshot: " + shot)
+
+    url = "file://" + os.path.abspath(os.path.join(args.page, "index.html"))
+    with Page(args, 640, 480, url=url) as page:
+        page.wait("document.getElementById('message').hidden === false")
+        text = shown_text(page, "message")
+        check("opened as a file" in text and "scripts/web.sh" in text, "file://: how to serve it (%s)" % text[:60])
+        check(page.js("typeof Module.calledRun") == "undefined", "and the program is not even loaded")
+        check(page.js("document.getElementById('toolbar').hidden"), "no dead buttons")
+        check(not page.problems(), "no console error: %s" % page.problems())
+        page.browser.screenshot(os.path.join(args.out, "message-file.png"))
+
+    with tempfile.TemporaryDirectory() as folder:
+        for name in os.listdir(args.page):
+            if not name.startswith("orvae.wasm"):
+                os.link(os.path.join(args.page, name), os.path.join(folder, name))
+        with open(os.path.join(folder, "sandboxed.html"), "w") as f:
+            f.write('<!doctype html><iframe sandbox="allow-scripts" src="index.html" width="600" height="400">'
+                    '</iframe>')
+        server = PageServer(folder)
+        try:
+            with Page(args, 640, 480, server=server) as page:
+                page.wait("document.getElementById('message').hidden === false")
+                text = shown_text(page, "message")
+                check("could not be loaded (HTTP 404 for orvae.wasm)" in text, "a failed load says why: %s" % text)
+            # The frame in the page's own process, where the protocol reaches it.
+            in_process = ["--disable-features=IsolateSandboxedIframes,site-per-process"]
+            with Page(args, 640, 480, url=server.base + "sandboxed.html", extra_args=in_process) as page:
+                tree = page.browser.send("Page.getFrameTree")["frameTree"]
+                frame = tree["childFrames"][0]["frame"]["id"]
+                world = page.browser.send("Page.createIsolatedWorld", frameId=frame, grantUniveralAccess=True)
+                expression = ("(() => { const m = document.getElementById('message'); "
+                              "return m && !m.hidden ? m.textContent : ''; })()")
+                deadline = time.monotonic() + 20
+                text = ""
+                while not text and time.monotonic() < deadline:
+                    text = page.browser.send("Runtime.evaluate", expression=expression, returnByValue=True,
+                                             contextId=world["executionContextId"])["result"].get("value")
+                    time.sleep(0.1)
+                check("sandboxed frame" in text and server.base + "index.html" in text,
+                      "a sandboxed frame says to open the page in a tab of its own (%s)" % text[-60:])
+        finally:
+            server.close()
+
+    with Page(args, 640, 480, navigate=False) as page:
+        page.browser.send("Emulation.setScriptExecutionDisabled", value=True)
+        page.browser.navigate(page.url)
+        texts = page.js("[...document.querySelectorAll('noscript .message')].filter((e) => e.getClientRects().length)"
+                        ".map((e) => e.lang)")
+        check(texts == ["en", "ja"], "JavaScript off: the message, in English and Japanese (%s)" % texts)
+        check(page.js("[...document.querySelectorAll('button, #loading')].every((e) => !e.getClientRects().length)"),
+              "and no dead buttons nor a loading indicator that never ends")
+        page.browser.screenshot(os.path.join(args.out, "message-noscript.png"))
+
+
+def case_progress(args):
+    """On a slow link the page shows the download's progress until the first frame."""
+    with Page(args, 640, 480, navigate=False) as page:
+        browser = page.browser
+        browser.send("Network.enable")
+        # 1.6 Mbit/s down, 150 ms: a slow mobile link.
+        browser.send("Network.emulateNetworkConditions", offline=False, latency=150, downloadThroughput=200000,
+                     uploadThroughput=90000)
+        browser.send("Network.setCacheDisabled", cacheDisabled=True)
+        browser.send("Page.navigate", url=page.url)
+        browser.wait_for("document.readyState === 'complete'", 30)
+        seen = []
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            state = page.js("[document.getElementById('loading').hidden, document.getElementById('loading-progress')"
+                            ".value, document.getElementById('loading-text').textContent, Module.firstFrameMs]")
+            if state[3] is not None:
+                break
+            if not state[0]:
+                seen.append((state[1], state[2]))
+            time.sleep(0.1)
+        first = page.js("Module.firstFrameMs")
+        print("  first frame %.0f ms after the page was opened, on 1.6 Mbit/s" % first)
+        values = [v for v, _ in seen]
+        check(any(0 < v < 99 for v in values) and values == sorted(values),
+              "the progress grows while the program arrives (%d readings, up to %.0f %%)" %
+              (len(values), max(values or [0])))
+        check(any(" MB" in t for _, t in seen), "and says how much of it has come (%s)" % (seen[-1:],))
+        check(page.js("document.getElementById('loading').hidden"), "it is gone with the first frame")
+
+
+def case_language(args):
+    """English or Japanese from the browser's languages, with a switch; lang set; the dialog's texts kept."""
+    rows = [(["ja-JP", "en-US"], "ja"), (["de-DE", "en-GB"], "en"), (["fr"], "en"), (["de", "ja"], "ja")]
+    for languages, expected in rows:
+        with Page(args, 800, 600, languages=languages) as page:
+            page.wait_running()
+            got = page.js("[document.documentElement.lang, document.getElementById('settings-button').textContent]")
+            check(got == [expected, {"en": "Settings", "ja": "設定"}[expected]],
+                  "%s: the page is %s (%s)" % (languages, expected, got))
+    with Page(args, 800, 600, "?seed=1", languages=["ja"]) as page:
+        page.wait_running()
+        desc = page.js("JSON.parse(UTF8ToString(Module._orvae_dialog_description()))")
+        page.js("document.getElementById('settings-button').click()")
+        texts = page.js(PANEL_TEXTS_JS)
+        wanted = [c["text"] if c["kind"] != "readout" else None for c in desc["controls"]]
+        kept = all(t == w for t, w in zip(texts["controls"], wanted) if w is not None)
+        check(kept and texts["title"] == desc["title"] and texts["entries"] == desc["entries"],
+              "Japanese: the panel has the dialog's texts exactly (%s)" %
+              [(t, w) for t, w in zip(texts["controls"], wanted) if w is not None and t != w])
+        check(page.js("document.title") == desc["title"], "and the page the dialog's title")
+        page.js("document.getElementById('language-button').click()")
+        texts = page.js(PANEL_TEXTS_JS)
+        check(page.js("document.documentElement.lang") == "en" and texts["title"] == "Orvae OpenGL Screen Saver" and
+              texts["entries"] == ["None", "Orve", "Misara"] and "Animation speed" in texts["controls"],
+              "the switch turns page and panel to English (%s)" % texts["controls"][:4])
+        page.browser.screenshot(os.path.join(args.out, "panel-en.png"))
+        page.browser.navigate(page.url)
+        page.wait_running()
+        check(page.js("document.documentElement.lang") == "en", "and the choice outlives a reload")
+
+
+PANEL_TEXTS_JS = r"""(() => ({
+  title: document.getElementById('panel-title').textContent,
+  entries: [...document.querySelectorAll('#panel-body select option')].map((o) => o.textContent),
+  controls: [...document.getElementById('panel-body').children].map((e) =>
+    e.tagName == 'FIELDSET' ? e.firstChild.textContent : e.tagName == 'LABEL' ? e.lastChild.textContent :
+    e.tagName == 'SELECT' || e.tagName == 'CANVAS' || e.classList.contains('scrollbar') ? null : e.textContent),
+}))()"""
+
+
+def press(page, key, shift=False):
+    codes = {"Tab": 9, "Escape": 27, "Enter": 13}
+    for kind in ("keyDown", "keyUp"):
+        extra = {"text": "\r"} if key == "Enter" and kind == "keyDown" else {}
+        page.browser.send("Input.dispatchKeyEvent", type=kind, key=key, code=key, modifiers=8 if shift else 0,
+                          windowsVirtualKeyCode=codes[key], **extra)
+
+
+def case_keyboard(args):
+    """Tab stays in the open panel; closing it gives focus back to Settings; every control has a name."""
+    with Page(args, 800, 600, "?seed=3") as page:
+        page.wait_running()
+        page.js("document.getElementById('settings-button').focus()")
+        press(page, "Enter")
+        page.wait("!document.getElementById('panel').hidden")
+        inside = "document.getElementById('panel').contains(document.activeElement)"
+        visited = set()
+        for _ in range(30):
+            press(page, "Tab")
+            check_inside = page.js(inside)
+            if not check_inside:
+                break
+            visited.add(page.js("document.activeElement.id || document.activeElement.parentElement.id"))
+        check(check_inside, "30 Tabs never leave the open panel")
+        check(len(visited) >= 10, "and go round its controls (%d of them)" % len(visited))
+        page.js("document.getElementById('control-1005').focus()")
+        press(page, "Tab", shift=True)
+        check(page.js(inside), "Shift+Tab from the first control wraps to the last")
+        press(page, "Escape")
+        page.wait("document.getElementById('panel').hidden")
+        check(page.js("document.activeElement.id") == "settings-button", "Escape closes it, focus back on Settings")
+        page.js("document.getElementById('settings-button').click(), document.getElementById('control-1').click()")
+        check(page.js("document.activeElement.id") == "settings-button", "so does OK")
+        page.js("document.getElementById('settings-button').click()")
+        unnamed = page.js("""[...document.querySelectorAll('#stage button, #stage input, #stage select, #stage a')]
+            .filter((e) => e.getClientRects().length).filter((e) => {
+              const by = e.getAttribute('aria-labelledby');
+              const name = (e.getAttribute('aria-label') || (by && document.getElementById(by).textContent) ||
+                            (e.labels && e.labels[0] && e.labels[0].textContent) || e.textContent).trim();
+              return !name || /^[\\u25c0\\u25b6]$/.test(name); }).map((e) => e.outerHTML.slice(0, 60))""")
+        check(unnamed == [], "every control has a name (%s)" % unnamed)
+        small = page.js("""[...document.querySelectorAll('#stage button, #stage input, #stage select, #stage a')]
+            .filter((e) => e.getClientRects().length).filter((e) => {
+              const r = e.getBoundingClientRect(); return r.width < 24 || r.height < 24; })
+            .map((e) => (e.id || e.parentElement.id) + ' ' + e.getBoundingClientRect().width + 'x' +
+                        e.getBoundingClientRect().height)""")
+        check(small == [], "every target is at least 24x24 px (%s)" % small)
+
+
+def ink_box(rgba, width, height, keep):
+    """Bounding box of the pixels keep() takes, or None."""
+    xs, ys = [], []
+    for y in range(height):
+        row = rgba[y * width * 4:(y + 1) * width * 4]
+        hits = [i // 4 for i in range(0, len(row), 4) if keep(row[i], row[i + 1], row[i + 2])]
+        if hits:
+            ys.append(y)
+            xs += [hits[0], hits[-1]]
+    return (min(xs), min(ys), max(xs), max(ys)) if ys else None
+
+
+def case_portrait(args):
+    """Phone portrait and landscape: the character on the picture, the panel clear of Settings, fitting and scrolling."""
+    for width, height in ((390, 844), (360, 640)):
+        boxes = {}
+        for role, query in (("character", "&background=0&white=1&logo=0"), ("picture", "&character=none&logo=0")):
+            with Page(args, width, height, "?seed=8" + query, clock="fixed", scale=1.0) as page:
+                page.wait_running()
+                page.frames(60)
+                w, h, rgba = page.frame_pixels()
+                canvas = page.js("(() => { const r = Module.canvas.getBoundingClientRect(); "
+                                 "return [r.left, r.top, r.right, r.bottom]; })()")
+                keep = (lambda r, g, b: min(r, g, b) > 200) if role == "character" else (lambda r, g, b: r + g + b > 30)
+                box = ink_box(rgba, w, h, keep)
+                boxes[role] = box and (canvas[0] + box[0], canvas[1] + box[1], canvas[0] + box[2], canvas[1] + box[3])
+        c, p = boxes["character"], boxes["picture"]
+        check(c is not None and p is not None, "%dx%d: a character and a picture are drawn" % (width, height))
+        inside = c[0] >= p[0] - 1 and c[1] >= p[1] - 1 and c[2] <= p[2] + 1 and c[3] <= p[3] + 1
+        check(inside, "%dx%d: the character %s stays on the picture %s" % (width, height, c, p))
+        check(p[0] >= 0 and p[1] >= 0 and p[2] < width and p[3] < height, "and the picture on the screen")
+
+    with Page(args, 390, 844, "?seed=8", scale=2.0) as page:
+        page.wait_running()
+        page.js("document.getElementById('settings-button').click()")
+        overlap = page.js("""(() => { const a = document.getElementById('panel').getBoundingClientRect();
+            const b = document.getElementById('settings-button').getBoundingClientRect();
+            return !(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top); })()""")
+        check(not overlap, "portrait: the open panel leaves the Settings button free")
+        page.browser.screenshot(os.path.join(args.out, "portrait-panel.png"))
+    with Page(args, 844, 390, "?seed=8", scale=2.0) as page:
+        page.wait_running()
+        page.js("document.getElementById('settings-button').click()")
+        fit = page.js("""(() => { const p = document.getElementById('panel'); const r = p.getBoundingClientRect();
+            return [r.bottom <= innerHeight && r.right <= innerWidth, p.scrollHeight > p.clientHeight]; })()""")
+        check(fit == [True, True], "landscape: the panel fits the screen and scrolls (%s)" % fit)
+        page.js("document.getElementById('control-2').scrollIntoView()")
+        seen = page.js("""(() => { const r = document.getElementById('control-2').getBoundingClientRect();
+            return r.top >= 0 && r.bottom <= innerHeight; })()""")
+        check(seen, "its last button scrolls into view")
+        page.browser.screenshot(os.path.join(args.out, "landscape-panel.png"))
+
+
+def case_serving(args):
+    """scripts/web.sh's server: the build's brotli or gzip copy as asked, cache headers by version."""
+    import gzip
+    import urllib.request
+    version = open(os.path.join(args.page, "index.html"), encoding="utf-8").read().split('data-version="')[1][:12]
+    check(len(version) == 12 and all(ch in "0123456789abcdef" for ch in version), "index.html names its version")
+
+    def get(path, encoding=None, etag=None):
+        request = urllib.request.Request(args.server.base + path)
+        if encoding is not None:
+            request.add_header("Accept-Encoding", encoding)
+        if etag:
+            request.add_header("If-None-Match", etag)
+        try:
+            with urllib.request.urlopen(request) as reply:
+                return reply.status, reply.headers, reply.read()
+        except urllib.error.HTTPError as e:
+            return e.code, e.headers, b""
+
+    raw = open(os.path.join(args.page, "orvae.wasm"), "rb").read()
+    rows = [  # Accept-Encoding, what is sent
+        ("gzip, deflate, br", "br"), ("gzip", "gzip"), ("br;q=0, gzip", "gzip"), ("identity", None), (None, None),
+    ]
+    for accept, sent in rows:
+        status, headers, body = get("orvae.wasm?v=" + version, accept)
+        if sent == "br":
+            same = body == open(os.path.join(args.page, "orvae.wasm.br"), "rb").read()
+        elif sent == "gzip":
+            same = gzip.decompress(body) == raw
+        else:
+            same = body == raw
+        check(status == 200 and headers.get("Content-Encoding") == sent and same and
+              headers.get("Content-Type") == "application/wasm",
+              "Accept-Encoding %s: %s, %d bytes" % (accept, sent or "as it is", len(body)))
+    _, headers, _ = get("orvae.wasm?v=" + version, "br")
+    check("immutable" in headers.get("Cache-Control", "") and headers.get("Vary") == "Accept-Encoding",
+          "a versioned file may be kept for good (%s)" % headers.get("Cache-Control"))
+    status, headers, _ = get("", "br")
+    check(status == 200 and headers.get("Cache-Control") == "no-cache" and headers.get("Content-Encoding") == "br",
+          "index.html is asked for again each visit, compressed too")
+    status, _, _ = get("", "br", etag=headers.get("ETag"))
+    check(status == 304, "and an unchanged one costs a 304")
+    status, _, _ = get("nothing.js")
+    check(status == 404, "a missing file is a 404")
+    for name in ("index.html", "orvae.js", "orvae.wasm"):
+        sizes = [os.path.getsize(os.path.join(args.page, name + s)) for s in ("", ".gz", ".br")]
+        print("  %s: %d bytes, gzip %d, brotli %d" % (name, *sizes))
+
+
+def npm_package(args, name, main):
+    """A file of an npm package from tests/web/package.json, installed with
+    npm ci beside the test output on first use (the lock pins it)."""
+    folder = os.path.join(args.out, "npm")
+    path = os.path.join(folder, "node_modules", name, main)
+    if os.path.exists(path):
+        return path
+    npm = shutil.which("npm")
+    if not npm:
+        raise Skip("no npm to install %s (scripts/deps.sh installs it)" % name)
+    os.makedirs(folder, exist_ok=True)
+    for f in ("package.json", "package-lock.json"):
+        shutil.copy(os.path.join(HERE, f), folder)
+    done = subprocess.run([npm, "ci", "--no-audit", "--no-fund", "--prefer-offline"], cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=240)
+    if done.returncode != 0 or not os.path.exists(path):
+        raise Skip("npm could not install %s: %s" % (name, done.stdout.strip().splitlines()[-1:]))
+    return path
+
+
+AXE_RUN_JS = """axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa',
+    'wcag22aa', 'best-practice']}, resultTypes: ['violations']}).then((r) => r.violations.map((v) =>
+    ({id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')).slice(0, 4)})))"""
+
+
+def case_axe(args):
+    """axe-core finds no violation, panel closed and open, in English and Japanese."""
+    source = open(npm_package(args, "axe-core", "axe.min.js"), encoding="utf-8").read()
+    for languages in (["en-US"], ["ja-JP"]):
+        with Page(args, 1024, 700, "?seed=4", languages=languages) as page:
+            page.wait("Module.firstFrameMs !== undefined", timeout=30)
+            page.js(source)
+            version = page.js("axe.version")
+            for state in ("closed", "open"):
+                if state == "open":
+                    page.js("document.getElementById('settings-button').click()")
+                found = page.js(AXE_RUN_JS, timeout=60)
+                check(found == [], "axe %s, %s, panel %s: no violation %s" % (version, languages[0], state, found))
+
+
+def start_xvfb():
+    """An Xvfb of the test's own on a free display: (process, ':N')."""
+    if not shutil.which("Xvfb"):
+        raise Skip("no Xvfb (Debian: apt-get install xvfb)")
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                             "-s", "0"], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as f:
+        while not number.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip():
+        proc.kill()
+        proc.wait()
+        raise Skip("Xvfb did not start")
+    return proc, ":" + number.decode().strip()
+
+
+FIREFOX_PREFS = """user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.disabledForTesting", true);
+user_pref("browser.tabs.warnOnClose", false);
+user_pref("intl.accept_languages", "en-US, en");
+user_pref("webgl.force-enabled", true);
+"""
+
+
+def case_firefox(args):
+    """Firefox ESR on Xvfb: the page loads, draws, ticks, and the panel saves a change."""
+    binary = shutil.which("firefox-esr") or shutil.which("firefox")
+    if not binary:
+        raise Skip("no Firefox (Debian: apt-get install firefox-esr)")
+    reports = queue.Queue()
+
+    class Handler(page_server.PageHandler):
+        quiet = True
+
+        def do_GET(self):
+            if self.path.startswith("/__probe.html"):
+                body = open(os.path.join(HERE, "firefox_probe.html"), "rb").read()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+            else:
+                super().do_GET()
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", 0))
+            reports.put(json.loads(self.rfile.read(length)))
+            self.send_response(204)
+            self.end_headers()
+
+    httpd = page_server.Server(("127.0.0.1", 0), functools.partial(Handler, directory=args.page))
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    xvfb, display = start_xvfb()
+    profile = tempfile.mkdtemp(prefix="orvae-firefox-")
+    browser = None
+    try:
+        with open(os.path.join(profile, "user.js"), "w") as f:
+            f.write(FIREFOX_PREFS)
+        env = dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        url = "http://127.0.0.1:%d/__probe.html" % httpd.server_address[1]
+        browser = subprocess.Popen([binary, "--no-remote", "--new-instance", "--profile", profile, url], env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 120
+        result = None
+        while result is None and time.monotonic() < deadline:
+            if browser.poll() is not None:
+                raise Skip("Firefox ended at once (status %d) on this machine" % browser.returncode)
+            try:
+                result = reports.get(timeout=0.5)
+            except queue.Empty:
+                pass
+        if result is None:
+            raise Failure("Firefox's probe never reported within 120 s")
+        if result.get("failure"):
+            raise Failure("Firefox: %s (the page says: %s)" % (result["failure"], result.get("message")))
+        print("  Firefox: first frame %.0f ms after its frame was opened" % result["firstFrameMs"])
+        check(result["firstFrameMs"] < 10000, "the first frame within 10 s (%.0f ms)" % result["firstFrameMs"])
+        check(result["lang"] == "en" and result["loadingHidden"], "an English page, the loading indicator gone")
+        check(result["frame"]["colours"] > 20, "the canvas shows a picture (%d colours sampled in %dx%d)" %
+              (result["frame"]["colours"], result["frame"]["width"], result["frame"]["height"]))
+        check(35 <= result["ticksInASecond"] <= 60, "it ticks about 50 times a second (%d)" % result["ticksInASecond"])
+        check(result["panelOpen"] and result["panelTitle"] == "Orvae OpenGL Screen Saver" and
+              result["combo"] == [1, 3] and result["focusInPanel"],
+              "Settings opens the panel on the boy, focus inside (%s)" % result["combo"])
+        check(result["panelClosed"] and result["stored"] == "2" and result["built"] == 2,
+              "OK saves the girl and the saver draws her (%s, %s)" % (result["stored"], result["built"]))
+        check(result["errors"] == [], "no error in the page: %s" % result["errors"])
+        if shutil.which("import"):
+            time.sleep(1.0)  # the panel, opened again for the picture
+            shot = os.path.join(args.out, "firefox-panel.png")
+            subprocess.run(["import", "-display", display, "-window", "root", shot], check=False,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            print("  screenshot: " + shot)
+    finally:
+        if browser is not None and browser.poll() is None:
+            browser.terminate()
+            try:
+                browser.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                browser.kill()
+                browser.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        httpd.shutdown()
+        httpd.server_close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 CASES = {
     "load": case_load, "resize": case_resize, "frames": case_frames, "pacing": case_pacing, "rate": case_rate,
     "hidden": case_hidden, "panel": case_panel, "fullscreen": case_fullscreen, "query": case_query,
+    "storage": case_storage, "messages": case_messages, "progress": case_progress, "language": case_language,
+    "keyboard": case_keyboard, "portrait": case_portrait, "serving": case_serving, "axe": case_axe,
+    "firefox": case_firefox,
 }
 
 

@@ -30,9 +30,16 @@ void readStoredText(const char* text, int32_t* value, uint32_t* length) {
   *length = 4;
 }
 
-bool LocalStorageSettingsStore::openKey() { return items_.available && items_.available(); }
+bool LocalStorageSettingsStore::openKey() { return storageAvailable() || !visitOnly_.empty(); }
 
 bool LocalStorageSettingsStore::readValue(const char* name, int32_t* value, uint32_t* length) {
+  auto kept = visitOnly_.find(name);
+  if (kept != visitOnly_.end()) {
+    *value = kept->second;
+    *length = 4;
+    return true;
+  }
+  if (!storageAvailable()) return false;
   char text[ITEM_TEXT_SIZE];
   int size = items_.get(itemName(name).c_str(), text, ITEM_TEXT_SIZE);
   if (size < 0) return false;
@@ -45,12 +52,16 @@ bool LocalStorageSettingsStore::readValue(const char* name, int32_t* value, uint
 }
 
 bool LocalStorageSettingsStore::writeValues(const StoredValue* values, int count) {
-  if (!openKey()) return false;
-  int written = 0;
+  const bool available = storageAvailable();
   for (int i = 0; i < count; ++i) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(values[i].value));
-    if (items_.set(itemName(values[i].name).c_str(), text)) ++written;
+    if (available && items_.set(itemName(values[i].name).c_str(), text)) {
+      visitOnly_.erase(values[i].name);
+    } else {
+      visitOnly_[values[i].name] = values[i].value;
+      keptForVisit_ = true;
+    }
   }
-  return written > 0;
+  return count > 0;
 }

@@ -5,6 +5,8 @@
 // The saver reads them on every tick, so a change saved in another tab
 // shows at the next one.
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "shell/settings_store.h"
 
@@ -27,6 +29,9 @@ struct TextItems {
 // setting keeps the default, as a registry value of the wrong type does.
 void readStoredText(const char* text, int32_t* value, uint32_t* length);
 
+// A value the browser refuses to keep (site data blocked, storage full) is
+// kept in memory instead and read from there: the change lasts for the
+// visit rather than vanishing at the next tick. The page tells the visitor.
 class LocalStorageSettingsStore : public SettingsStore {
  public:
   explicit LocalStorageSettingsStore(const TextItems& items) : items_(items) {}
@@ -36,6 +41,13 @@ class LocalStorageSettingsStore : public SettingsStore {
   void closeKey() override {}
   bool writeValues(const StoredValue* values, int count) override;
 
+  // True once a value was saved that only this visit keeps.
+  bool keptForVisit() const { return keptForVisit_; }
+
  private:
+  bool storageAvailable() const { return items_.available && items_.available(); }
+
   TextItems items_;
+  std::map<std::string, int32_t> visitOnly_;  // store name -> value the browser refused
+  bool keptForVisit_ = false;
 };

@@ -54,8 +54,18 @@ bool applyPair(const std::string& name, const std::string& value, PageOptions* o
   std::string text = name + "=" + value;
   const SettingDefinition* d = findSetting(name);
   if (d && d->field == &SaverSettings::characterType) {
+    bool named = false;
     for (int i = 0; i < 3; ++i) {
-      if (equalsIgnoringCase(value, CHARACTER_NAMES[i])) text = name + "=" + std::to_string(i);
+      if (equalsIgnoringCase(value, CHARACTER_NAMES[i])) {
+        text = name + "=" + std::to_string(i);
+        named = true;
+      }
+    }
+    // Names are taken too, so a word is not "not a number" but not a name.
+    const bool numeric = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+    if (!named && !numeric) {
+      return fail(why, "%s: \"%s\" is none of %s, %s, %s, 0, 1, 2", d->storeName, value.c_str(), CHARACTER_NAMES[0],
+                  CHARACTER_NAMES[1], CHARACTER_NAMES[2]);
     }
   }
   return parseSettingOverride(text.c_str(), why);

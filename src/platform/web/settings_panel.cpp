@@ -143,6 +143,8 @@ std::string dialogDescriptionJson() {
   appendIntField(&out, "readout", DIALOG_SPEED_READOUT);
   appendIntField(&out, "link", DIALOG_LINK);
   appendIntField(&out, "picture", DIALOG_LOGO_PICTURE);
+  appendIntField(&out, "shortLabel", DIALOG_SHORT_LABEL);
+  appendIntField(&out, "longLabel", DIALOG_LONG_LABEL);
   out += '}';
   appendField(&out, "requests");
   out += '{';

@@ -36,7 +36,11 @@ mergeInto(LibraryManager.library, {
     return lengthBytesUTF8(query);
   },
 
-  orvae_console_warn: function(text) { console.warn(UTF8ToString(text)); },
+  orvae_query_rejected: function(text) {
+    var line = UTF8ToString(text);
+    console.warn('orvae: ' + line);
+    if (Module.onQueryRejected) Module.onQueryRejected(line);
+  },
   orvae_console_log: function(text) { console.log(UTF8ToString(text)); },
 
   // The saver's window has no alpha and no multisampling; the emulation

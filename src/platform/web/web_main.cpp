@@ -29,7 +29,7 @@ int orvae_storage_available();
 int orvae_storage_get(const char* name, char* out, int size);
 int orvae_storage_set(const char* name, const char* text);
 int orvae_page_query(char* out, int size);
-void orvae_console_warn(const char* text);
+void orvae_query_rejected(const char* text);
 void orvae_console_log(const char* text);
 int orvae_create_context();
 void orvae_no_webgl();
@@ -54,7 +54,8 @@ std::vector<unsigned char> snapshot;
 std::vector<unsigned char> logoRgba;
 int logoWidth = 0, logoHeight = 0;
 
-void warnToConsole(const char* text, void*) { orvae_console_warn((std::string("orvae: ") + text).c_str()); }
+// A refused address value: the console and, briefly, the page say why.
+void reportRejected(const char* text, void*) { orvae_query_rejected(text); }
 
 // The console shows a line per call; trace lines bring their own newline.
 void traceToConsole(const char* text, void*) {
@@ -160,6 +161,8 @@ EMSCRIPTEN_KEEPALIVE double orvae_ticks() { return static_cast<double>(pacer.tot
 EMSCRIPTEN_KEEPALIVE double orvae_tick_milliseconds() { return tickMilliseconds; }
 EMSCRIPTEN_KEEPALIVE int orvae_built_character() { return builtCharacter(); }
 EMSCRIPTEN_KEEPALIVE void orvae_pause() { pacerPause(&pacer); }
+// 1 once the browser refused to keep a saved setting: it lasts for the visit.
+EMSCRIPTEN_KEEPALIVE int orvae_settings_for_visit() { return store.keptForVisit() ? 1 : 0; }
 
 }  // extern "C"
 
@@ -178,7 +181,7 @@ int main() {
   }
   PageOptions options;
   clearSettingOverrides();
-  applyPageQuery(query.data(), &options, warnToConsole, nullptr);
+  applyPageQuery(query.data(), &options, reportRejected, nullptr);
   if (options.trace) {
     setTraceSink(traceToConsole, nullptr);
   } else {
