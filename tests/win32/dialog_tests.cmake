@@ -12,7 +12,8 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${ORVAE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-add_executable(orvae_dialog_test dialog_harness.cpp dialog_procedure_test.cpp dialog_template_test.cpp)
+add_executable(orvae_dialog_test dialog_harness.cpp dialog_procedure_test.cpp dialog_template_test.cpp
+                                 picture_scale_test.cpp)
 target_include_directories(orvae_dialog_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(orvae_dialog_test PRIVATE orvae_win32 gtest user32 gdi32 advapi32)
 # The tests read the template and the cursor from the saver itself.

@@ -443,30 +443,10 @@ std::vector<uint8_t> iconRgba(const IconCoverage& icon) {
   return rgba;
 }
 
-bool buildIcon(IconImages* out, std::string* why) {
-  (void)why;
-  const IconCoverage icon = renderIconCoverage(ICON_SIZE);
-  out->rgba = iconRgba(icon);
-  out->transparent.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE);
-  LinearImage opaque;
-  opaque.width = opaque.height = ICON_SIZE;
-  opaque.px.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE);
-  for (size_t i = 0; i < opaque.px.size(); ++i) {
-    ColourF c;
-    float alpha;
-    iconPixel(icon, i, &c, &alpha);
-    out->transparent[i] = alpha < 0.5f;
-    opaque.px[i] = out->transparent[i] ? hex(0x34476e) : c;
-  }
-  QuantizeOptions q;
-  q.reserveBlack = true;
-  q.colours = 256;
-  q.ditherSpan = 0;
-  out->colours256 = quantize(opaque, q);
-  q.colours = 16;
-  q.ditherSpan = 0.06f;
-  out->colours16 = quantize(opaque, q);
-  return true;
+bool buildWindowsIcon(std::vector<uint8_t>* ico, std::string* why) {
+  std::vector<IconImage> images;
+  for (int size : WINDOWS_ICON_SIZES) images.push_back({size, iconRgba(renderIconCoverage(size))});
+  return encodeIcon(images, ico, why);
 }
 
 std::vector<uint8_t> handCursorPixels() {
