@@ -689,4 +689,47 @@ TEST_F(Dialog, TheAddressEndsInAnEllipsisAndItsTooltipHoldsItWhole) {
   });
 }
 
+// Every text but the address's shows whole: the widest the control's font
+// draws it against the room the control gives it.
+TEST_F(Dialog, EveryOtherTextFitsItsControl) {
+  runDialog([&](HWND d) {
+    const int dpi = dpiOf(d);
+    int measured = 0;
+    for (HWND c : children(d)) {
+      const int id = GetDlgCtrlID(c);
+      wchar_t cls[32] = L"";
+      GetClassNameW(c, cls, 32);
+      const std::wstring kind = cls;
+      const LONG style = GetWindowLongW(c, GWL_STYLE);
+      if (id == LINK || (kind != L"Static" && kind != L"Button") || (kind == L"Static" && (style & SS_BITMAP)))
+        continue;
+      wchar_t text[256] = L"";
+      GetWindowTextW(c, text, 256);
+      if (!*text) continue;
+      RECT client;
+      GetClientRect(c, &client);
+      // Room the control keeps for itself: the box of a check box, the
+      // edges of a button, the frame's corner before a group's title.
+      int reserved = 0;
+      const LONG type = style & BS_TYPEMASK;
+      if (kind == L"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) reserved = scaleForDpi(16, dpi);
+      if (kind == L"Button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) reserved = scaleForDpi(4, dpi);
+      if (kind == L"Button" && type == BS_GROUPBOX) reserved = scaleForDpi(12, dpi);
+      HDC dc = GetDC(c);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
+      RECT need = {0, 0, 0, 0};
+      DrawTextW(dc, text, -1, &need, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+      SelectObject(dc, old);
+      ReleaseDC(c, dc);
+      EXPECT_LE(need.right + reserved, client.right) << id << " \"" << utf8(text) << "\" at " << dpi << " DPI";
+      if (kind == L"Static") {
+        EXPECT_LE(need.bottom, client.bottom) << id << " \"" << utf8(text) << "\"";
+      }
+      ++measured;
+    }
+    EXPECT_GE(measured, 17);  // every label, box and button of the template
+    click(d, IDCANCEL);
+  });
+}
+
 }  // namespace
