@@ -14,9 +14,12 @@
 //   tooltip    waits for a tooltip of the dialog's to show; prints
 //              "tooltip L T R B TEXT"; exit 2 if none shows
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "win32/test_support.h"
 
@@ -88,7 +91,42 @@ BOOL CALLBACK findShownTooltip(HWND window, LPARAM found) {
   return TRUE;
 }
 
-// A tooltip shows its tip as its window text.
+// The text of the tool the tooltip shows now. Its messages take pointers
+// into the dialog's process, so the record and the text go through memory
+// of that process.
+std::string currentTipText(HWND tip) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tip, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return "";
+  constexpr size_t TEXT_CHARS = 512;
+  const size_t bytes = sizeof(TOOLINFOW) + TEXT_CHARS * sizeof(wchar_t);
+  auto* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE));
+  std::string text;
+  if (remote) {
+    auto* remoteText = reinterpret_cast<wchar_t*>(remote + sizeof(TOOLINFOW));
+    TOOLINFOW tool = {};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.lpszText = remoteText;
+    std::vector<wchar_t> buffer(TEXT_CHARS, L'\0');
+    WriteProcessMemory(process, remote, &tool, sizeof tool, nullptr);
+    WriteProcessMemory(process, remoteText, buffer.data(), bytes - sizeof tool, nullptr);
+    if (SendMessageW(tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(remote))) {
+      ReadProcessMemory(process, remote, &tool, sizeof tool, nullptr);
+      // Some versions leave the text out of the record: ask for it by the tool.
+      tool.lpszText = remoteText;
+      WriteProcessMemory(process, remote, &tool, sizeof tool, nullptr);
+      SendMessageW(tip, TTM_GETTEXTW, TEXT_CHARS, reinterpret_cast<LPARAM>(remote));
+      ReadProcessMemory(process, remoteText, buffer.data(), bytes - sizeof tool, nullptr);
+      buffer.back() = L'\0';
+      text = utf8(buffer.data());
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return text;
+}
+
 int tooltip(HWND d, DWORD waitMs) {
   const DWORD thread = GetWindowThreadProcessId(d, nullptr);
   const DWORD start = GetTickCount();
@@ -98,7 +136,7 @@ int tooltip(HWND d, DWORD waitMs) {
     if (tip) {
       RECT r;
       GetWindowRect(tip, &r);
-      std::printf("tooltip\t%ld\t%ld\t%ld\t%ld\t%s\n", r.left, r.top, r.right, r.bottom, textOf(tip).c_str());
+      std::printf("tooltip\t%ld\t%ld\t%ld\t%ld\t%s\n", r.left, r.top, r.right, r.bottom, currentTipText(tip).c_str());
       return 0;
     }
     if (GetTickCount() - start >= waitMs) break;

@@ -21,7 +21,8 @@ add_dependencies(orvae_dialog_test orvae)
 
 # Reads the dialog of a running saver from another process.
 add_executable(dialog_probe dialog_probe.cpp)
-target_link_libraries(dialog_probe PRIVATE orvae_wine_test_support user32)
+target_link_libraries(dialog_probe PRIVATE orvae_wine_test_support user32 comctl32)
 
 orvae_wine_test(dialog_procedure ../win32/dialog_procedure.sh 300)
 orvae_wine_test(dialog_config_mode ../win32/dialog_config_mode.sh 120)
+orvae_wine_test(dialog_dpi ../win32/dialog_dpi.sh 240)
