@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "base/trace.h"
@@ -474,6 +475,39 @@ TEST(IconAndCursor, FileStructure) {
   // The hot spot lies on the hand, at the top of its pointing finger.
   EXPECT_NE(px[5 * 32 + 14], 2);
   for (int y = 0; y < 4; ++y) EXPECT_EQ(px[y * 32 + 14], 2);
+}
+
+TEST(IconAndCursor, SetupCheckBoxesShowEachState) {
+  const IndexedPicture p = setupCheckBoxes();
+  ValidationMessage why;
+  ASSERT_TRUE(validatePicture(p, &why));
+  ASSERT_EQ(p.width, SETUP_CHECK_SIZE * SETUP_CHECK_STATES);
+  ASSERT_EQ(p.height, SETUP_CHECK_SIZE);
+  const Rgb8 magenta = {255, 0, 255};
+  // Per state: pixels that are not see-through, and distinct colours inside
+  // the box (the fill, and the mark where checked).
+  const struct {
+    int state;
+    bool box, mark;
+  } rows[] = {{0, false, false}, {1, true, false}, {2, true, true},
+              {3, true, false},  {4, true, false}, {5, true, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.state);
+    int solid = 0;
+    std::set<uint8_t> inside;
+    for (int y = 0; y < SETUP_CHECK_SIZE; ++y)
+      for (int x = 0; x < SETUP_CHECK_SIZE; ++x) {
+        const int px = r.state * SETUP_CHECK_SIZE + x;
+        solid += !(p.colour(px, y) == magenta);
+        if (x > 1 && x < 13 && y > 1 && y < 13) inside.insert(p.index[static_cast<size_t>(y) * p.width + px]);
+      }
+    EXPECT_EQ(solid > 0, r.box);
+    if (r.box) {
+      EXPECT_EQ(inside.size(), r.mark ? 2u : 1u);
+    }
+  }
+  // The greyed states differ from the live ones.
+  EXPECT_FALSE(p.colour(4 * SETUP_CHECK_SIZE + 1, 1) == p.colour(1 * SETUP_CHECK_SIZE + 1, 1));
 }
 
 TEST(IconAndCursor, LargerIconsShowTheSameDesign) {

@@ -449,6 +449,34 @@ bool buildWindowsIcon(std::vector<uint8_t>* ico, std::string* why) {
   return encodeIcon(images, ico, why);
 }
 
+IndexedPicture setupCheckBoxes() {
+  enum : uint8_t { SEE_THROUGH, BORDER, FILL, MARK, GREY_BORDER, GREY_FILL, GREY_MARK };
+  IndexedPicture p;
+  p.width = SETUP_CHECK_SIZE * SETUP_CHECK_STATES;
+  p.height = SETUP_CHECK_SIZE;
+  p.palette = {{255, 0, 255},      {0x4a, 0x55, 0x6e}, {255, 255, 255},   {0x34, 0x47, 0x6e},
+               {0xa0, 0xa4, 0xac}, {0xee, 0xee, 0xee}, {0x9a, 0x9e, 0xa8}};
+  p.index.assign(static_cast<size_t>(p.width) * p.height, SEE_THROUGH);
+  // The mark: a short stroke down to (6, 10) and a long one up to (11, 4),
+  // two pixels thick.
+  const int mark[][2] = {{4, 7}, {5, 8}, {6, 9}, {7, 8}, {8, 7}, {9, 6}, {10, 5}, {11, 4}};
+  for (int state = 1; state < SETUP_CHECK_STATES; ++state) {
+    const bool grey = state >= 3, checked = state == 2 || state == 5;
+    const int x0 = state * SETUP_CHECK_SIZE;
+    for (int y = 1; y <= 13; ++y)
+      for (int x = 1; x <= 13; ++x) {
+        const bool edge = x == 1 || x == 13 || y == 1 || y == 13;
+        p.index[static_cast<size_t>(y) * p.width + x0 + x] =
+            edge ? (grey ? GREY_BORDER : BORDER) : (grey ? GREY_FILL : FILL);
+      }
+    if (!checked) continue;
+    for (const auto& m : mark)
+      for (int dy = 0; dy < 2; ++dy)
+        p.index[static_cast<size_t>(m[1] + dy) * p.width + x0 + m[0]] = grey ? GREY_MARK : MARK;
+  }
+  return p;
+}
+
 std::vector<uint8_t> handCursorPixels() {
   // B outline, W fill, anything else transparent; the hot spot is the
   // fingertip at (14, 5).

@@ -141,6 +141,11 @@ bool buildPictureFiles(const std::string& address, std::vector<PictureFile>* fil
                 CURSOR_HOT_Y, cur.size());
   *report += line;
   files->push_back({"win/hand.cur", std::move(cur)});
+  const IndexedPicture checks = setupCheckBoxes();
+  if (!checked(checks, "checks.bmp", why)) return false;
+  std::vector<uint8_t> checksBmp = encodeBmp8(checks, false);
+  if (!readsBack(checksBmp, checks, "checks.bmp", why)) return false;
+  files->push_back({"win/checks.bmp", std::move(checksBmp)});
   // The icon's RGBA travels as a PNG written by the stage itself.
   files->push_back({"orvae.png", iconRgba(renderIconCoverage(ICON_SIZE))});
   return true;

@@ -122,6 +122,11 @@ IconCoverage renderIconCoverage(int size);
 std::vector<uint8_t> iconRgba(const IconCoverage& icon);
 // The sizes the icons stage writes besides the 32-pixel icon.
 constexpr int LARGE_ICON_SIZES[] = {48, 64, 128, 256};
+// The setup program's component check boxes: six 16 x 16 states side by
+// side (selection mask, unchecked, checked, greyed, unchecked read-only,
+// checked read-only), magenta where the list shows through.
+constexpr int SETUP_CHECK_SIZE = 16, SETUP_CHECK_STATES = 6;
+IndexedPicture setupCheckBoxes();
 // The pointing hand: 0 black, 1 white, 2 transparent, 32 x 32.
 std::vector<uint8_t> handCursorPixels();
 
