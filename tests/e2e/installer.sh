@@ -128,7 +128,7 @@ export_key "$desktop_key" "$out/desktop-after.reg"
 check "the screen saver values are as before the install" diff "$out/desktop-before.reg" "$out/desktop-after.reg"
 check "the user's settings stay" grep -q $'^Animation Speed\tREG_DWORD\t4\t46000000$' <<<"$(settings_key dump)"
 
-# --- over another saver: removal gives it back ---------------------------------
+# --- over another saver, twice: removal gives it back ----------------------------
 cp "$ORVAE_SCR_NOPF" "$other_scr"
 wine reg add "$desktop_key" /v SCRNSAVE.EXE /d 'C:\windows\system32\orvae-test-other.scr' /f >/dev/null 2>&1
 wine reg add "$desktop_key" /v ScreenSaveActive /d 0 /f >/dev/null 2>&1
@@ -136,7 +136,9 @@ export_key "$desktop_key" "$out/desktop-other.reg"
 install over-another
 export_key "$desktop_key" "$out/desktop-over.reg"
 check "over another saver: ours is selected" [ "$(value "$out/desktop-over.reg" SCRNSAVE.EXE)" = "$installed" ]
-uninstall over-another
+# Installing again over itself keeps the saver to give back.
+install again
+uninstall again
 export_key "$desktop_key" "$out/desktop-restored.reg"
 check "removal selects the other saver again, as it was" diff "$out/desktop-other.reg" "$out/desktop-restored.reg"
 
