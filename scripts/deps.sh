@@ -13,6 +13,9 @@ packages=(
   clang-format clang-tidy
   g++-mingw-w64-x86-64
   wine wine64 xvfb xserver-xephyr xdotool x11-apps imagemagick fonts-ipafont-gothic
+  nsis      # makensis builds the Windows setup program
+  icoutils  # wrestool and icotool read the saver's icon back in its test
+  python3   # parses the icon directory and the version information there
   linux-perf  # profiling the frame
 )
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "base/trace.h"
@@ -415,29 +416,54 @@ TEST(Quantize, DithersGradientsOnlyWhereTheyWouldBand) {
 }
 
 TEST(IconAndCursor, FileStructure) {
-  IconImages icon;
+  std::vector<uint8_t> ico;
   std::string why;
-  ASSERT_TRUE(buildIcon(&icon, &why)) << why;
-  EXPECT_LE(icon.colours16.palette.size(), 16u);
-  EXPECT_GT(icon.colours256.palette.size(), 16u);
-  const std::vector<uint8_t> ico = encodeIcon({&icon.colours16, &icon.colours256}, icon.transparent);
-  ASSERT_GE(ico.size(), 6u + 32);
+  ASSERT_TRUE(buildWindowsIcon(&ico, &why)) << why;
+  const size_t count = std::size(WINDOWS_ICON_SIZES);
+  ASSERT_GE(ico.size(), 6 + 16 * count);
   EXPECT_EQ(u16(&ico[2]), 1);  // icon
-  EXPECT_EQ(u16(&ico[4]), 2);
-  EXPECT_EQ(ico[6], 32);
-  EXPECT_EQ(ico[7], 32);
-  EXPECT_EQ(u16(&ico[6 + 6]), 4);
-  EXPECT_EQ(u16(&ico[22 + 6]), 8);
-  for (int e = 0; e < 2; ++e) {
-    const uint32_t size = u32(&ico[6 + e * 16 + 8]), offset = u32(&ico[6 + e * 16 + 12]);
+  EXPECT_EQ(u16(&ico[4]), count);
+  for (size_t e = 0; e < count; ++e) {
+    const int n = WINDOWS_ICON_SIZES[e];
+    SCOPED_TRACE(n);
+    const uint8_t* entry = &ico[6 + e * 16];
+    EXPECT_EQ(entry[0], n & 0xff);  // 0 means 256
+    EXPECT_EQ(entry[1], n & 0xff);
+    EXPECT_EQ(u16(entry + 6), 32);
+    const uint32_t size = u32(entry + 8), offset = u32(entry + 12);
     ASSERT_LE(offset + size, ico.size());
-    EXPECT_EQ(u32(&ico[offset + 8]), 64u);  // colour picture and mask
+    const uint8_t* body = &ico[offset];
+    if (n == 256) {
+      EXPECT_EQ(std::memcmp(body, "\x89PNG\r\n\x1a\n", 8), 0);
+      continue;
+    }
+    ASSERT_EQ(size, 40u + n * n * 4 + ((n + 31) / 32) * 4 * n);
+    EXPECT_EQ(u32(body + 4), static_cast<uint32_t>(n));
+    EXPECT_EQ(u32(body + 8), static_cast<uint32_t>(2 * n));  // colour picture and mask
+    EXPECT_EQ(u16(body + 14), 32);
+    // Bottom-up BGRA: the corner (last row's first pixel) transparent and
+    // masked, the middle opaque and not; some edge pixels in between.
+    const uint8_t* bgra = body + 40;
+    const uint8_t* mask = bgra + n * n * 4;
+    const int andStride = ((n + 31) / 32) * 4;
+    EXPECT_EQ(bgra[3], 0);
+    EXPECT_TRUE(mask[0] & 0x80);
+    const size_t middle = (static_cast<size_t>(n / 2) * n + n / 2);
+    EXPECT_EQ(bgra[middle * 4 + 3], 255);
+    EXPECT_FALSE(mask[(n / 2) * andStride + (n / 2) / 8] & (0x80 >> ((n / 2) & 7)));
+    int partial = 0;
+    for (int i = 0; i < n * n; ++i) partial += bgra[i * 4 + 3] > 0 && bgra[i * 4 + 3] < 255;
+    EXPECT_GT(partial, 0) << "edges are smoothed with alpha";
   }
-  // Corners transparent, centre opaque.
-  EXPECT_TRUE(icon.transparent[0]);
-  EXPECT_FALSE(icon.transparent[16 * 32 + 16]);
-  EXPECT_EQ(icon.rgba[3], 0);
-  EXPECT_EQ(icon.rgba[(16 * 32 + 16) * 4 + 3], 255);
+
+  // Images that do not fit an icon file are refused with the reason.
+  const IconImage refused[] = {
+      {0, {}}, {257, std::vector<uint8_t>(257 * 257 * 4)}, {16, std::vector<uint8_t>(16 * 16 * 3)}};
+  for (const IconImage& image : refused) {
+    why.clear();
+    EXPECT_FALSE(encodeIcon({image}, &ico, &why)) << image.size;
+    EXPECT_NE(why.find("icon image of size " + std::to_string(image.size)), std::string::npos) << why;
+  }
 
   const std::vector<uint8_t> px = handCursorPixels();
   const std::vector<uint8_t> cur = encodeCursor(px, CURSOR_HOT_X, CURSOR_HOT_Y);
@@ -451,10 +477,41 @@ TEST(IconAndCursor, FileStructure) {
   for (int y = 0; y < 4; ++y) EXPECT_EQ(px[y * 32 + 14], 2);
 }
 
+TEST(IconAndCursor, SetupCheckBoxesShowEachState) {
+  const IndexedPicture p = setupCheckBoxes();
+  ValidationMessage why;
+  ASSERT_TRUE(validatePicture(p, &why));
+  ASSERT_EQ(p.width, SETUP_CHECK_SIZE * SETUP_CHECK_STATES);
+  ASSERT_EQ(p.height, SETUP_CHECK_SIZE);
+  const Rgb8 magenta = {255, 0, 255};
+  // Per state: pixels that are not see-through, and distinct colours inside
+  // the box (the fill, and the mark where checked).
+  const struct {
+    int state;
+    bool box, mark;
+  } rows[] = {{0, false, false}, {1, true, false}, {2, true, true},
+              {3, true, false},  {4, true, false}, {5, true, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.state);
+    int solid = 0;
+    std::set<uint8_t> inside;
+    for (int y = 0; y < SETUP_CHECK_SIZE; ++y)
+      for (int x = 0; x < SETUP_CHECK_SIZE; ++x) {
+        const int px = r.state * SETUP_CHECK_SIZE + x;
+        solid += !(p.colour(px, y) == magenta);
+        if (x > 1 && x < 13 && y > 1 && y < 13) inside.insert(p.index[static_cast<size_t>(y) * p.width + px]);
+      }
+    EXPECT_EQ(solid > 0, r.box);
+    if (r.box) {
+      EXPECT_EQ(inside.size(), r.mark ? 2u : 1u);
+    }
+  }
+  // The greyed states differ from the live ones.
+  EXPECT_FALSE(p.colour(4 * SETUP_CHECK_SIZE + 1, 1) == p.colour(1 * SETUP_CHECK_SIZE + 1, 1));
+}
+
 TEST(IconAndCursor, LargerIconsShowTheSameDesign) {
-  IconImages small;
-  std::string why;
-  ASSERT_TRUE(buildIcon(&small, &why)) << why;
+  const std::vector<uint8_t> small = iconRgba(renderIconCoverage(ICON_SIZE));
   for (int size : LARGE_ICON_SIZES) {
     SCOPED_TRACE(size);
     const std::vector<uint8_t> big = iconRgba(renderIconCoverage(size));
@@ -466,7 +523,7 @@ TEST(IconAndCursor, LargerIconsShowTheSameDesign) {
       for (int x = 0; x < 32; ++x) {
         const int bx = (x * size + size / 2) / 32, by = (y * size + size / 2) / 32;
         for (int k = 0; k < 4; ++k)
-          difference += std::abs(small.rgba[(y * 32 + x) * 4 + k] - big[(static_cast<size_t>(by) * size + bx) * 4 + k]);
+          difference += std::abs(small[(y * 32 + x) * 4 + k] - big[(static_cast<size_t>(by) * size + bx) * 4 + k]);
       }
     EXPECT_LT(difference / (32 * 32 * 4), 12.0);
     // Transparent corners, an opaque middle.

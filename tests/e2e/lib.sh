@@ -33,6 +33,44 @@ e2e_stop_started() {
   done
 }
 
+# own_server XEPHYR_ARGS...: for a test that needs an X server of its own:
+# Xephyr inside the shared display, started with XEPHYR_ARGS, and a copy of
+# the prepared prefix with its own Wine server. Sets DISPLAY and WINEPREFIX
+# to them; both end with the test. Fails when Xephyr gives no display.
+own_server() {
+  own_work=$(mktemp -d "${TMPDIR:-/tmp}/orvae-$e2e_name.XXXXXX")
+  own_xephyr_pid=
+  trap own_server_stop EXIT
+  cp -a "$E2E_PREFIX" "$own_work/prefix"
+  export WINEPREFIX="$own_work/prefix"
+  Xephyr -displayfd 3 -no-host-grab -nolisten tcp "$@" 3>"$own_work/display" >"$out/xephyr.log" 2>&1 &
+  own_xephyr_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$own_work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$own_work/display" ] || return 1
+  export DISPLAY=":$(tr -d '\n' <"$own_work/display")"
+}
+own_server_stop() {
+  e2e_stop_started
+  WINEPREFIX="$own_work/prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$own_work/prefix" wineserver -w 2>/dev/null || true
+  if [ -n "$own_xephyr_pid" ]; then kill "$own_xephyr_pid" 2>/dev/null || true; fi
+  rm -rf "$own_work"
+}
+
+# dialog_case LOG LABEL TEST: one case of orvae_dialog_test, in a process of
+# its own as the host shows the dialog once per process; what failed is shown.
+dialog_case() {
+  if wine "$ORVAE_E2E_BIN/orvae_dialog_test.exe" "--scr=$(winpath "$ORVAE_SCR")" --gtest_filter="$3" >"$1" 2>&1; then
+    pass "$2"
+  else
+    fail "$2"
+    tr -d '\r' <"$1" | grep -v '^\[ *\(RUN\|OK\|==========\|----------\) *\]' | sed 's/^/    /'
+  fi
+}
+
 pass() { echo "ok   - $*"; }
 fail() {
   echo "FAIL - $*"

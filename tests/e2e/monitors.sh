@@ -8,29 +8,8 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin monitors
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvae-monitors.XXXXXX")
-host_display=$DISPLAY
-xephyr_pid=
-stop_own() {
-  e2e_stop_started
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  WINEPREFIX="$work/prefix" wineserver -w 2>/dev/null || true
-  if [ -n "$xephyr_pid" ]; then kill "$xephyr_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap stop_own EXIT
-
-cp -a "$E2E_PREFIX" "$work/prefix"
-export WINEPREFIX="$work/prefix"
-Xephyr -displayfd 3 +xinerama -extension RANDR -no-host-grab -nolisten tcp \
-  -screen 800x600+0+0 -screen 800x600+800+0 3>"$work/display" >"$out/xephyr.log" 2>&1 &
-xephyr_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-check "Xephyr runs on the test display $host_display" [ -s "$work/display" ]
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+check "Xephyr runs on the test display $DISPLAY" \
+  own_server +xinerama -extension RANDR -screen 800x600+0+0 -screen 800x600+800+0
 
 monitors=$(probe monitors)
 echo "$monitors"

@@ -188,6 +188,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: orvae_dialog_test --scr=PATH [GoogleTest flags]\n");
     return 64;
   }
+  // DPI aware, as the saver's manifest makes it: the dialog is laid out at
+  // the display's DPI rather than stretched.
+  using SetAware = BOOL(WINAPI*)();
+  if (const auto setAware = reinterpret_cast<SetAware>(
+          reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware"))))
+    setAware();
   // As data: the template, the logo and the cursor come from the saver's
   // resources, and nothing of it runs.
   saverModule = LoadLibraryExA(scr, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);

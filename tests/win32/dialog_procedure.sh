@@ -14,13 +14,7 @@ check "the test program lists its tests (${#tests[@]})" [ "${#tests[@]}" -gt 10 
 
 settings_key delete-key
 for t in "${tests[@]}"; do
-  log="$out/${t//\//_}.log"
-  if wine "$program" "$scr" --gtest_filter="$t" >"$log" 2>&1; then
-    pass "$t"
-  else
-    fail "$t"
-    tr -d '\r' <"$log" | grep -v '^\[ *\(RUN\|OK\|==========\|----------\) *\]' | sed 's/^/    /'
-  fi
+  dialog_case "$out/${t//\//_}.log" "$t" "$t"
 done
 settings_key delete-key
 e2e_end

@@ -3,15 +3,19 @@
 // own, as the host shows the dialog once per process.
 #include <windows.h>
 // After windows.h, which it needs.
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/win32/picture_scale.h"
 #include "shell/dialog_rules.h"
 #include "win32/dialog_harness.h"
 
@@ -20,6 +24,8 @@ namespace {
 constexpr int COMBO = 1005, SPEED = 1003, READOUT = 1004, WHITE = 1016, BACKGROUND = 1026, FIT = 1028, FADE = 1027,
               INTERVAL = 1006, LOGO = 1023, PICTURE = 1022, LINK = 1021, DEFAULTS = 1024, NOTICE = 1032;
 const int BACKGROUND_CONTROLS[] = {1028, 1027, 1006, 1031, 1029, 1030};
+// The logo resource's size, its size at 96 DPI.
+constexpr int LOGO_WIDTH_96 = 120, LOGO_HEIGHT_96 = 80;
 const std::vector<std::string> ENTRIES = {"なし", "オルヴェ", "ミサラ"};
 
 // Record order: character, speed, white, background, fit, logo, fade, interval.
@@ -123,12 +129,15 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, StoredSpeed, testing::Values(0, -5, 500));
 
 class StoredCharacter : public Dialog, public testing::WithParamInterface<int32_t> {};
 
-TEST_P(StoredCharacter, OutsideTheEntriesSelectsNoneAndOkStoresTheBoy) {
+// The saver draws the boy for a stored type outside the entries: the box
+// shows him, and OK stores him.
+TEST_P(StoredCharacter, OutsideTheEntriesShowsTheBoyAndOkStoresHim) {
   SaverSettings stored = DEFAULTS_RECORD;
   stored.characterType = GetParam();
   storeSettings(stored);
   const INT_PTR result = runDialog([](HWND d) {
-    EXPECT_EQ(comboSelection(d, COMBO), CB_ERR);
+    EXPECT_EQ(comboSelection(d, COMBO), 1);
+    EXPECT_EQ(windowText(item(d, COMBO)), "オルヴェ");
     EXPECT_EQ(comboEntries(d, COMBO), ENTRIES);
     click(d, IDOK);
   });
@@ -137,7 +146,8 @@ TEST_P(StoredCharacter, OutsideTheEntriesSelectsNoneAndOkStoresTheBoy) {
   EXPECT_EQ(storedSettings(), describe(stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(OutOfRange, StoredCharacter, testing::Values(3, -1, 1000));
+// -1 is a stored 0xffffffff.
+INSTANTIATE_TEST_SUITE_P(OutOfRange, StoredCharacter, testing::Values(3, 5, -1, 1000, INT32_MIN));
 
 // ---------------------------------------------------------------------------
 // Scroll bars
@@ -536,6 +546,190 @@ TEST_F(Dialog, TheAddressIsALinkInUnderlinedBlueWithTheHandCursor) {
   // The dialog's end deletes the underlined font.
   LOGFONTW after;
   EXPECT_EQ(GetObjectW(linkFont, sizeof after, &after), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The dialog at the DPI it is shown at (the script runs it at 96, 144 and 192).
+
+int dpiOf(HWND window) {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (dpiForWindow && dpiForWindow(window)) return static_cast<int>(dpiForWindow(window));
+  HDC dc = GetDC(window);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(window, dc);
+  return dpi;
+}
+
+RECT templateRect(HWND d, int id) {
+  const DialogRect& r = dialogControls[dialogControlIndex(id)].rect;
+  RECT rect = {r.x, r.y, r.x + r.width, r.y + r.height};
+  MapDialogRect(d, &rect);
+  return rect;
+}
+
+RECT rectInDialog(HWND d, HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The logo resource as the dialog scales it.
+std::vector<uint32_t> logoAt(int width, int height) {
+  HBITMAP source = static_cast<HBITMAP>(
+      LoadImageW(saverModule, MAKEINTRESOURCEW(DIALOG_LOGO_BITMAP), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  BITMAP b = {};
+  GetObjectW(source, sizeof b, &b);
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof info.bmiHeader, b.bmWidth, -b.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint32_t> px(static_cast<size_t>(b.bmWidth) * b.bmHeight);
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, source, 0, static_cast<UINT>(b.bmHeight), px.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(source);
+  return width == b.bmWidth && height == b.bmHeight ? px : scalePicture(px, b.bmWidth, b.bmHeight, width, height);
+}
+
+TEST_F(Dialog, TheLogoIsScaledToTheDialogsDpiAndCentredOnItsFrame) {
+  HBITMAP shown = nullptr;
+  runDialog([&](HWND d) {
+    const int dpi = dpiOf(d);
+    const int width = scaleForDpi(LOGO_WIDTH_96, dpi), height = scaleForDpi(LOGO_HEIGHT_96, dpi);
+    HWND picture = item(d, PICTURE);
+    shown = reinterpret_cast<HBITMAP>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP b = {};
+    ASSERT_NE(GetObjectW(shown, sizeof b, &b), 0);
+    EXPECT_EQ(b.bmWidth, width) << "at " << dpi << " DPI";
+    EXPECT_EQ(b.bmHeight, height);
+    const RECT r = rectInDialog(d, picture), frame = templateRect(d, PICTURE);
+    EXPECT_EQ(r.right - r.left, width);
+    EXPECT_EQ(r.bottom - r.top, height);
+    EXPECT_LE(std::abs((r.left + r.right) - (frame.left + frame.right)), 2);
+    EXPECT_LE(std::abs((r.top + r.bottom) - (frame.top + frame.bottom)), 2);
+    // Clear of the check box above it and the address below it.
+    EXPECT_GE(r.top, rectInDialog(d, item(d, LOGO)).bottom);
+    EXPECT_LE(r.bottom, rectInDialog(d, item(d, LINK)).top);
+    // What it shows is the logo through the cubic filter.
+    const Pixels p = capture(picture);
+    const std::vector<uint32_t> expected = logoAt(width, height);
+    ASSERT_EQ(p.rgb.size(), expected.size());
+    double difference = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const uint32_t e = expected[i];
+      const COLORREF c = p.rgb[i];
+      difference += std::abs(static_cast<int>(GetRValue(c)) - static_cast<int>((e >> 16) & 0xff)) +
+                    std::abs(static_cast<int>(GetGValue(c)) - static_cast<int>((e >> 8) & 0xff)) +
+                    std::abs(static_cast<int>(GetBValue(c)) - static_cast<int>(e & 0xff));
+    }
+    EXPECT_LT(difference / (3.0 * expected.size()), 1.0);
+    click(d, IDCANCEL);
+  });
+  BITMAP after;
+  EXPECT_EQ(GetObjectW(shown, sizeof after, &after), 0) << "the dialog's end deletes the scaled logo";
+}
+
+BOOL CALLBACK findTooltip(HWND window, LPARAM found) {
+  wchar_t cls[32] = L"";
+  GetClassNameW(window, cls, 32);
+  if (std::wstring(cls) == TOOLTIPS_CLASSW) *reinterpret_cast<HWND*>(found) = window;
+  return TRUE;
+}
+
+TEST_F(Dialog, TheAddressEndsInAnEllipsisAndItsTooltipHoldsItWhole) {
+  runDialog([&](HWND d) {
+    HWND link = item(d, LINK);
+    HWND tip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findTooltip, reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip, nullptr);
+    ASSERT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    wchar_t text[256] = L"";
+    TOOLINFOW tool = {};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.lpszText = text;
+    ASSERT_TRUE(SendMessageW(tip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(utf8(text), dialogWebAddress);
+    EXPECT_EQ(tool.uId, reinterpret_cast<UINT_PTR>(link));
+    EXPECT_TRUE(tool.uFlags & TTF_SUBCLASS) << "it follows the pointer over the link";
+
+    // The link shows what fits, ended by an ellipsis: exactly what
+    // DrawText makes of the address in the control's width.
+    RedrawWindow(link, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const Pixels p = capture(link);
+    HDC dc = GetDC(link);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, p.width, p.height);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HGDIOBJ oldFont = SelectObject(memory, reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)));
+    RECT client = {0, 0, p.width, p.height};
+    FillRect(memory, &client, GetSysColorBrush(COLOR_BTNFACE));
+    SetTextColor(memory, RGB(0, 0, 255));
+    SetBkColor(memory, GetSysColor(COLOR_BTNFACE));
+    std::wstring shown(std::begin(text), std::end(text));
+    shown.resize(std::wcslen(text) + 4);  // room for the ellipsis
+    DrawTextW(memory, shown.data(), -1, &client,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_MODIFYSTRING);
+    shown.resize(std::wcslen(shown.c_str()));
+    SIZE whole = {};
+    GetTextExtentPoint32W(memory, text, static_cast<int>(std::wcslen(text)), &whole);
+    int same = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) same += GetPixel(memory, x, y) == p.at(x, y);
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(link, dc);
+    EXPECT_GT(whole.cx, p.width) << "the address is longer than the control";
+    const bool dots = shown.size() > 3 && shown.substr(shown.size() - 3) == L"...";
+    EXPECT_TRUE(dots || (!shown.empty() && shown.back() == L'\u2026')) << utf8(shown.c_str());
+    EXPECT_EQ(same, p.width * p.height) << "the link draws " << utf8(shown.c_str());
+    click(d, IDCANCEL);
+  });
+}
+
+// Every text but the address's shows whole: the widest the control's font
+// draws it against the room the control gives it.
+TEST_F(Dialog, EveryOtherTextFitsItsControl) {
+  runDialog([&](HWND d) {
+    const int dpi = dpiOf(d);
+    int measured = 0;
+    for (HWND c : children(d)) {
+      const int id = GetDlgCtrlID(c);
+      wchar_t cls[32] = L"";
+      GetClassNameW(c, cls, 32);
+      const std::wstring kind = cls;
+      const LONG style = GetWindowLongW(c, GWL_STYLE);
+      if (id == LINK || (kind != L"Static" && kind != L"Button") || (kind == L"Static" && (style & SS_BITMAP)))
+        continue;
+      wchar_t text[256] = L"";
+      GetWindowTextW(c, text, 256);
+      if (!*text) continue;
+      RECT client;
+      GetClientRect(c, &client);
+      // Room the control keeps for itself: the box of a check box, the
+      // edges of a button, the frame's corner before a group's title.
+      int reserved = 0;
+      const LONG type = style & BS_TYPEMASK;
+      if (kind == L"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) reserved = scaleForDpi(16, dpi);
+      if (kind == L"Button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) reserved = scaleForDpi(4, dpi);
+      if (kind == L"Button" && type == BS_GROUPBOX) reserved = scaleForDpi(12, dpi);
+      HDC dc = GetDC(c);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
+      RECT need = {0, 0, 0, 0};
+      DrawTextW(dc, text, -1, &need, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+      SelectObject(dc, old);
+      ReleaseDC(c, dc);
+      EXPECT_LE(need.right + reserved, client.right) << id << " \"" << utf8(text) << "\" at " << dpi << " DPI";
+      if (kind == L"Static") {
+        EXPECT_LE(need.bottom, client.bottom) << id << " \"" << utf8(text) << "\"";
+      }
+      ++measured;
+    }
+    EXPECT_GE(measured, 17);  // every label, box and button of the template
+    click(d, IDCANCEL);
+  });
 }
 
 }  // namespace

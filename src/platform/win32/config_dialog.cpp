@@ -4,11 +4,14 @@
 // as a Unicode window, so texts go through the W functions.
 #include "platform/win32/config_dialog.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/dialog_procedure.h"
+#include "platform/win32/picture_scale.h"
 #include "shell/dialog_rules.h"
 #include "shell/settings.h"
 
@@ -21,6 +24,9 @@ DialogView view;
 HFONT linkFont = nullptr;
 HCURSOR handCursor = nullptr;
 WNDPROC previousLinkProc = nullptr;
+// The logo at the dialog's DPI, and the tooltip that shows the whole address.
+HBITMAP scaledLogo = nullptr;
+HWND linkTip = nullptr;
 // Keeps a later fill (the default-settings button) from adding the entries
 // a second time.
 bool comboFilled = false;
@@ -79,6 +85,109 @@ void setUpLink(HWND dialog) {
       reinterpret_cast<WNDPROC>(SetWindowLongPtrW(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkControlProc)));
 }
 
+// The dialog's DPI: the monitor's where the system scales per monitor
+// (Windows 10 1607 and later), else the system's.
+int dialogDpi(HWND dialog) {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (dpiForWindow) {
+    const UINT dpi = dpiForWindow(dialog);
+    if (dpi) return static_cast<int>(dpi);
+  }
+  HDC dc = GetDC(dialog);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(dialog, dc);
+  return dpi;
+}
+
+// Bitmap resource id as 0x00RRGGBB pixels, top row first; false when it
+// cannot be read.
+bool loadPicture(HINSTANCE instance, int id, std::vector<uint32_t>* pixels, int* width, int* height) {
+  HBITMAP source =
+      static_cast<HBITMAP>(LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!source) return false;
+  BITMAP b = {};
+  bool ok = GetObjectW(source, sizeof b, &b) != 0 && b.bmWidth > 0 && b.bmHeight > 0;
+  if (ok) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = b.bmWidth;
+    info.bmiHeader.biHeight = -b.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    pixels->assign(static_cast<size_t>(b.bmWidth) * b.bmHeight, 0);
+    HDC dc = GetDC(nullptr);
+    ok = GetDIBits(dc, source, 0, static_cast<UINT>(b.bmHeight), pixels->data(), &info, DIB_RGB_COLORS) == b.bmHeight;
+    ReleaseDC(nullptr, dc);
+    *width = b.bmWidth;
+    *height = b.bmHeight;
+  }
+  DeleteObject(source);
+  return ok;
+}
+
+HBITMAP bitmapOf(const std::vector<uint32_t>& pixels, int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap) std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
+  return bitmap;
+}
+
+// The template's picture is the logo at 96 DPI, which the system neither
+// scales nor smooths: the logo is scaled once to the dialog's DPI and
+// centred on the frame the template gives it. Where that fails the
+// template's picture stays.
+void setUpLogo(HWND dialog) {
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
+  HWND picture = GetDlgItem(dialog, DIALOG_LOGO_PICTURE);
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!picture || !loadPicture(instance, DIALOG_LOGO_BITMAP, &pixels, &width, &height)) return;
+  const int dpi = dialogDpi(dialog);
+  const int toWidth = scaleForDpi(width, dpi), toHeight = scaleForDpi(height, dpi);
+  if (toWidth != width || toHeight != height) pixels = scalePicture(pixels, width, height, toWidth, toHeight);
+  scaledLogo = pixels.empty() ? nullptr : bitmapOf(pixels, toWidth, toHeight);
+  if (!scaledLogo) return;
+  // The control has taken the template picture's size by now; the frame
+  // is the template's.
+  const DialogRect& r = dialogControls[dialogControlIndex(DIALOG_LOGO_PICTURE)].rect;
+  RECT frame = {r.x, r.y, r.x + r.width, r.y + r.height};
+  MapDialogRect(dialog, &frame);
+  const HGDIOBJ previous = reinterpret_cast<HGDIOBJ>(
+      SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaledLogo)));
+  if (previous && previous != scaledLogo) DeleteObject(previous);
+  SetWindowPos(picture, nullptr, (frame.left + frame.right - toWidth) / 2, (frame.top + frame.bottom - toHeight) / 2,
+               toWidth, toHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The link shows what fits of the address, with an ellipsis; the tooltip
+// shows all of it.
+void setUpLinkTip(HWND dialog) {
+  INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&classes);
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
+  linkTip =
+      CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr, instance, nullptr);
+  if (!linkTip) return;
+  static std::wstring address;
+  address = wide(dialogWebAddress);
+  TOOLINFOW tool = {};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = dialog;
+  tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, DIALOG_LINK));
+  tool.lpszText = address.data();
+  SendMessageW(linkTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 bool isBackgroundBox(int id) {
   const int i = dialogControlIndex(id);
   return i >= 0 && dialogControls[i].setting && dialogControls[i].setting->field == &SaverSettings::displayBG;
@@ -126,7 +235,11 @@ void fillControls(HWND dialog) {
         }
         comboFilled = true;
       }
-      SendDlgItemMessageW(dialog, c.id, CB_SETCURSEL, static_cast<WPARAM>(view.controls[i].value), 0);
+      // A stored type outside the entries draws the boy: the box shows the
+      // character the saver draws, and OK stores it.
+      int32_t shown = view.controls[i].value;
+      if (shown == DIALOG_NO_SELECTION) shown = dialogAcceptedCharacter(shown);
+      SendDlgItemMessageW(dialog, c.id, CB_SETCURSEL, static_cast<WPARAM>(shown), 0);
     } else if (c.kind == DIALOG_KIND_CHECK_BOX) {
       CheckDlgButton(dialog, c.id, static_cast<UINT>(view.controls[i].value));
     }
@@ -153,11 +266,15 @@ LRESULT CALLBACK linkControlProc(HWND window, UINT message, WPARAM wParam, LPARA
       const int length = GetWindowTextW(window, text, LINK_TEXT_SIZE);
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
+      RECT client;
+      GetClientRect(window, &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
       HGDIOBJ oldFont = SelectObject(dc, linkFont);
       SetTextColor(dc, RGB(0, 0, 255));
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       SetBkMode(dc, OPAQUE);
-      TextOutW(dc, 0, 0, text, length);
+      // The address is longer than the template's control at every DPI.
+      DrawTextW(dc, text, length, &client, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
       SelectObject(dc, oldFont);
       EndPaint(window, &paint);
       return 0;
@@ -178,6 +295,8 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
       setUpScrollBars(dialog);
       refreshSliders(dialog);
       setUpLink(dialog);
+      setUpLinkTip(dialog);
+      setUpLogo(dialog);
       // The system gives the focus to the first tab stop, the combo box.
       return TRUE;
     case WM_HSCROLL:
@@ -191,6 +310,13 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     case WM_DESTROY:
       DeleteObject(linkFont);
       linkFont = nullptr;
+      if (linkTip) DestroyWindow(linkTip);
+      linkTip = nullptr;
+      if (scaledLogo) {
+        SendDlgItemMessageW(dialog, DIALOG_LOGO_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
+        DeleteObject(scaledLogo);
+      }
+      scaledLogo = nullptr;
       return 0;
     default:
       return 0;

@@ -115,57 +115,54 @@ std::vector<uint8_t> encodeBmp8(const IndexedPicture& p, bool rle) {
   return b;
 }
 
-std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images,
-                                const std::vector<uint8_t>& transparent) {
+bool encodeIcon(const std::vector<IconImage>& images, std::vector<uint8_t>* out, std::string* why) {
   std::vector<std::vector<uint8_t>> bodies;
-  std::vector<int> bitsOf;
-  for (const IndexedPicture* p : images) {
-    const int bits = p->palette.size() <= 16 ? 4 : 8;
-    const int colours = 1 << bits;
-    const int xorStride = ((p->width * bits + 31) / 32) * 4;
-    const int andStride = ((p->width + 31) / 32) * 4;
-    std::vector<uint8_t> b;
-    infoHeader(b, p->width, p->height * 2, bits, 0, static_cast<uint32_t>((xorStride + andStride) * p->height), 0);
-    paletteEntries(b, p->palette, colours);
-    for (int r = p->height - 1; r >= 0; --r) {
-      std::vector<uint8_t> row(xorStride, 0);
-      for (int x = 0; x < p->width; ++x) {
-        const size_t i = static_cast<size_t>(r) * p->width + x;
-        const uint8_t v = transparent[i] ? 0 : p->index[i];
-        if (bits == 8)
-          row[x] = v;
-        else
-          row[x / 2] |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
-      }
-      b.insert(b.end(), row.begin(), row.end());
+  for (const IconImage& image : images) {
+    const int n = image.size;
+    if (n < 1 || n > 256 || image.rgba.size() != static_cast<size_t>(n) * n * 4) {
+      *why = "icon image of size " + std::to_string(n) + " with " + std::to_string(image.rgba.size()) + " bytes";
+      return false;
     }
-    for (int r = p->height - 1; r >= 0; --r) {
-      std::vector<uint8_t> row(andStride, 0);
-      for (int x = 0; x < p->width; ++x)
-        if (transparent[static_cast<size_t>(r) * p->width + x]) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    std::vector<uint8_t> b;
+    if (n >= 256) {
+      if (!encodePng(n, n, image.rgba, &b, why)) return false;
+      bodies.push_back(std::move(b));
+      continue;
+    }
+    const int andStride = ((n + 31) / 32) * 4;
+    infoHeader(b, n, n * 2, 32, 0, static_cast<uint32_t>((n * 4 + andStride) * n), 0);
+    set32(b, 24, 0);  // an icon's image has no resolution
+    set32(b, 28, 0);
+    for (int r = n - 1; r >= 0; --r)  // bottom-up, BGRA
+      for (int x = 0; x < n; ++x) {
+        const uint8_t* p = &image.rgba[(static_cast<size_t>(r) * n + x) * 4];
+        b.insert(b.end(), {p[2], p[1], p[0], p[3]});
+      }
+    for (int r = n - 1; r >= 0; --r) {
+      std::vector<uint8_t> row(static_cast<size_t>(andStride), 0);
+      for (int x = 0; x < n; ++x)
+        if (image.rgba[(static_cast<size_t>(r) * n + x) * 4 + 3] < 128)
+          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
       b.insert(b.end(), row.begin(), row.end());
     }
     bodies.push_back(std::move(b));
-    bitsOf.push_back(bits);
   }
-  std::vector<uint8_t> out;
-  put16(out, 0);
-  put16(out, 1);
-  put16(out, static_cast<uint32_t>(images.size()));
+  out->clear();
+  put16(*out, 0);
+  put16(*out, 1);
+  put16(*out, static_cast<uint32_t>(images.size()));
   uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
   for (size_t i = 0; i < images.size(); ++i) {
-    out.push_back(static_cast<uint8_t>(images[i]->width));
-    out.push_back(static_cast<uint8_t>(images[i]->height));
-    out.push_back(bitsOf[i] == 4 ? 16 : 0);
-    out.push_back(0);
-    put16(out, 1);
-    put16(out, static_cast<uint32_t>(bitsOf[i]));
-    put32(out, static_cast<uint32_t>(bodies[i].size()));
-    put32(out, offset);
+    const uint8_t side = static_cast<uint8_t>(images[i].size & 0xff);  // 0 stands for 256
+    out->insert(out->end(), {side, side, 0, 0});
+    put16(*out, 1);
+    put16(*out, 32);
+    put32(*out, static_cast<uint32_t>(bodies[i].size()));
+    put32(*out, offset);
     offset += static_cast<uint32_t>(bodies[i].size());
   }
-  for (const auto& b : bodies) out.insert(out.end(), b.begin(), b.end());
-  return out;
+  for (const auto& b : bodies) out->insert(out->end(), b.begin(), b.end());
+  return true;
 }
 
 std::vector<uint8_t> encodeGroundMask(const std::vector<uint8_t>& ground, int width, int height) {
@@ -206,29 +203,51 @@ std::vector<uint8_t> encodeCursor(const std::vector<uint8_t>& pixels, int hotX, 
   return out;
 }
 
-bool writePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* why) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    *why = "cannot write " + path;
+bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>* out, std::string* why) {
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
+    *why = "PNG of " + std::to_string(width) + " x " + std::to_string(height) + " with " + std::to_string(rgba.size()) +
+           " bytes";
     return false;
   }
+  out->clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    *why = "libpng failed writing " + path;
+    *why = "libpng failed";
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(
+      png, out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 9);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(y) * width * 4));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  const bool ok = std::fclose(f) == 0;
+  return true;
+}
+
+bool writePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* why) {
+  std::vector<uint8_t> bytes;
+  if (!encodePng(width, height, rgba, &bytes, why)) {
+    *why += " for " + path;
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    *why = "cannot write " + path;
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool ok = std::fclose(f) == 0 && written;
   if (!ok) *why = "cannot finish " + path;
   return ok;
 }

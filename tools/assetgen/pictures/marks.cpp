@@ -443,30 +443,38 @@ std::vector<uint8_t> iconRgba(const IconCoverage& icon) {
   return rgba;
 }
 
-bool buildIcon(IconImages* out, std::string* why) {
-  (void)why;
-  const IconCoverage icon = renderIconCoverage(ICON_SIZE);
-  out->rgba = iconRgba(icon);
-  out->transparent.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE);
-  LinearImage opaque;
-  opaque.width = opaque.height = ICON_SIZE;
-  opaque.px.resize(static_cast<size_t>(ICON_SIZE) * ICON_SIZE);
-  for (size_t i = 0; i < opaque.px.size(); ++i) {
-    ColourF c;
-    float alpha;
-    iconPixel(icon, i, &c, &alpha);
-    out->transparent[i] = alpha < 0.5f;
-    opaque.px[i] = out->transparent[i] ? hex(0x34476e) : c;
+bool buildWindowsIcon(std::vector<uint8_t>* ico, std::string* why) {
+  std::vector<IconImage> images;
+  for (int size : WINDOWS_ICON_SIZES) images.push_back({size, iconRgba(renderIconCoverage(size))});
+  return encodeIcon(images, ico, why);
+}
+
+IndexedPicture setupCheckBoxes() {
+  enum : uint8_t { SEE_THROUGH, BORDER, FILL, MARK, GREY_BORDER, GREY_FILL, GREY_MARK };
+  IndexedPicture p;
+  p.width = SETUP_CHECK_SIZE * SETUP_CHECK_STATES;
+  p.height = SETUP_CHECK_SIZE;
+  p.palette = {{255, 0, 255},      {0x4a, 0x55, 0x6e}, {255, 255, 255},   {0x34, 0x47, 0x6e},
+               {0xa0, 0xa4, 0xac}, {0xee, 0xee, 0xee}, {0x9a, 0x9e, 0xa8}};
+  p.index.assign(static_cast<size_t>(p.width) * p.height, SEE_THROUGH);
+  // The mark: a short stroke down to (6, 10) and a long one up to (11, 4),
+  // two pixels thick.
+  const int mark[][2] = {{4, 7}, {5, 8}, {6, 9}, {7, 8}, {8, 7}, {9, 6}, {10, 5}, {11, 4}};
+  for (int state = 1; state < SETUP_CHECK_STATES; ++state) {
+    const bool grey = state >= 3, checked = state == 2 || state == 5;
+    const int x0 = state * SETUP_CHECK_SIZE;
+    for (int y = 1; y <= 13; ++y)
+      for (int x = 1; x <= 13; ++x) {
+        const bool edge = x == 1 || x == 13 || y == 1 || y == 13;
+        p.index[static_cast<size_t>(y) * p.width + x0 + x] =
+            edge ? (grey ? GREY_BORDER : BORDER) : (grey ? GREY_FILL : FILL);
+      }
+    if (!checked) continue;
+    for (const auto& m : mark)
+      for (int dy = 0; dy < 2; ++dy)
+        p.index[static_cast<size_t>(m[1] + dy) * p.width + x0 + m[0]] = grey ? GREY_MARK : MARK;
   }
-  QuantizeOptions q;
-  q.reserveBlack = true;
-  q.colours = 256;
-  q.ditherSpan = 0;
-  out->colours256 = quantize(opaque, q);
-  q.colours = 16;
-  q.ditherSpan = 0.06f;
-  out->colours16 = quantize(opaque, q);
-  return true;
+  return p;
 }
 
 std::vector<uint8_t> handCursorPixels() {

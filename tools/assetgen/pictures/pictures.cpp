@@ -127,17 +127,13 @@ bool buildPictureFiles(const std::string& address, std::vector<PictureFile>* fil
   *report += line;
   files->push_back({"win/logo110.bmp", std::move(logoBmp)});
 
-  IconImages icon;
-  if (!buildIcon(&icon, why) || !checked(icon.colours16, "orvae.ico (16)", why) ||
-      !checked(icon.colours256, "orvae.ico (256)", why))
-    return false;
-  if (icon.colours16.palette.size() > 16) {
-    *why = "orvae.ico: the 16-colour image has more than 16 colours";
+  std::vector<uint8_t> ico;
+  if (!buildWindowsIcon(&ico, why)) {
+    *why = "orvae.ico: " + *why;
     return false;
   }
-  std::vector<uint8_t> ico = encodeIcon({&icon.colours16, &icon.colours256}, icon.transparent);
-  std::snprintf(line, sizeof line, "pictures: orvae.ico 2 images 32x32 (%zu and %zu colours), %zu bytes\n",
-                icon.colours16.palette.size(), icon.colours256.palette.size(), ico.size());
+  std::snprintf(line, sizeof line, "pictures: orvae.ico %zu images 16 to 256 pixels, 32 bits with alpha, %zu bytes\n",
+                std::size(WINDOWS_ICON_SIZES), ico.size());
   *report += line;
   files->push_back({"win/orvae.ico", std::move(ico)});
   std::vector<uint8_t> cur = encodeCursor(handCursorPixels(), CURSOR_HOT_X, CURSOR_HOT_Y);
@@ -145,8 +141,13 @@ bool buildPictureFiles(const std::string& address, std::vector<PictureFile>* fil
                 CURSOR_HOT_Y, cur.size());
   *report += line;
   files->push_back({"win/hand.cur", std::move(cur)});
+  const IndexedPicture checks = setupCheckBoxes();
+  if (!checked(checks, "checks.bmp", why)) return false;
+  std::vector<uint8_t> checksBmp = encodeBmp8(checks, false);
+  if (!readsBack(checksBmp, checks, "checks.bmp", why)) return false;
+  files->push_back({"win/checks.bmp", std::move(checksBmp)});
   // The icon's RGBA travels as a PNG written by the stage itself.
-  files->push_back({"orvae.png", icon.rgba});
+  files->push_back({"orvae.png", iconRgba(renderIconCoverage(ICON_SIZE))});
   return true;
 }
 

@@ -52,13 +52,20 @@ IndexedPicture quantize(const LinearImage& image, const QuantizeOptions& options
 // A whole BMP file: 8 bits per pixel, BI_RLE8 or BI_RGB, bottom-up, with
 // exactly the palette's colours.
 std::vector<uint8_t> encodeBmp8(const IndexedPicture& picture, bool rle);
-// An icon file of 32 x 32 images; transparent[i] set where pixel i is
-// transparent; each image's palette entry 0 must be black.
-std::vector<uint8_t> encodeIcon(const std::vector<const IndexedPicture*>& images,
-                                const std::vector<uint8_t>& transparent);
+// One square image of an icon file: RGBA, top row first.
+struct IconImage {
+  int size = 0;
+  std::vector<uint8_t> rgba;
+};
+// An icon file of 32-bit images with alpha, in the given order: 256 pixels
+// and more as PNG, smaller ones as DIBs whose AND mask marks the pixels
+// under half covered (what systems without alpha show as transparent).
+// False, with the reason, when an image's size or bytes do not fit.
+bool encodeIcon(const std::vector<IconImage>& images, std::vector<uint8_t>* out, std::string* why);
 // A 32 x 32 monochrome cursor: 0 black, 1 white, 2 transparent per pixel.
 std::vector<uint8_t> encodeCursor(const std::vector<uint8_t>& pixels, int hotX, int hotY);
 // RGBA, top row first.
+bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>* out, std::string* why);
 bool writePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* why);
 
 // --- the pictures -----------------------------------------------------------
@@ -99,12 +106,10 @@ bool renderAddressStrip(const std::string& address, int width, int height, Cover
 bool buildOverlay(const std::string& address, IndexedPicture* out, std::string* why);
 bool buildDialogLogo(IndexedPicture* out, std::string* why);
 
-struct IconImages {
-  std::vector<uint8_t> rgba;  // 32 x 32, the source of every version
-  IndexedPicture colours16, colours256;
-  std::vector<uint8_t> transparent;
-};
-bool buildIcon(IconImages* out, std::string* why);
+// The Windows icon: the design at every size the shell, the taskbar and
+// scaled displays ask for.
+constexpr int WINDOWS_ICON_SIZES[] = {16, 20, 24, 32, 40, 48, 64, 256};
+bool buildWindowsIcon(std::vector<uint8_t>* ico, std::string* why);
 // The icon's design at size x size pixels: per pixel the coverage-weighted
 // linear colour sums and the coverage, over samples x samples samples.
 struct IconCoverage {
@@ -117,6 +122,11 @@ IconCoverage renderIconCoverage(int size);
 std::vector<uint8_t> iconRgba(const IconCoverage& icon);
 // The sizes the icons stage writes besides the 32-pixel icon.
 constexpr int LARGE_ICON_SIZES[] = {48, 64, 128, 256};
+// The setup program's component check boxes: six 16 x 16 states side by
+// side (selection mask, unchecked, checked, greyed, unchecked read-only,
+// checked read-only), magenta where the list shows through.
+constexpr int SETUP_CHECK_SIZE = 16, SETUP_CHECK_STATES = 6;
+IndexedPicture setupCheckBoxes();
 // The pointing hand: 0 black, 1 white, 2 transparent, 32 x 32.
 std::vector<uint8_t> handCursorPixels();
 
