@@ -867,7 +867,7 @@ TEST_F(FileStoreTest, AnotherUsersFileOrLinkIsRefused) {
          fs::create_directories(path.parent_path());
          ASSERT_EQ(chown(path.parent_path().c_str(), other, other), 0);
        },
-       FileSettingsStore::SAVE_REFUSED_FILE_OWNER,
+       FileSettingsStore::SAVE_REFUSED_FOLDER_OWNER,
        "belongs to another user (uid 65534): no file made in it",
        {}},
   };

@@ -717,7 +717,7 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
   struct stat folderStat;
   if (!exists && fstat(folder, &folderStat) == 0 && folderStat.st_uid != me) {
     close(folder);
-    saveRefusal_ = SAVE_REFUSED_FILE_OWNER;
+    saveRefusal_ = SAVE_REFUSED_FOLDER_OWNER;
     return refuse(EPERM, "the folder %s belongs to another user (uid %u): no file made in it", folderPath,
                   static_cast<unsigned>(folderStat.st_uid));
   }

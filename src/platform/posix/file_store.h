@@ -80,7 +80,7 @@ class FileSettingsStore : public SettingsStore {
   // Why the last save failed (errno is left as it failed); empty after one
   // that went through.
   const char* saveProblem() const { return saveProblem_.text; }
-  enum SaveRefusal { SAVE_NOT_REFUSED, SAVE_REFUSED_FILE_OWNER, SAVE_REFUSED_LINK_OWNER };
+  enum SaveRefusal { SAVE_NOT_REFUSED, SAVE_REFUSED_FILE_OWNER, SAVE_REFUSED_LINK_OWNER, SAVE_REFUSED_FOLDER_OWNER };
   SaveRefusal saveRefusal() const { return saveRefusal_; }
 
   const char* path() const { return path_; }
