@@ -195,6 +195,9 @@ TEST_F(FailedSaves, MessagesAboutOddPathsFitAndShowEscaped) {
     file = std::make_unique<FileSettingsStore>(c.file.c_str());
     expectSaveFails(c.shows);
     open();
+    // What could not be read: the reason is not cut off by the path.
+    EXPECT_NE(settingsMessage(window.get()).find("is not a regular file"), std::string::npos)
+        << settingsMessage(window.get());
     clickButton(DIALOG_OK);
     const std::string message = settingsMessage(window.get());
     EXPECT_TRUE(g_utf8_validate(message.c_str(), -1, nullptr)) << message;

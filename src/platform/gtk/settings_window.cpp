@@ -108,7 +108,7 @@ std::string formatted(const char* format, const char* a, const char* b = nullptr
 }
 
 // Longer paths keep their start and their end, which say the most.
-constexpr size_t SHOWN_PATH_BYTES = 120;
+constexpr size_t SHOWN_PATH_BYTES = 64;
 
 // The file's path as users write it, with ~ for their home folder.
 std::string shownPath(const SettingsWindow* w) {
@@ -129,6 +129,15 @@ std::string shownPath(const SettingsWindow* w) {
   return shown;
 }
 
+// The store's reason names the file again, which the message has already
+// shown: there it is shown the same way.
+std::string problemWithShownPath(const char* problem, const char* path, const std::string& shown) {
+  std::string text = problem;
+  const size_t at = path[0] ? text.find(path) : std::string::npos;
+  if (at != std::string::npos) text.replace(at, std::strlen(path), shown);
+  return text;
+}
+
 // One line about what of the settings file could not be read.
 void reportReadProblems(SettingsWindow* w) {
   FileSettingsStore* file = w->options.file;
@@ -143,7 +152,7 @@ void reportReadProblems(SettingsWindow* w) {
         w, MESSAGE_READ_PROBLEM,
         formatted(
             _("Could not read all of the settings file %s (%s); the settings missing from it show their defaults."),
-            path, file->problem()));
+            path, problemWithShownPath(file->problem(), file->messagePath(), shown).c_str()));
     return;
   }
   int count = 0;

@@ -322,7 +322,8 @@ int runScene(int argc, char** argv) {
     // What the run is really using, for a script to hold against what it meant to set.
     if (t == 0 && o.reportEvery) {
       std::fprintf(stderr, "report: settings");
-      for (const SettingDefinition& d : settingDefinitions) std::fprintf(stderr, " %s=%d", d.key, saverSettings.*d.field);
+      for (const SettingDefinition& d : settingDefinitions)
+        std::fprintf(stderr, " %s=%d", d.key, saverSettings.*d.field);
       std::fprintf(stderr, "\n");
     }
     if (o.reportEvery && (t + 1) % o.reportEvery == 0) {

@@ -410,10 +410,32 @@ bool settingsFilePath(char* out, size_t size) {
 // ---------------------------------------------------------------------------
 // Store
 
-FileSettingsStore::FileSettingsStore() { settingsFilePath(path_, sizeof path_); }
+namespace {
+
+// A path as messages name it: one too long for a message keeps its start
+// and its end, so that the reason after it is not cut off.
+constexpr size_t MESSAGE_PATH_BYTES = 120;
+
+void shortenForMessage(const char* path, char* out, size_t size) {
+  const size_t length = std::strlen(path);
+  if (length < size && length <= MESSAGE_PATH_BYTES) {
+    std::strcpy(out, path);
+    return;
+  }
+  const int head = static_cast<int>(MESSAGE_PATH_BYTES / 3);
+  std::snprintf(out, size, "%.*s...%s", head, path, path + length - (MESSAGE_PATH_BYTES - head - 3));
+}
+
+}  // namespace
+
+FileSettingsStore::FileSettingsStore() {
+  settingsFilePath(path_, sizeof path_);
+  shortenForMessage(path_, messagePath_, sizeof messagePath_);
+}
 
 FileSettingsStore::FileSettingsStore(const char* path) {
   if (path && std::strlen(path) < sizeof path_) std::strcpy(path_, path);
+  shortenForMessage(path_, messagePath_, sizeof messagePath_);
 }
 
 namespace {
@@ -443,7 +465,7 @@ bool FileSettingsStore::openKey() {
   const bool found = stat(path_, &st) == 0;
   // Opening a FIFO would wait for a writer, and a device may do anything
   // on open: only a regular file is ever opened.
-  if (!found || !readable(st, path_, &problem_)) {
+  if (!found || !readable(st, messagePath_, &problem_)) {
     if (!found) problem_ = ValidationMessage{};
     cached_ = false;
     contents_ = SettingsFileContents{};
@@ -464,11 +486,11 @@ void FileSettingsStore::reload() {
   // stat; for a regular file the flag changes nothing.
   int fd = open(path_, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    fail(&problem_, "cannot open %s: %s", path_, std::strerror(errno));
+    fail(&problem_, "cannot open %s: %s", messagePath_, std::strerror(errno));
     return;  // tried again next time
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !readable(st, path_, &problem_)) {
+  if (fstat(fd, &st) != 0 || !readable(st, messagePath_, &problem_)) {
     close(fd);
     return;
   }
@@ -481,7 +503,7 @@ void FileSettingsStore::reload() {
     ssize_t n = read(fd, buffer_ + used, sizeof buffer_ - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      fail(&problem_, "cannot read %s: %s", path_, std::strerror(errno));
+      fail(&problem_, "cannot read %s: %s", messagePath_, std::strerror(errno));
       close(fd);
       return;
     }
@@ -492,7 +514,7 @@ void FileSettingsStore::reload() {
   close(fd);
   // It grew since the fstat.
   if (used > SETTINGS_FILE_MAX_SIZE) {
-    fail(&problem_, "%s is larger than %zu bytes: taken as no file", path_, SETTINGS_FILE_MAX_SIZE);
+    fail(&problem_, "%s is larger than %zu bytes: taken as no file", messagePath_, SETTINGS_FILE_MAX_SIZE);
     return;
   }
   parseSettingsFile(buffer_, used, &contents_, &problem_);
@@ -685,7 +707,7 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
   if (exists && S_ISLNK(st.st_mode)) {
     if (st.st_uid != me) {
       saveRefusal_ = SAVE_REFUSED_LINK_OWNER;
-      return refuse(EPERM, "%s is a link owned by another user (uid %u): not followed", path_,
+      return refuse(EPERM, "%s is a link owned by another user (uid %u): not followed", messagePath_,
                     static_cast<unsigned>(st.st_uid));
     }
     // A link to a settings file kept elsewhere stays a link: the new file
@@ -697,9 +719,12 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
       std::strcpy(target, path_);
     }
   }
+  char shownTarget[160];
+  shortenForMessage(target, shownTarget, sizeof shownTarget);
   if (exists && st.st_uid != me) {
     saveRefusal_ = SAVE_REFUSED_FILE_OWNER;
-    return refuse(EPERM, "%s belongs to another user (uid %u): not replaced", target, static_cast<unsigned>(st.st_uid));
+    return refuse(EPERM, "%s belongs to another user (uid %u): not replaced", shownTarget,
+                  static_cast<unsigned>(st.st_uid));
   }
   // A file that is there keeps its mode and group; a new one is private.
   const mode_t mode = exists && S_ISREG(st.st_mode) ? (st.st_mode & 0777) : 0600;
@@ -711,14 +736,17 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
   if (!slash) return refuse(EINVAL, "%s is not an absolute path", target);
   slash[1] = '\0';
   const char* fileName = target + (slash - folderPath) + 1;
-  if (!makeFolders(folderPath)) return refuse(errno, "cannot make the folder %s: %s", folderPath, std::strerror(errno));
+  char shownFolder[160];
+  shortenForMessage(folderPath, shownFolder, sizeof shownFolder);
+  if (!makeFolders(folderPath))
+    return refuse(errno, "cannot make the folder %s: %s", shownFolder, std::strerror(errno));
   const int folder = open(folderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return refuse(errno, "cannot open the folder %s: %s", folderPath, std::strerror(errno));
+  if (folder < 0) return refuse(errno, "cannot open the folder %s: %s", shownFolder, std::strerror(errno));
   struct stat folderStat;
   if (!exists && fstat(folder, &folderStat) == 0 && folderStat.st_uid != me) {
     close(folder);
     saveRefusal_ = SAVE_REFUSED_FOLDER_OWNER;
-    return refuse(EPERM, "the folder %s belongs to another user (uid %u): no file made in it", folderPath,
+    return refuse(EPERM, "the folder %s belongs to another user (uid %u): no file made in it", shownFolder,
                   static_cast<unsigned>(folderStat.st_uid));
   }
 
@@ -731,7 +759,7 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
   if (fd < 0) {
     const int error = errno;
     close(folder);
-    return refuse(error, "cannot write in %s: %s", folderPath, std::strerror(error));
+    return refuse(error, "cannot write in %s: %s", shownFolder, std::strerror(error));
   }
   bool ok = renameat(folder, temporary.c_str(), folder, fileName) == 0;
   const int error = errno;
@@ -742,6 +770,6 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
     fsync(folder);
   }
   close(folder);
-  if (!ok) return refuse(error, "cannot replace %s: %s", target, std::strerror(error));
+  if (!ok) return refuse(error, "cannot replace %s: %s", shownTarget, std::strerror(error));
   return true;
 }

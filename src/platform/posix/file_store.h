@@ -84,6 +84,8 @@ class FileSettingsStore : public SettingsStore {
   SaveRefusal saveRefusal() const { return saveRefusal_; }
 
   const char* path() const { return path_; }
+  // The path as the messages name it: shortened in the middle when long.
+  const char* messagePath() const { return messagePath_; }
   bool hasPath() const { return path_[0] != '\0'; }
   // How often the file was read and parsed.
   int parseCount() const { return parseCount_; }
@@ -102,6 +104,7 @@ class FileSettingsStore : public SettingsStore {
   bool refuse(int error, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   char path_[4096] = {};
+  char messagePath_[160] = {};
   bool cached_ = false;
   Identity identity_ = {};
   SettingsFileContents contents_ = {};
