@@ -92,7 +92,11 @@ with_descriptors() {
     exec "$@"
   )
 }
-for n in 4 5; do
+# The sanitizers' own checks need descriptors too (they probe memory through
+# a pipe): only the plain build runs out of them cleanly.
+fd_limits=(4 5)
+[ -n "${ORVAE_PRELOAD:-}" ] && fd_limits=()
+for n in "${fd_limits[@]}"; do
   exit_status=0
   DISPLAY=$private_display with_descriptors "$n" timeout 20 "${orvae[@]}" -root >"$work/fds$n.out" \
     2>"$work/fds$n.err" </dev/null || exit_status=$?
