@@ -862,6 +862,14 @@ TEST_F(FileStoreTest, AnotherUsersFileOrLinkIsRefused) {
          fs::create_symlink(secret, path);
        },
        FileSettingsStore::SAVE_REFUSED_FILE_OWNER, "belongs to another user (uid 65534): not replaced", secret},
+      {"the user's configuration folder, with no folder of ours in it yet",
+       [&] {
+         fs::create_directories(config);
+         ASSERT_EQ(chown(config.c_str(), other, other), 0);
+       },
+       FileSettingsStore::SAVE_REFUSED_FOLDER_OWNER,
+       "belongs to another user (uid 65534): no file made in it",
+       {}},
       {"the user's folder with no file yet",
        [&] {
          fs::create_directories(path.parent_path());
@@ -879,6 +887,7 @@ TEST_F(FileStoreTest, AnotherUsersFileOrLinkIsRefused) {
     c.make();
     struct stat before = {};
     if (!c.unchanged.empty()) stat(c.unchanged.c_str(), &before);
+    const bool folderBefore = fs::exists(path.parent_path());
     FileSettingsStore store;
     errno = 0;
     EXPECT_FALSE(store.writeValues(&v, 1));
@@ -895,7 +904,11 @@ TEST_F(FileStoreTest, AnotherUsersFileOrLinkIsRefused) {
       EXPECT_EQ(st.st_uid, before.st_uid);
       EXPECT_EQ(st.st_ino, before.st_ino) << "replaced";
     }
-    EXPECT_TRUE(strays(path.parent_path(), path).empty());
+    // A refused save makes no folder either.
+    EXPECT_EQ(fs::exists(path.parent_path()), folderBefore);
+    if (folderBefore) {
+      EXPECT_TRUE(strays(path.parent_path(), path).empty());
+    }
   }
 }
 

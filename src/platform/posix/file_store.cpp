@@ -548,6 +548,25 @@ bool makeFolders(char* path) {
   return true;
 }
 
+// The owner of the nearest folder on the way to path (with its trailing
+// slash) that exists. False when none could be looked at.
+bool folderOwner(const char* path, uid_t* owner) {
+  std::string folder = path;
+  while (!folder.empty()) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0) {
+      *owner = st.st_uid;
+      return true;
+    }
+    if (errno != ENOENT) return false;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return false;
+    folder.resize(slash + 1);
+  }
+  return false;
+}
+
 bool writeAll(int fd, const char* data, size_t size) {
   while (size) {
     ssize_t n = write(fd, data, size);
@@ -738,17 +757,19 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
   const char* fileName = target + (slash - folderPath) + 1;
   char shownFolder[160];
   shortenForMessage(folderPath, shownFolder, sizeof shownFolder);
+  // Nor are folders made, or a file, in another user's folder: they would
+  // be ours, and that user could not use them. Folders of root are the
+  // system's, not another user's.
+  uid_t owner = me;
+  if (folderOwner(folderPath, &owner) && owner != me && owner != 0) {
+    saveRefusal_ = SAVE_REFUSED_FOLDER_OWNER;
+    return refuse(EPERM, "the folder %s belongs to another user (uid %u): no file made in it", shownFolder,
+                  static_cast<unsigned>(owner));
+  }
   if (!makeFolders(folderPath))
     return refuse(errno, "cannot make the folder %s: %s", shownFolder, std::strerror(errno));
   const int folder = open(folderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return refuse(errno, "cannot open the folder %s: %s", shownFolder, std::strerror(errno));
-  struct stat folderStat;
-  if (!exists && fstat(folder, &folderStat) == 0 && folderStat.st_uid != me) {
-    close(folder);
-    saveRefusal_ = SAVE_REFUSED_FOLDER_OWNER;
-    return refuse(EPERM, "the folder %s belongs to another user (uid %u): no file made in it", shownFolder,
-                  static_cast<unsigned>(folderStat.st_uid));
-  }
 
   const std::string prefix = temporaryPrefix(fileName);
   removeStaleTemporaries(folder, prefix);
