@@ -956,6 +956,8 @@ TEST_F(FileStoreTest, TemporariesOfKilledSavesDoNotStay) {
   // Named as a save names its temporary (no longer than the file's own
   // name), left by one that was killed.
   const fs::path stale = plant(".Orvae SS OpenGL .Ab12Cd");
+  // And as earlier versions named theirs.
+  const fs::path older = plant(".Orvae SS OpenGL Type.reg.Xy98Zw");
   // One a live save still holds, and files that only look alike.
   const fs::path held = plant(".Orvae SS OpenGL .Ef34Gh");
   const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
@@ -965,6 +967,7 @@ TEST_F(FileStoreTest, TemporariesOfKilledSavesDoNotStay) {
   const fs::path other = plant("notes.txt");
   ASSERT_TRUE(store.writeValues(&v, 1));
   EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(older));
   EXPECT_TRUE(fs::exists(held));
   EXPECT_TRUE(fs::exists(longer));
   EXPECT_TRUE(fs::exists(other));

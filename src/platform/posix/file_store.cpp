@@ -616,6 +616,8 @@ void removeStaleTemporaries(int folder, const std::string& prefix) {
     close(listing);
     return;
   }
+  // The copy of the descriptor shares its position with the one before.
+  rewinddir(dir);
   const size_t length = prefix.size() + TEMPORARY_SUFFIX;
   while (const dirent* e = readdir(dir)) {
     if (std::strlen(e->d_name) != length || std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
@@ -773,6 +775,11 @@ bool FileSettingsStore::writeValues(const StoredValue* values, int count) {
 
   const std::string prefix = temporaryPrefix(fileName);
   removeStaleTemporaries(folder, prefix);
+  // Earlier versions named theirs after the whole file name.
+  std::string earlierPrefix = ".";
+  earlierPrefix += fileName;
+  earlierPrefix += '.';
+  removeStaleTemporaries(folder, earlierPrefix);
   // A reader sees the old file or the new one, never a part of either.
   std::string temporary;
   int fd = linkUnnamedTemporary(folder, prefix, text, size, mode, group, &temporary);
