@@ -25,6 +25,9 @@ jobs=${SOAK_JOBS:-$(nproc)}
 max_growth=${SOAK_MAX_GROWTH_KB:-2048}
 out=${SOAK_OUT:-build/soak}
 host=${SOAK_HOST:-build/release/src/orvae-headless}
+# Each run's settings folder is named through the environment, which must
+# hold an absolute path.
+case $out in /*) ;; *) out=$PWD/$out ;; esac
 
 if [ "${SOAK_BUILD:-1}" != 0 ]; then
   cmake --preset release >/dev/null
@@ -67,6 +70,21 @@ settings_file() {
   } >"$file"
 }
 
+# The settings a run of the n-th profile must print: the defaults (as a run
+# without the file prints them) with the character and the profile's values.
+defaults=$(XDG_CONFIG_HOME=/nonexistent LP_NUM_THREADS=0 "$host" run --no-store --ticks 1 --size 16x16 --report-every 1 \
+  2>&1 | sed -n 's/^report: settings //p')
+[ -n "$defaults" ] || { echo "soak: $host printed no settings" >&2; exit 1; }
+expected_settings() {
+  local character=$1 settings=$2 s key result=" $defaults "
+  for s in character=$character $settings; do
+    [ "$s" = defaults ] && continue
+    key=${s%%=*}
+    result=$(sed "s/ $key=[^ ]* / $s /" <<<"$result")
+  done
+  echo $result
+}
+
 # One run: its own configuration folder, a memory report every 1/50 of it.
 every=$((ticks / 50))
 [ $every -lt 100 ] && every=100
@@ -79,7 +97,7 @@ run() {
   # many thousands of ticks, which would hide a leak of ours (or look like
   # one); rasterizing on the calling thread its memory is flat after the
   # first frames.
-  XDG_CONFIG_HOME="$PWD/$config" LP_NUM_THREADS=0 \
+  XDG_CONFIG_HOME="$config" LP_NUM_THREADS=0 \
     "$host" run --check --ticks "$ticks" --size 64x48 --seed "$seed" --report-every "$every" \
     >/dev/null 2>"$out/$name.log" || rc=$?
   echo "$rc $((SECONDS - start))" >"$out/$name.status"
@@ -131,10 +149,14 @@ for name in "${names[@]}"; do
   ' "$out/$name.log")
   read -r first warm max last growth <<<"$summary"
   result=ok
+  applied=$(sed -n 's/^report: settings //p' "$out/$name.log" | head -n 1)
+  wanted=$(expected_settings "$character" "$settings")
   if [ "$rc" = 3 ]; then
     result="check failed: $(grep -m1 'check failed' "$out/$name.log" | sed 's/^run: //')"
   elif [ "$rc" != 0 ]; then
     result="exit $rc: $(tail -n 1 "$out/$name.log")"
+  elif [ "$applied" != "$wanted" ]; then
+    result="ran with other settings than its profile's: $applied (wanted $wanted)"
   elif [ "$growth" -gt "$max_growth" ]; then
     result="memory grew by $growth KB late in the run (allowed $max_growth)"
   fi

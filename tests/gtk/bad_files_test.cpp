@@ -143,4 +143,76 @@ TEST_F(FailedSaves, AFolderWithoutWriteAccess) {
   if (geteuid() != 0) fs::permissions(folder, fs::perms::owner_all);
 }
 
+// Another user's file, as when root runs the window with that user's HOME:
+// refused, and the file stays the user's, as it was.
+TEST_F(FailedSaves, AnotherUsersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+  writeSettings({2, 10, 0, 1, 1, 1, 1, 10});
+  const std::string before = fileText();
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  expectSaveFails("it belongs to another user");
+  EXPECT_EQ(fileText(), before);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+}
+
+TEST_F(FailedSaves, NoHomeFolderNamesNoPath) {
+  file = std::make_unique<FileSettingsStore>("");
+  expectSaveFails("No home folder is known");
+  EXPECT_EQ(settingsMessage(window.get()).find(" to :"), std::string::npos) << settingsMessage(window.get());
+}
+
+// Messages about paths no screen is wide enough for, and paths that are not
+// UTF-8: the window keeps a size that fits on a 1080-pixel screen, and the
+// bytes that are not text show escaped, without a warning from Pango.
+int pangoWarnings = 0;
+void countWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++pangoWarnings; }
+
+TEST_F(FailedSaves, MessagesAboutOddPathsFitAndShowEscaped) {
+  const guint handler = g_log_set_handler(
+      "Pango", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), countWarning, nullptr);
+  std::string longest = root.string();
+  const std::string tail = "/Kestavo/Orvae SS OpenGL Type.reg";
+  while (longest.size() + tail.size() < PATH_MAX - 1) {
+    const size_t room = PATH_MAX - 1 - tail.size() - longest.size() - 1;
+    longest += '/';
+    longest.append(room < 60 ? room : 60, 'n');
+  }
+  struct Case {
+    const char* what;
+    fs::path file;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"a path of the longest length", longest + tail, "\u2026"},
+      {"a folder named in Latin-1", root / "caf\xe9" / "Kestavo" / "Orvae SS OpenGL Type.reg", "caf\\xE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pangoWarnings = 0;
+    fs::create_directories(c.file);  // a folder in the file's place
+    file = std::make_unique<FileSettingsStore>(c.file.c_str());
+    expectSaveFails(c.shows);
+    open();
+    // What could not be read: the reason is not cut off by the path.
+    EXPECT_NE(settingsMessage(window.get()).find("is not a regular file"), std::string::npos)
+        << settingsMessage(window.get());
+    clickButton(DIALOG_OK);
+    const std::string message = settingsMessage(window.get());
+    EXPECT_TRUE(g_utf8_validate(message.c_str(), -1, nullptr)) << message;
+    GtkRequisition natural;
+    gtk_widget_get_preferred_size(window->window, nullptr, &natural);
+    EXPECT_LE(natural.height, 1000) << message;
+    EXPECT_LE(natural.width, 1900) << message;
+    pump();
+    EXPECT_EQ(pangoWarnings, 0);
+    clickButton(DIALOG_CANCEL);
+    closeSettingsWindow(window.get());
+    std::error_code ignored;
+    fs::remove_all(c.file.parent_path(), ignored);
+  }
+  g_log_remove_handler("Pango", handler);
+}
+
 }  // namespace

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -762,6 +767,254 @@ TEST_F(FileStoreTest, ConcurrentSavesNeverShowHalfAFile) {
   EXPECT_EQ(saves.load(), 300);
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
   EXPECT_GT(sawA + sawB, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Saving over what is there: modes, owners, killed saves
+
+// Everything in the folder but the settings file itself.
+std::vector<std::string> strays(const fs::path& folder, const fs::path& keep) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path() != keep) found.push_back(e.path().filename().string());
+  return found;
+}
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st = {};
+  stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST_F(FileStoreTest, SavingKeepsTheFilesMode) {
+  const StoredValue v = {"BG Speed", 9};
+  const fs::path elsewhere = root / "dotfiles" / "orvae.reg";
+  struct Case {
+    const char* what;
+    mode_t before;  // 0: no file yet
+    bool throughLink;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"a new file is private", 0, false, 0600},           {"a file readable by all", 0644, false, 0644},
+      {"a file shared with the group", 0640, false, 0640}, {"a private file", 0600, false, 0600},
+      {"the file a link points to", 0644, true, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(config, ignored);
+    fs::remove_all(elsewhere.parent_path(), ignored);
+    const fs::path real = c.throughLink ? elsewhere : path;
+    if (c.before) {
+      fs::create_directories(real.parent_path());
+      std::ofstream(real) << file("\"BG Speed\"=dword:1\n");
+      ASSERT_EQ(chmod(real.c_str(), c.before), 0);
+      if (c.throughLink) {
+        fs::create_directories(path.parent_path());
+        fs::create_symlink(elsewhere, path);
+      }
+    }
+    FileSettingsStore store;
+    ASSERT_TRUE(store.writeValues(&v, 1)) << store.saveProblem();
+    EXPECT_EQ(modeOf(real), c.after);
+    EXPECT_EQ(fs::is_symlink(path), c.throughLink);
+    EXPECT_EQ(readFile(), file("\"BG Speed\"=dword:00000009\n") + "\n");
+    EXPECT_STREQ(store.saveProblem(), "");
+  }
+}
+
+// As root, another user's file, link or folder at the settings path.
+TEST_F(FileStoreTest, AnotherUsersFileOrLinkIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make files of another user";
+  const uid_t other = 65534;
+  const StoredValue v = {"BG Speed", 9};
+  const std::string old = file("\"BG Speed\"=dword:00000001\n");
+  const fs::path secret = root / "root-only";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    FileSettingsStore::SaveRefusal refusal;
+    const char* says;
+    fs::path unchanged;
+  };
+  const Case cases[] = {
+      {"the user's own file",
+       [&] {
+         writeFile(old);
+         ASSERT_EQ(chown(path.c_str(), other, other), 0);
+       },
+       FileSettingsStore::SAVE_REFUSED_FILE_OWNER, "belongs to another user (uid 65534): not replaced", path},
+      {"a link the user planted to a root-only file",
+       [&] {
+         std::ofstream(secret) << old;
+         chmod(secret.c_str(), 0600);
+         fs::create_directories(path.parent_path());
+         fs::create_symlink(secret, path);
+         ASSERT_EQ(lchown(path.c_str(), other, other), 0);
+       },
+       FileSettingsStore::SAVE_REFUSED_LINK_OWNER, "is a link owned by another user (uid 65534): not followed", secret},
+      {"our link to the user's file",
+       [&] {
+         std::ofstream(secret) << old;
+         ASSERT_EQ(chown(secret.c_str(), other, other), 0);
+         fs::create_directories(path.parent_path());
+         fs::create_symlink(secret, path);
+       },
+       FileSettingsStore::SAVE_REFUSED_FILE_OWNER, "belongs to another user (uid 65534): not replaced", secret},
+      {"the user's configuration folder, with no folder of ours in it yet",
+       [&] {
+         fs::create_directories(config);
+         ASSERT_EQ(chown(config.c_str(), other, other), 0);
+       },
+       FileSettingsStore::SAVE_REFUSED_FOLDER_OWNER,
+       "belongs to another user (uid 65534): no file made in it",
+       {}},
+      {"the user's folder with no file yet",
+       [&] {
+         fs::create_directories(path.parent_path());
+         ASSERT_EQ(chown(path.parent_path().c_str(), other, other), 0);
+       },
+       FileSettingsStore::SAVE_REFUSED_FOLDER_OWNER,
+       "belongs to another user (uid 65534): no file made in it",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(config, ignored);
+    fs::remove(secret, ignored);
+    c.make();
+    struct stat before = {};
+    if (!c.unchanged.empty()) stat(c.unchanged.c_str(), &before);
+    const bool folderBefore = fs::exists(path.parent_path());
+    FileSettingsStore store;
+    errno = 0;
+    EXPECT_FALSE(store.writeValues(&v, 1));
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(store.saveRefusal(), c.refusal);
+    EXPECT_NE(std::string(store.saveProblem()).find(c.says), std::string::npos) << store.saveProblem();
+    if (!c.unchanged.empty()) {
+      std::ifstream in(c.unchanged);
+      std::stringstream text;
+      text << in.rdbuf();
+      EXPECT_EQ(text.str(), old);
+      struct stat st;
+      ASSERT_EQ(stat(c.unchanged.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, before.st_uid);
+      EXPECT_EQ(st.st_ino, before.st_ino) << "replaced";
+    }
+    // A refused save makes no folder either.
+    EXPECT_EQ(fs::exists(path.parent_path()), folderBefore);
+    if (folderBefore) {
+      EXPECT_TRUE(strays(path.parent_path(), path).empty());
+    }
+  }
+}
+
+TEST_F(FileStoreTest, NoHomeSaysSo) {
+  FileSettingsStore nowhere("");
+  const StoredValue v = {"BG Speed", 3};
+  EXPECT_FALSE(nowhere.writeValues(&v, 1));
+  EXPECT_NE(std::string(nowhere.saveProblem()).find("no home folder"), std::string::npos) << nowhere.saveProblem();
+}
+
+// A path as long as a path may be: the temporary beside the file must fit
+// as well as the file does.
+TEST_F(FileStoreTest, SavesAtAPathOfTheLongestLength) {
+  const std::string tail = "/Kestavo/Orvae SS OpenGL Type.reg";
+  std::string folder = config.string();
+  const size_t longest = PATH_MAX - 1;
+  while (folder.size() + tail.size() < longest) {
+    const size_t room = longest - tail.size() - folder.size() - 1;
+    folder += '/';
+    folder.append(room < 200 ? room : 200, 'd');
+  }
+  ASSERT_EQ(folder.size() + tail.size(), longest);
+  xdg.set(folder.c_str());
+  FileSettingsStore store;
+  ASSERT_EQ(std::strlen(store.path()), longest);
+  const StoredValue v = {"BG Speed", 4};
+  EXPECT_TRUE(store.writeValues(&v, 1)) << store.saveProblem();
+  EXPECT_TRUE(store.openKey());
+  int32_t value = 0;
+  uint32_t length = 0;
+  EXPECT_TRUE(store.readValue("BG Speed", &value, &length));
+  EXPECT_EQ(value, 4);
+}
+
+// What killed saves leave, and what the next save does with it.
+TEST_F(FileStoreTest, TemporariesOfKilledSavesDoNotStay) {
+  const StoredValue v = {"BG Speed", 5};
+  FileSettingsStore store;
+  ASSERT_TRUE(store.writeValues(&v, 1));
+  const fs::path folder = path.parent_path();
+  auto plant = [&](const std::string& name) {
+    std::ofstream(folder / name) << "half a file";
+    return folder / name;
+  };
+  // Named as a save names its temporary (no longer than the file's own
+  // name), left by one that was killed.
+  const fs::path stale = plant(".Orvae SS OpenGL .Ab12Cd");
+  // And as earlier versions named theirs.
+  const fs::path older = plant(".Orvae SS OpenGL Type.reg.Xy98Zw");
+  // One a live save still holds, and files that only look alike.
+  const fs::path held = plant(".Orvae SS OpenGL .Ef34Gh");
+  const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const fs::path longer = plant(".Orvae SS OpenGL .Ab12Cd7");
+  const fs::path other = plant("notes.txt");
+  ASSERT_TRUE(store.writeValues(&v, 1));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(older));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(longer));
+  EXPECT_TRUE(fs::exists(other));
+  close(holder);
+  ASSERT_TRUE(store.writeValues(&v, 1));
+  EXPECT_FALSE(fs::exists(held));
+}
+
+// Saves killed at random moments, as by a user ending the settings window:
+// what stays is a whole old or new file and nothing else once one more save
+// has been made. ORVAE_KILLED_SAVES sets the number (the benchmark script
+// runs hundreds).
+TEST_F(FileStoreTest, SavesKilledMidWayLeaveNoTemporary) {
+  const char* wanted = std::getenv("ORVAE_KILLED_SAVES");
+  const int kills = wanted ? std::atoi(wanted) : 30;
+  const StoredValue a[] = {{"Character Type", 1}, {"BG Speed", 11}};
+  const StoredValue b[] = {{"Character Type", 2}, {"BG Speed", 22}};
+  {
+    FileSettingsStore first;
+    ASSERT_TRUE(first.writeValues(a, 2));
+  }
+  int leftBeforeNextSave = 0;
+  for (int i = 0; i < kills; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileSettingsStore store;
+      for (int n = 0;; ++n) store.writeValues(n % 2 ? a : b, 2);
+    }
+    // Into a save at a different moment each time.
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 4000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    leftBeforeNextSave += static_cast<int>(strays(path.parent_path(), path).size());
+    FileSettingsStore reader;
+    ASSERT_TRUE(reader.openKey()) << "after kill " << i << ": " << reader.problem();
+    int32_t type = 0, speed = 0;
+    uint32_t length = 0;
+    ASSERT_TRUE(reader.readValue("Character Type", &type, &length));
+    ASSERT_TRUE(reader.readValue("BG Speed", &speed, &length));
+    EXPECT_TRUE((type == 1 && speed == 11) || (type == 2 && speed == 22)) << type << " " << speed;
+  }
+  FileSettingsStore last;
+  ASSERT_TRUE(last.writeValues(a, 2));
+  EXPECT_EQ(strays(path.parent_path(), path), std::vector<std::string>{});
+  std::printf("%d kills: %d temporaries seen before the next save\n", kills, leftBeforeNextSave);
 }
 
 }  // namespace

@@ -70,9 +70,31 @@ void updatePreview(SettingsWindow* w) {
   previewShow(&w->preview, pending);
 }
 
+// Paths are bytes: what is not UTF-8 shows as \xNN rather than as
+// replacement characters (or a warning from Pango).
+std::string displayable(const std::string& text) {
+  std::string out;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* valid = nullptr;
+    g_utf8_validate(p, end - p, &valid);
+    out.append(p, valid);
+    if (valid == end) break;
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*valid));
+    out += escaped;
+    p = valid + 1;
+  }
+  return out;
+}
+
 void setMessage(SettingsWindow* w, MessageKind kind, const std::string& text) {
   w->messageKind = kind;
-  gtk_label_set_text(GTK_LABEL(w->messageLabel), text.c_str());
+  const std::string shown = displayable(text);
+  gtk_label_set_text(GTK_LABEL(w->messageLabel), shown.c_str());
+  // A message cut short by its line limit is whole in the tooltip.
+  gtk_widget_set_tooltip_text(w->messageLabel, shown.c_str());
   gtk_info_bar_set_message_type(GTK_INFO_BAR(w->messageBar),
                                 kind == MESSAGE_SAVE_FAILED ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING);
   gtk_widget_set_visible(w->messageBar, kind != MESSAGE_NONE);
@@ -85,15 +107,35 @@ std::string formatted(const char* format, const char* a, const char* b = nullptr
   return s;
 }
 
+// Longer paths keep their start and their end, which say the most.
+constexpr size_t SHOWN_PATH_BYTES = 64;
+
 // The file's path as users write it, with ~ for their home folder.
 std::string shownPath(const SettingsWindow* w) {
   if (!w->options.file) return {};
   const char* path = w->options.file->path();
   const char* home = g_get_home_dir();
   const size_t length = home ? std::strlen(home) : 0;
+  std::string shown = path;
   if (length > 1 && std::strncmp(path, home, length) == 0 && path[length] == '/')
-    return formatted("~%s", path + length);
-  return path;
+    shown = formatted("~%s", path + length);
+  if (shown.size() > SHOWN_PATH_BYTES) {
+    // Cut between characters, not inside one.
+    size_t head = SHOWN_PATH_BYTES / 3, tail = shown.size() - SHOWN_PATH_BYTES * 2 / 3;
+    while (head > 0 && (static_cast<unsigned char>(shown[head]) & 0xC0) == 0x80) --head;
+    while (tail < shown.size() && (static_cast<unsigned char>(shown[tail]) & 0xC0) == 0x80) ++tail;
+    shown = shown.substr(0, head) + "\u2026" + shown.substr(tail);
+  }
+  return shown;
+}
+
+// The store's reason names the file again, which the message has already
+// shown: there it is shown the same way.
+std::string problemWithShownPath(const char* problem, const char* path, const std::string& shown) {
+  std::string text = problem;
+  const size_t at = path[0] ? text.find(path) : std::string::npos;
+  if (at != std::string::npos) text.replace(at, std::strlen(path), shown);
+  return text;
 }
 
 // One line about what of the settings file could not be read.
@@ -110,7 +152,7 @@ void reportReadProblems(SettingsWindow* w) {
         w, MESSAGE_READ_PROBLEM,
         formatted(
             _("Could not read all of the settings file %s (%s); the settings missing from it show their defaults."),
-            path, file->problem()));
+            path, problemWithShownPath(file->problem(), file->messagePath(), shown).c_str()));
     return;
   }
   int count = 0;
@@ -140,8 +182,19 @@ void reportSaveFailure(SettingsWindow* w) {
   const std::string shown = shownPath(w);
   const char* path = shown.c_str();
   std::string reason;
-  if (w->options.file && !w->options.file->hasPath()) {
-    reason = _("no home folder is known");
+  FileSettingsStore* file = w->options.file;
+  if (file && !file->hasPath()) {
+    // There is no path to name.
+    setMessage(w, MESSAGE_SAVE_FAILED, _("No home folder is known, so the settings can be neither read nor saved."));
+    return;
+  }
+  const FileSettingsStore::SaveRefusal refusal = file ? file->saveRefusal() : FileSettingsStore::SAVE_NOT_REFUSED;
+  if (refusal == FileSettingsStore::SAVE_REFUSED_FILE_OWNER) {
+    reason = _("it belongs to another user");
+  } else if (refusal == FileSettingsStore::SAVE_REFUSED_LINK_OWNER) {
+    reason = _("it is a link that belongs to another user");
+  } else if (refusal == FileSettingsStore::SAVE_REFUSED_FOLDER_OWNER) {
+    reason = _("its folder belongs to another user");
   } else if (std::string blocking = blockingFile(w->options.file ? w->options.file->path() : ""); !blocking.empty()) {
     // More use to the user than "Not a directory": which file is in the way.
     reason = formatted(_("%s is not a folder"), blocking.c_str());
@@ -530,6 +583,10 @@ void build(SettingsWindow* w) {
   w->messageBar = gtk_info_bar_new();
   w->messageLabel = gtk_label_new(nullptr);
   gtk_label_set_line_wrap(GTK_LABEL(w->messageLabel), TRUE);
+  // A path is one long word: broken anywhere, and at most a few lines.
+  gtk_label_set_line_wrap_mode(GTK_LABEL(w->messageLabel), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_ellipsize(GTK_LABEL(w->messageLabel), PANGO_ELLIPSIZE_END);
+  gtk_label_set_lines(GTK_LABEL(w->messageLabel), 4);
   gtk_label_set_max_width_chars(GTK_LABEL(w->messageLabel), 70);
   gtk_label_set_xalign(GTK_LABEL(w->messageLabel), 0.0f);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w->messageBar))), w->messageLabel);

@@ -76,7 +76,8 @@ void usage(FILE* to) {
                "                     the vertical, slideshow and overlay counters, random draws);\n"
                "                     stop at the first violation with exit status 3\n"
                "  --report-every K   every K ticks write the tick, the clip and the resident\n"
-               "                     memory to standard error\n");
+               "                     memory to standard error, after the settings the first\n"
+               "                     tick used\n");
 }
 
 bool parseInt(const char* text, long long low, long long high, long long* out) {
@@ -318,6 +319,13 @@ int runScene(int argc, char** argv) {
       }
     }
     if (t == 0) firstResident = residentKilobytes();
+    // What the run is really using, for a script to hold against what it meant to set.
+    if (t == 0 && o.reportEvery) {
+      std::fprintf(stderr, "report: settings");
+      for (const SettingDefinition& d : settingDefinitions)
+        std::fprintf(stderr, " %s=%d", d.key, saverSettings.*d.field);
+      std::fprintf(stderr, "\n");
+    }
     if (o.reportEvery && (t + 1) % o.reportEvery == 0) {
       std::fprintf(stderr, "report: tick %d rss %ld KB clip %s\n", t + 1, residentKilobytes(),
                    playingClipName(motionPlayer.clip));

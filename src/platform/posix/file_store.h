@@ -70,13 +70,22 @@ class FileSettingsStore : public SettingsStore {
   bool openKey() override;
   bool readValue(const char* name, int32_t* value, uint32_t* length) override;
   void closeKey() override {}
-  // Replaces the file atomically, creating missing folders with mode 0700.
-  // Through a symbolic link to a regular file the file it points to is
-  // replaced and the link stays; whatever else is at the path is replaced
-  // (a folder there fails the save).
+  // Replaces the file atomically, creating missing folders with mode 0700;
+  // the file keeps its mode (a new one is 0600). Through a symbolic link to
+  // a regular file the file it points to is replaced and the link stays;
+  // whatever else is at the path is replaced (a folder there fails the
+  // save). A file, folder or link of another user is refused. A save that
+  // is killed leaves no temporary behind, or the next save removes it.
   bool writeValues(const StoredValue* values, int count) override;
+  // Why the last save failed (errno is left as it failed); empty after one
+  // that went through.
+  const char* saveProblem() const { return saveProblem_.text; }
+  enum SaveRefusal { SAVE_NOT_REFUSED, SAVE_REFUSED_FILE_OWNER, SAVE_REFUSED_LINK_OWNER, SAVE_REFUSED_FOLDER_OWNER };
+  SaveRefusal saveRefusal() const { return saveRefusal_; }
 
   const char* path() const { return path_; }
+  // The path as the messages name it: shortened in the middle when long.
+  const char* messagePath() const { return messagePath_; }
   bool hasPath() const { return path_[0] != '\0'; }
   // How often the file was read and parsed.
   int parseCount() const { return parseCount_; }
@@ -92,12 +101,16 @@ class FileSettingsStore : public SettingsStore {
     bool operator==(const Identity&) const = default;
   };
   void reload();
+  bool refuse(int error, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   char path_[4096] = {};
+  char messagePath_[160] = {};
   bool cached_ = false;
   Identity identity_ = {};
   SettingsFileContents contents_ = {};
   ValidationMessage problem_;
+  ValidationMessage saveProblem_;
+  SaveRefusal saveRefusal_ = SAVE_NOT_REFUSED;
   int parseCount_ = 0;
   char buffer_[SETTINGS_FILE_MAX_SIZE + 1];
 };

@@ -1,7 +1,15 @@
 // orvae: the saver on X11, as a window, on the root window, in a window it
 // is given (xscreensaver's modules' conventions) or full screen.
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,51 +34,72 @@
 
 namespace {
 
-volatile sig_atomic_t stopSignal = 0;
+// SIGTERM, SIGINT and SIGHUP are blocked in every thread (the GL driver's,
+// started later, inherit the mask) and taken by one thread of their own,
+// which wakes the loop through an eventfd. The loop may be stuck in Xlib, with
+// a display that never answers or a server that was stopped: if it has not
+// let go of the display soon after the signal, that thread ends the
+// process itself.
+std::atomic<int> stopSignal{0};
+int wakeFd = -1;
 sigset_t stopSignals;
 
-void onStopSignal(int signal) { stopSignal = signal; }
+enum RunPhase { PHASE_NO_DISPLAY, PHASE_DISPLAY, PHASE_DISPLAY_CLOSED };
+std::atomic<int> runPhase{PHASE_NO_DISPLAY};
 
-// SIGTERM, SIGINT and SIGHUP stay blocked except while the loop waits, so
-// one that comes while a frame is drawn ends the wait that follows it, and
-// the GL driver's threads, started later, never take them.
-void catchStopSignals(sigset_t* waitMask) {
+// A stop ends the process within this long, whatever the loop is doing.
+constexpr long STOP_LIMIT_NANOSECONDS = 50'000'000;
+
+void* takeStopSignals(void*) {
+  int signal = 0;
+  while (sigwait(&stopSignals, &signal) != 0) {
+  }
+  stopSignal = signal;
+  const uint64_t one = 1;
+  if (write(wakeFd, &one, sizeof one) < 0) {
+    // The loop still sees the flag at its next tick.
+  }
+  timespec limit = {0, STOP_LIMIT_NANOSECONDS};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &limit, &limit) == EINTR) {
+  }
+  // Done with the display: what is left (freeing, the leak check of a
+  // sanitizer build) needs no server and is left to finish.
+  const int phase = runPhase;
+  if (phase != PHASE_DISPLAY_CLOSED) _exit(phase == PHASE_NO_DISPLAY ? 1 : 0);
+  return nullptr;
+}
+
+bool catchStopSignals() {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGHUP);
-  sigprocmask(SIG_BLOCK, &stopSignals, waitMask);
-  sigdelset(waitMask, SIGTERM);
-  sigdelset(waitMask, SIGINT);
-  sigdelset(waitMask, SIGHUP);
-  struct sigaction action = {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   // A lost connection is reported by Xlib, not by a broken pipe.
   signal(SIGPIPE, SIG_IGN);
+  wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd < 0) return false;
+  pthread_t thread;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  const bool started = pthread_create(&thread, &attributes, takeStopSignals, nullptr) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
 }
 
 // xscreensaver stops a module with SIGTERM and then its window goes; seen
 // from here the window may go first. A stop that comes within this long of
 // the window's loss makes it the stop it is.
-constexpr long STOP_GRACE_NANOSECONDS = 100'000'000;
+constexpr int STOP_GRACE_MILLISECONDS = 100;
 
-// A stop that came while the signals were blocked (start-up, a frame) is
-// pending: seen here without waiting for the next wait.
-bool stopPending() {
-  if (stopSignal) return true;
-  sigset_t pending;
-  sigpending(&pending);
-  return sigismember(&pending, SIGTERM) || sigismember(&pending, SIGINT) || sigismember(&pending, SIGHUP);
-}
+bool stopPending() { return stopSignal != 0; }
 
 bool stopFollows() {
   if (stopSignal) return true;
-  timespec grace = {0, STOP_GRACE_NANOSECONDS};
-  return sigtimedwait(&stopSignals, nullptr, &grace) > 0;
+  pollfd fd = {wakeFd, POLLIN, 0};
+  poll(&fd, 1, STOP_GRACE_MILLISECONDS);
+  return stopSignal != 0;
 }
 
 void drainEvents(X11Session* s, SceneVisibility* visibility) {
@@ -82,10 +111,10 @@ void drainEvents(X11Session* s, SceneVisibility* visibility) {
   }
 }
 
-void waitFor(X11Session* s, int64_t nanoseconds, const sigset_t& waitMask) {
-  pollfd fd = {ConnectionNumber(s->display), POLLIN, 0};
+void waitFor(X11Session* s, int64_t nanoseconds) {
+  pollfd fds[2] = {{ConnectionNumber(s->display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
   timespec timeout = {static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
-  ppoll(&fd, 1, &timeout, &waitMask);
+  ppoll(fds, 2, &timeout, nullptr);
 }
 
 // Before the first GLX call, which loads the GL driver.
@@ -103,15 +132,19 @@ int runSaver(const X11Options& options) {
     std::fprintf(stderr, "orvae: %s\n", why.text);
     return 1;
   }
-  sigset_t waitMask;
-  catchStopSignals(&waitMask);
+  if (!catchStopSignals()) {
+    std::fprintf(stderr, "orvae: cannot watch for stop signals: %s\n", std::strerror(errno));
+    return 1;
+  }
 
   X11Session session;
   bool opened = openDisplay(&session, options.display, &why);
+  if (session.display) runPhase = PHASE_DISPLAY;
   if (opened) chooseThreadsForDrawSize(session, mode, windowId);
   if (!opened || !createDrawWindow(&session, mode, windowId, &why) || !createGlContext(&session, &why)) {
     std::fprintf(stderr, "orvae: %s\n", why.text);
     closeSession(&session);
+    runPhase = PHASE_DISPLAY_CLOSED;
     return 1;
   }
   if (options.trace) {
@@ -135,7 +168,7 @@ int runSaver(const X11Options& options) {
     if (stopPending() || session.closeRequested || sessionFailure()[0]) break;
     int64_t wait = timeToNextTick(ticks, monotonicNanoseconds());
     if (wait > 0) {
-      waitFor(&session, wait, waitMask);
+      waitFor(&session, wait);
       continue;
     }
     retryGrabs(&session);
@@ -168,6 +201,7 @@ int runSaver(const X11Options& options) {
   }
   sceneDestroy();
   closeSession(&session);
+  runPhase = PHASE_DISPLAY_CLOSED;
   return status;
 }
 

@@ -2,7 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -105,7 +109,9 @@ Window createGlWindow(X11Session* s, int x, int y, int width, int height, bool o
   a.colormap = s->colormap;
   a.background_pixel = 0;  // black in a TrueColor visual
   a.border_pixel = 0;
-  a.event_mask = events;
+  // Asked for before the window is mapped: a window that covers it at once
+  // must not go unseen.
+  a.event_mask = events | VisibilityChangeMask;
   a.override_redirect = overrideRedirect ? True : False;
   unsigned long mask = CWColormap | CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect;
   if (s->blankCursor) {
@@ -116,9 +122,29 @@ Window createGlWindow(X11Session* s, int x, int y, int width, int height, bool o
                        s->visual.depth, InputOutput, s->visual.visual, mask, &a);
 }
 
+// Loading the GL driver and connecting both need a few descriptors; with
+// fewer free, what fails is the process's limit, not the server.
+constexpr int DESCRIPTORS_NEEDED = 8;
+
+bool tooFewDescriptors(ValidationMessage* why, const char* what) {
+  int taken[DESCRIPTORS_NEEDED];
+  int free = 0;
+  while (free < DESCRIPTORS_NEEDED && (taken[free] = fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0) ++free;
+  const bool exhausted = free < DESCRIPTORS_NEEDED && (errno == EMFILE || errno == ENFILE);
+  for (int i = 0; i < free; ++i) close(taken[i]);
+  if (!exhausted) return false;
+  rlimit limit = {};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  fail(why, "%s: too few free file descriptors (%d of the limit of %llu; raise it with ulimit -n)", what, free,
+       static_cast<unsigned long long>(limit.rlim_cur));
+  return true;
+}
+
 bool pickVisual(X11Session* s, ValidationMessage* why) {
-  if (!findSaverVisual(s->display, s->screen, &s->visual))
-    return fail(why, "the X server %s offers no %s", s->displayName, VISUAL_REQUIREMENT);
+  if (!findSaverVisual(s->display, s->screen, &s->visual)) {
+    if (tooFewDescriptors(why, "cannot load the OpenGL driver")) return false;
+    return fail(why, "the X server %s does not offer %s", s->displayName, VISUAL_REQUIREMENT);
+  }
   return true;
 }
 
@@ -195,15 +221,19 @@ bool useGivenWindow(X11Session* s, Window window, ValidationMessage* why) {
   XWindowAttributes attributes;
   probing = true;
   probeError = 0;
-  // Watched before its size is read: a resize between the two would
-  // otherwise go unseen, and the scene stay at the old size for good.
-  XSelectInput(s->display, window, StructureNotifyMask);
+  // Watched before its size and state are read: a resize, an unmapping or a
+  // cover between the two would otherwise go unseen for good.
+  XSelectInput(s->display, window, StructureNotifyMask | VisibilityChangeMask);
   Status ok = XGetWindowAttributes(s->display, window, &attributes);
   XSync(s->display, False);
   probing = false;
   if (!ok || probeError) return fail(why, "there is no window 0x%lx on %s", window, s->displayName);
+  // It takes input only: nothing drawn in it could ever show.
+  if (attributes.c_class == InputOnly)
+    return fail(why, "the window 0x%lx is an InputOnly window, which cannot be drawn in", window);
   VisualTraits traits;
   if (!visualOfWindow(s->display, window, &s->visual, &traits)) {
+    if (tooFewDescriptors(why, "cannot load the OpenGL driver")) return false;
     return fail(why, "the window 0x%lx has visual 0x%lx, which is not %s", window,
                 static_cast<unsigned long>(XVisualIDFromVisual(attributes.visual)), VISUAL_REQUIREMENT);
   }
@@ -224,7 +254,12 @@ bool openDisplay(X11Session* s, const char* name, ValidationMessage* why) {
   s->displayName = shown && *shown ? shown : "(DISPLAY is not set)";
   connectionName = s->displayName;
   s->display = XOpenDisplay(name);
-  if (!s->display) return fail(why, "cannot open the X display %s", s->displayName);
+  if (!s->display) {
+    char what[200];
+    std::snprintf(what, sizeof what, "cannot open the X display %s", s->displayName);
+    if (tooFewDescriptors(why, what)) return false;
+    return fail(why, "%s", what);
+  }
   s->screen = DefaultScreen(s->display);
   int eventBase = 0;
   if (!glXQueryExtension(s->display, &glxErrorBase, &eventBase))

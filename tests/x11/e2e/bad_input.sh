@@ -73,6 +73,38 @@ expect badxss 1 'XSCREENSAVER_WINDOW "junk" is not a window id'
 kill "$private_pid"
 wait "$private_pid" || true
 
+# A window that takes input only cannot be drawn in; with the process's
+# file descriptors nearly used up, the limit is named, not the server.
+start_private_xvfb
+DISPLAY=$private_display hold_helper inputonly input-only
+helper_line inputonly
+DISPLAY=$private_display timeout 10 "${orvae[@]}" -window-id "$reply" >"$work/inputonly.out" 2>"$work/inputonly.err" \
+  </dev/null && exit_status=0 || exit_status=$?
+expect inputonly 1 "the window $reply is an InputOnly window, which cannot be drawn in"
+# with_descriptors N COMMAND...: runs it with nothing open but its standard
+# streams and a limit of N descriptors.
+with_descriptors() {
+  local n=$1 fd
+  shift
+  (
+    for fd in $(ls /proc/$BASHPID/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+    ulimit -n "$n"
+    exec "$@"
+  )
+}
+# The sanitizers' own checks need descriptors too (they probe memory through
+# a pipe): only the plain build runs out of them cleanly.
+fd_limits=(4 5)
+[ -n "${ORVAE_PRELOAD:-}" ] && fd_limits=()
+for n in "${fd_limits[@]}"; do
+  exit_status=0
+  DISPLAY=$private_display with_descriptors "$n" timeout 20 "${orvae[@]}" -root >"$work/fds$n.out" \
+    2>"$work/fds$n.err" </dev/null || exit_status=$?
+  expect "fds$n" 1 "too few free file descriptors"
+done
+kill "$private_pid"
+wait "$private_pid" || true
+
 # The X server goes away under a running saver.
 start_private_xvfb
 (cd "$work" && ulimit -c unlimited && DISPLAY=$private_display exec "${orvae[@]}" -window >"$work/lost.out" 2>"$work/lost.err") &

@@ -5,6 +5,14 @@
 //                                   magenta, prints its id; then reads
 //                                   "resize W H", "clear" (back to magenta),
 //                                   "destroy" (one "ok" each)
+//   x11_test_helper cover-next W H  the same as window, mapped over the
+//                                   next top-level window anyone maps, as
+//                                   soon as the server reports that map;
+//                                   prints "ready" once it watches
+//   x11_test_helper input-only      makes and maps an InputOnly window,
+//                                   prints its id
+//   x11_test_helper deaf            a display that takes connections and
+//                                   never answers; prints its number
 //   x11_test_helper monitors SPEC   sets RandR monitors "X,Y,W,H[,primary]"
 //                                   (the first takes the screen's output),
 //                                   prints "ok"
@@ -22,7 +30,8 @@
 //                                   clock, milliseconds); passes SIGTERM on
 //                                   to COMMAND and ends when all have ended
 //
-// window and monitors live until standard input closes. Monitors outlive
+// window, cover-next, input-only, deaf and monitors live until standard
+// input closes. Monitors outlive
 // the client that set them, so the helper removes its own when its input
 // closes, and any left by a run that was killed before it sets them.
 #include <X11/Xlib.h>
@@ -30,13 +39,17 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,9 +59,10 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: x11_test_helper window W H | monitors X,Y,W,H[,primary]... | cursor | clear | close ID |\n"
-               "       reap LOG -- COMMAND...\n");
+  std::fprintf(
+      stderr,
+      "usage: x11_test_helper window W H | cover-next W H | input-only | deaf | monitors X,Y,W,H[,primary]... |\n"
+      "       cursor | clear | close ID | reap LOG -- COMMAND...\n");
   return 2;
 }
 
@@ -92,6 +106,78 @@ int runWindow(Display* display, int width, int height) {
     std::printf("ok\n");
     std::fflush(stdout);
   }
+  return 0;
+}
+
+// Until someone else maps a child of the root window.
+void waitForNextTopLevel(Display* display) {
+  Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  XEvent event;
+  do {
+    XWindowEvent(display, root, SubstructureNotifyMask, &event);
+  } while (event.type != MapNotify);
+  XSelectInput(display, root, NoEventMask);
+}
+
+void waitForInputEnd() {
+  char line[128];
+  while (std::fgets(line, sizeof line, stdin)) {
+  }
+}
+
+int runInputOnly(Display* display) {
+  XSetWindowAttributes a = {};
+  a.event_mask = StructureNotifyMask;
+  Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, InputOnly, CopyFromParent,
+                                CWEventMask, &a);
+  XMapWindow(display, window);
+  waitForMap(display, window);
+  std::printf("0x%lx\n", window);
+  std::fflush(stdout);
+  waitForInputEnd();
+  return 0;
+}
+
+// Xlib tries the abstract socket of a display first: one bound there is a
+// display without touching /tmp/.X11-unix.
+int runDeafDisplay() {
+  int listener = -1, number = 0;
+  for (number = 90; number < 400 && listener < 0; ++number) {
+    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "/tmp/.X11-unix/X%d", number);
+    const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 64) != 0) {
+      close(listener);
+      listener = -1;
+    }
+  }
+  if (listener < 0) {
+    std::fprintf(stderr, "x11_test_helper: no free display number\n");
+    return 1;
+  }
+  std::printf("%d\n", number - 1);
+  std::fflush(stdout);
+  std::vector<int> clients;  // held open, never answered
+  for (;;) {
+    pollfd fds[2] = {{listener, POLLIN, 0}, {0, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    if (fds[1].revents) {
+      char buffer[256];
+      if (read(0, buffer, sizeof buffer) <= 0) break;
+    }
+    if (fds[0].revents & POLLIN) {
+      const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client >= 0) clients.push_back(client);
+    }
+  }
+  for (int c : clients) close(c);
+  close(listener);
   return 0;
 }
 
@@ -249,6 +335,7 @@ int main(int argc, char** argv) {
     if (argc < 5 || std::strcmp(argv[3], "--") != 0) return usage();
     return runReaper(argv[2], argv + 4);
   }
+  if (std::strcmp(argv[1], "deaf") == 0 && argc == 2) return runDeafDisplay();
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "x11_test_helper: cannot open the display\n");
@@ -257,6 +344,11 @@ int main(int argc, char** argv) {
   int status;
   if (std::strcmp(argv[1], "window") == 0 && argc == 4) {
     status = runWindow(display, std::atoi(argv[2]), std::atoi(argv[3]));
+  } else if (std::strcmp(argv[1], "cover-next") == 0 && argc == 4) {
+    waitForNextTopLevel(display);
+    status = runWindow(display, std::atoi(argv[2]), std::atoi(argv[3]));
+  } else if (std::strcmp(argv[1], "input-only") == 0 && argc == 2) {
+    status = runInputOnly(display);
   } else if (std::strcmp(argv[1], "monitors") == 0 && argc >= 3) {
     status = runMonitors(display, argc - 2, argv + 2);
   } else if (std::strcmp(argv[1], "cursor") == 0 && argc == 2) {
