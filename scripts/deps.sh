@@ -25,6 +25,12 @@ packages+=(
   xscreensaver xscreensaver-gl xscreensaver-gl-extra
 )
 
+# Choosing Orvae as the screen saver: MATE's screen saver lists it from its
+# desktop entry and runs it (on a session bus of its own, dbus-run-session
+# from dbus-daemon); xscreensaver-settings writes the daemon's own
+# ~/.xscreensaver that orvae-settings then edits.
+packages+=(mate-screensaver dbus-daemon dbus-x11 xscreensaver)
+
 # The web page: Debian's emscripten builds it (with its own clang, lld,
 # binaryen and node modules), headless Chromium tests it, and a Japanese font
 # shows the settings panel's labels in the screenshots.

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -203,7 +205,7 @@ class XscreensaverFileOnDisk : public ::testing::Test {
     system = dir + "/XScreenSaver";
     write(system, SYSTEM_FILE);
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   static void write(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
   static std::string read(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -237,8 +239,8 @@ TEST_F(XscreensaverFileOnDisk, AddsOnceAndKeepsPermissionsAndLinks) {
   ASSERT_TRUE(update(true, &changed, &why)) << why.text;
   EXPECT_FALSE(changed);
   EXPECT_TRUE(xscreensaverRunsOrvae(path));
-  // Nothing is left beside it.
-  EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 3").c_str()), 0);
+  // Nothing is left beside it: the file, the link and the system list.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
 }
 
 TEST_F(XscreensaverFileOnDisk, LeavesAloneWhatItShouldNotTouch) {
