@@ -507,6 +507,11 @@ bool xscreensaverRunsOrvae(const std::string& path) {
 
 std::string entryProgramFor(const std::string& found) {
   if (found.empty()) return "orvae";
+  // The daemon hands the line to /bin/sh: a path with a blank, a quote or
+  // any other character the shell reads would run something else.
+  if (found.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._+-") !=
+      std::string::npos)
+    return "orvae";
   const std::string module = std::string(ORVAE_SAVER_MODULE_DIR) + "/orvae";
   char* a = realpath(found.c_str(), nullptr);
   char* b = realpath(module.c_str(), nullptr);

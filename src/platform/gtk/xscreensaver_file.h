@@ -75,5 +75,6 @@ bool updateXscreensaverFile(const std::string& path, const SaverSettings& s, con
 bool xscreensaverRunsOrvae(const std::string& path);
 
 // The program as a new entry names it: "orvae" when it is the one in
-// xscreensaver's folder of modules (the daemon looks there), else its path.
+// xscreensaver's folder of modules (the daemon looks there) or when its path
+// holds a character the shell would read, else its path.
 std::string entryProgramFor(const std::string& found);

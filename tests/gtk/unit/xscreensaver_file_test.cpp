@@ -265,3 +265,22 @@ TEST_F(XscreensaverFileOnDisk, LeavesAloneWhatItShouldNotTouch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XscreensaverFile, ProgramPathsTheShellWouldReadAreNotWritten) {
+  struct Case {
+    const char* found;
+    const char* entry;
+  } cases[] = {
+      {"", "orvae"},
+      {"/opt/orvae-1.0/bin/orvae", "/opt/orvae-1.0/bin/orvae"},
+      {"/home/u/my build/orvae", "orvae"},
+      {"/tmp/$(touch x)/orvae", "orvae"},
+      {"/tmp/a;b/orvae", "orvae"},
+      {"/tmp/it's/orvae", "orvae"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entryProgramFor(c.found), c.entry) << c.found;
+}
+
+}  // namespace
