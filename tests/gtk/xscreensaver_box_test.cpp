@@ -77,3 +77,36 @@ TEST_F(XscreensaverBox, AFileItCannotReadIsLeftAndTheWindowSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a change in xscreensaver's panel the window opens on what the
+// daemon runs, not on the older file; OK then makes both the same again.
+TEST_F(XscreensaverBox, OpensOnWhatTheDaemonRuns) {
+  SaverSettings s;
+  resetSettings();
+  s = saverSettings;
+  s.characterType = 1;
+  s.displayBG = 1;
+  writeSettings(s);
+  writeXss(
+      "mode: one\nselected: 0\nprograms: \\\n  orvae --root --no-settings-file --character girl --no-background \\n\n");
+  open("", xss());
+  EXPECT_EQ(comboShown(), 2);
+  EXPECT_FALSE(checkShown(BACKGROUND));
+  EXPECT_TRUE(boxTicked());
+  clickButton(DIALOG_OK);
+  SaverSettings saved;
+  ASSERT_TRUE(stored(&saved));
+  EXPECT_EQ(saved.characterType, 2);
+  EXPECT_EQ(saved.displayBG, 0);
+  closeSettingsWindow(window.get());
+
+  // An entry from before, without --no-settings-file, runs the file: the
+  // window shows the file.
+  writeXss("programs: \\\n  orvae --root --character none \\n\n");
+  open("", xss());
+  EXPECT_EQ(comboShown(), 2);
+}
+
+}  // namespace

@@ -645,6 +645,13 @@ void openSettingsWindow(SettingsWindow* w, const SettingsWindowOptions& options)
   setSettingsStore(w->store.get());
   installPosixPlatformServices();  // the logo picture
   dialogOpen(&w->view);
+  // Under xscreensaver its entry is what runs, and its panel may have
+  // changed it since this window last saved: shown here, both agree.
+  SaverSettings running;
+  if (!options.xscreensaverFile.empty() && entrySettings(options.xscreensaverFile, &running)) {
+    saverSettings = running;
+    dialogShowSettings(&w->view);
+  }
   build(w);
   showView(w);
   reportReadProblems(w);

@@ -15,6 +15,7 @@
 #include "platform/x11/module_xml.h"
 #include "platform/x11/options.h"
 #include "shell/settings.h"
+#include "shell/settings_store.h"
 
 namespace {
 
@@ -519,4 +520,37 @@ std::string entryProgramFor(const std::string& found) {
   std::free(a);
   std::free(b);
   return same ? "orvae" : found;
+}
+
+bool entrySettings(const std::string& path, SaverSettings* out) {
+  std::string text;
+  bool exists = false;
+  XscreensaverEntry entry;
+  if (!readXscreensaverFile(path, &text, &exists, nullptr) || !exists || !findOrvaeEntry(text, &entry, nullptr) ||
+      !entry.found)
+    return false;
+  std::vector<std::string> words;
+  for (size_t i = 0; i < entry.command.size();) {
+    while (i < entry.command.size() && blank(entry.command[i])) ++i;
+    const size_t start = i;
+    while (i < entry.command.size() && !blank(entry.command[i])) ++i;
+    if (i > start) words.push_back(entry.command.substr(start, i - start));
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  clearSettingOverrides();
+  X11Options options;
+  const bool parsed = parseX11Options(static_cast<int>(argv.size()), argv.data(), &options, nullptr);
+  if (parsed && options.noSettingsFile) {
+    // The settings without a store: the defaults with the overrides.
+    SettingsStore* store = settingsStore();
+    const SaverSettings kept = saverSettings;
+    setSettingsStore(nullptr);
+    loadSettings();
+    *out = saverSettings;
+    saverSettings = kept;
+    setSettingsStore(store);
+  }
+  clearSettingOverrides();
+  return parsed && options.noSettingsFile;
 }

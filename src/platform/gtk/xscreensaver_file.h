@@ -78,3 +78,8 @@ bool xscreensaverRunsOrvae(const std::string& path);
 // xscreensaver's folder of modules (the daemon looks there) or when its path
 // holds a character the shell would read, else its path.
 std::string entryProgramFor(const std::string& found);
+
+// The settings the daemon runs Orvae with, when the file at path has an
+// Orvae entry that carries --no-settings-file: the defaults with its options
+// over them. False when it has none, or options orvae would not take.
+bool entrySettings(const std::string& path, SaverSettings* out);
