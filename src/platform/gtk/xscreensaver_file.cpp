@@ -220,17 +220,23 @@ std::vector<std::string> systemEntries(std::string_view systemPrograms) {
   return out;
 }
 
-}  // namespace
-
-std::string orvaeCommand(std::string_view command, std::string_view settingArguments) {
+// A command's words, split at blanks (the entries this edits quote nothing).
+std::vector<std::string> wordsOf(std::string_view command) {
   std::vector<std::string> words;
   size_t i = 0;
   while (i < command.size()) {
     while (i < command.size() && blank(command[i])) ++i;
-    size_t start = i;
+    const size_t start = i;
     while (i < command.size() && !blank(command[i])) ++i;
     if (i > start) words.emplace_back(command.substr(start, i - start));
   }
+  return words;
+}
+
+}  // namespace
+
+std::string orvaeCommand(std::string_view command, std::string_view settingArguments) {
+  std::vector<std::string> words = wordsOf(command);
   std::string out = words.empty() ? "orvae" : words[0];
   for (size_t w = 1; w < words.size(); ++w) {
     const std::string& word = words[w];
@@ -529,13 +535,7 @@ bool entrySettings(const std::string& path, SaverSettings* out) {
   if (!readXscreensaverFile(path, &text, &exists, nullptr) || !exists || !findOrvaeEntry(text, &entry, nullptr) ||
       !entry.found)
     return false;
-  std::vector<std::string> words;
-  for (size_t i = 0; i < entry.command.size();) {
-    while (i < entry.command.size() && blank(entry.command[i])) ++i;
-    const size_t start = i;
-    while (i < entry.command.size() && !blank(entry.command[i])) ++i;
-    if (i > start) words.push_back(entry.command.substr(start, i - start));
-  }
+  std::vector<std::string> words = wordsOf(entry.command);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   clearSettingOverrides();
