@@ -95,7 +95,12 @@ int main(int argc, char** argv) {
   SettingsWindowOptions options;
   options.file = file.get();
   options.quitOnClose = true;
-  options.xscreensaverFile = xscreensaverFilePath();
+  // The box only where there is an xscreensaver to use it, or a file of its.
+  const std::string xscreensaverFile = xscreensaverFilePath();
+  char* daemon = g_find_program_in_path("xscreensaver");
+  if (daemon || (!xscreensaverFile.empty() && g_file_test(xscreensaverFile.c_str(), G_FILE_TEST_EXISTS)))
+    options.xscreensaverFile = xscreensaverFile;
+  g_free(daemon);
   options.xscreensaverProgram = entryProgramFor(findSaverProgram());
   if (!noPreview) {
     options.previewProgram = findSaverProgram();
