@@ -28,6 +28,12 @@ packages+=(
   xscreensaver xscreensaver-gl xscreensaver-gl-extra
 )
 
+# Choosing Orvae as the screen saver: MATE's screen saver lists it from its
+# desktop entry and runs it (on a session bus of its own, dbus-run-session
+# from dbus-daemon); xscreensaver-settings writes the daemon's own
+# ~/.xscreensaver that orvae-settings then edits.
+packages+=(mate-screensaver dbus-daemon dbus-x11 xscreensaver)
+
 # The web page: Debian's emscripten builds it (with its own clang, lld,
 # binaryen and node modules), brotli and gzip write its precompressed copies,
 # headless Chromium tests it, Firefox ESR on Xvfb is the second browser, npm

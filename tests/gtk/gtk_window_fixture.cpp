@@ -80,8 +80,9 @@ void SettingsWindowTest::expectStored(const SaverSettings& s) const {
   for (const SettingDefinition& d : settingDefinitions) EXPECT_EQ(got.*d.field, s.*d.field) << d.storeName;
 }
 
-void SettingsWindowTest::open(const std::string& previewProgram) {
+void SettingsWindowTest::open(const std::string& previewProgram, const std::string& xscreensaverFile) {
   SettingsWindowOptions options;
+  options.xscreensaverFile = xscreensaverFile;
   options.file = file.get();
   options.previewProgram = previewProgram;
   options.previewMissing = "no preview in this test";

@@ -34,8 +34,9 @@ class SettingsWindowTest : public testing::Test {
   bool stored(SaverSettings* out) const;
   void expectStored(const SaverSettings& s) const;
 
-  // Opens the window on the file; preview when program is given.
-  void open(const std::string& previewProgram = "");
+  // Opens the window on the file; preview when program is given; the
+  // xscreensaver box when xscreensaverFile is.
+  void open(const std::string& previewProgram = "", const std::string& xscreensaverFile = "");
   void pump();
 
   GtkWidget* control(int32_t id) const { return settingsControl(window.get(), id); }

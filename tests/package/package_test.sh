@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # package_test.sh BUILD_DIR VERSION: builds the Debian package into a
 # temporary folder, unpacks it and checks its files, its control fields and
-# that the programs in it run; lintian, where installed, must find no error.
+# that the programs in it run; lintian, where installed, must find no error,
+# warning or hardening tag.
 set -euo pipefail
 build=$1
 version=$2
@@ -30,6 +31,7 @@ usr/bin/orvae-settings
 usr/libexec/xscreensaver/orvae
 usr/share/applications/orvae-settings.desktop
 usr/share/applications/orvae.desktop
+usr/share/applications/screensavers/orvae.desktop
 usr/share/doc/orvae/changelog.gz
 usr/share/doc/orvae/copyright
 usr/share/icons/hicolor/128x128/apps/orvae.png
@@ -57,6 +59,10 @@ echo "depends: $depends"
 for library in libc6 libgtk-3-0 libglib2.0-0 libx11-6 libglx0 libpng16-16 libxrandr2 libxinerama1 libstdc++6; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends names no $library"
 done
+
+recommends=$(field Recommends)
+echo "recommends: $recommends"
+grep -qF 'xscreensaver | mate-screensaver' <<<"$recommends" || fail "Recommends names no screen saver daemon: $recommends"
 
 # --- the programs: executables, stripped, running from the unpacked tree ---
 saver="$root/usr/libexec/xscreensaver/orvae"
@@ -100,15 +106,26 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries do not validate"
 fi
 grep -q '^Exec=orvae-settings$' "$root/usr/share/applications/orvae-settings.desktop" || fail "orvae-settings.desktop Exec"
+# MATE's screen saver: the module with --root, found by TryExec, in its category.
+mate="$root/usr/share/applications/screensavers/orvae.desktop"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$mate" || fail "screensavers/orvae.desktop does not validate"
+fi
+grep -qx 'Exec=/usr/libexec/xscreensaver/orvae --root' "$mate" || fail "screensavers/orvae.desktop Exec"
+grep -qx 'TryExec=/usr/libexec/xscreensaver/orvae' "$mate" || fail "screensavers/orvae.desktop TryExec"
+grep -qx 'Categories=Screensaver;' "$mate" || fail "screensavers/orvae.desktop Categories"
 # Read whole first: grep -q stopping early would fail the pipe under pipefail.
 catalogue=$(msgunfmt "$root/usr/share/locale/ja/LC_MESSAGES/orvae.mo")
 grep -q 'キャンセル' <<<"$catalogue" || fail "orvae.mo lacks the dialog's texts"
 
 # --- lintian ---
 if command -v lintian >/dev/null; then
-  # As root lintian says it should not be; the tags are what counts.
-  lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges' || true
-  lintian --fail-on error --tag-display-limit 0 "$deb" >/dev/null 2>&1 || fail "lintian found errors"
+  # As root lintian says it should not be; the tags are what counts: no
+  # error, no warning, and no hardening tag at any level.
+  lintian --tag-display-limit 0 --display-info "$deb" >"$work/lintian.txt" 2>&1 || true
+  grep -v 'root privileges' "$work/lintian.txt" || true
+  grep -E '^[EW]: ' "$work/lintian.txt" && fail "lintian found errors or warnings"
+  grep -E '^.: .*hardening' "$work/lintian.txt" && fail "lintian found hardening tags"
 else
   echo "lintian is not installed: skipped"
 fi

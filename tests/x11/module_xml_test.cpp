@@ -93,7 +93,7 @@ TEST(ModuleXml, IsOneScreensaverElementThatStartsWithRoot) {
 
 // Every argument the dialog can pass is one the program takes, and it sets
 // the setting of the element it belongs to; at the default the dialog
-// passes nothing, so the file's value stands.
+// passes nothing, and the default stands (--no-settings-file).
 TEST(ModuleXml, EveryDialogArgumentSetsItsSetting) {
   std::string xml = moduleXml();
   for (const SettingDefinition& d : settingDefinitions) {
@@ -141,6 +141,57 @@ TEST(ModuleXml, EveryDialogArgumentSetsItsSetting) {
         EXPECT_EQ(withoutArg, 1);  // the default's entry
         break;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// xscreensaver's stock descriptions: plain text, links as bare lines, and
+// "Written by ...; YEAR." last (the panel's title takes the year from it).
+// Run from it, the options are the whole of the settings.
+TEST(ModuleXml, DescriptionFollowsTheStockFormAndTheFileIsNotRead) {
+  const std::string xml = moduleXml();
+  EXPECT_NE(xml.find("<command arg=\"--no-settings-file\"/>"), std::string::npos);
+  const size_t open = xml.find("<_description>\n"), close = xml.find("  </_description>");
+  ASSERT_NE(open, std::string::npos);
+  ASSERT_NE(close, std::string::npos);
+  const std::string text = xml.substr(open + 15, close - open - 15);
+  EXPECT_EQ(text.find('<'), std::string::npos) << "markup in the description: " << text;
+  EXPECT_NE(text.find("\n" ORVAE_WEB_ADDRESS "\n"), std::string::npos) << text;
+  const size_t last = text.rfind('\n', text.size() - 2);
+  const std::string lastLine = text.substr(last + 1);
+  EXPECT_EQ(lastLine.rfind("Written by ", 0), 0u) << lastLine;
+  ASSERT_GE(lastLine.size(), 8u);
+  // "; YEAR.\n" at its end.
+  const std::string end = lastLine.substr(lastLine.size() - 8);
+  EXPECT_EQ(end.substr(0, 2), "; ") << lastLine;
+  EXPECT_EQ(end.substr(2, 4).find_first_not_of("0123456789"), std::string::npos) << lastLine;
+  EXPECT_EQ(end.substr(6), ".\n") << lastLine;
+}
+
+// What orvae-settings writes into the entry reads back as the settings, and
+// the defaults are left out as the panel leaves them out.
+TEST(ModuleXml, PanelArgumentsReadBackAsTheSettings) {
+  resetSettings();
+  const SaverSettings defaults = saverSettings;
+  EXPECT_EQ(moduleSettingArguments(defaults), "");
+  const SaverSettings cases[] = {
+      {2, 50, 0, 1, 0, 1, 0, 25}, {0, 1, 1, 0, 1, 0, 1, 1}, {1, 100, 1, 1, 1, 1, 1, 100}, {2, 7, 0, 0, 0, 0, 0, 93}};
+  for (const SaverSettings& c : cases) {
+    const std::string arguments = moduleSettingArguments(c);
+    SCOPED_TRACE(arguments);
+    SaverSettings s;
+    ASSERT_TRUE(settingsWith(arguments, &s));
+    for (const SettingDefinition& d : settingDefinitions) {
+      EXPECT_EQ(s.*d.field, c.*d.field) << d.storeName;
+      // Only what differs from the default is written.
+      std::string option = "-";
+      option += d.key;
+      const bool named = arguments.find(option) != std::string::npos;
+      EXPECT_EQ(named, c.*d.field != defaults.*d.field) << d.storeName;
     }
   }
 }

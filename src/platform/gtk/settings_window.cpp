@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gtk/texts.h"
+#include "platform/gtk/xscreensaver_file.h"
 #include "platform/posix/file_store.h"
 #include "platform/posix/resources.h"
 #include "runtime/platform_services.h"
@@ -229,6 +230,21 @@ void openAddress(SettingsWindow* w) {
   }
 }
 
+// After the settings file: the xscreensaver entry, so that its panel and
+// this window show, and the daemon runs, the same choices.
+bool updateXscreensaver(SettingsWindow* w) {
+  if (w->options.xscreensaverFile.empty()) return true;
+  const bool use = w->useXscreensaver && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w->useXscreensaver));
+  bool changed = false;
+  ValidationMessage why;
+  if (updateXscreensaverFile(w->options.xscreensaverFile, saverSettings, w->options.xscreensaverProgram, use, use,
+                             &changed, &why))
+    return true;
+  setMessage(w, MESSAGE_SAVE_FAILED,
+             formatted(_("The settings were saved, but xscreensaver's list was not changed: %s."), why.text));
+  return false;
+}
+
 void command(SettingsWindow* w, int32_t id, int32_t notification) {
   if (w->closed) return;
   if (id == DIALOG_OK) w->store->resetWrite();
@@ -242,6 +258,7 @@ void command(SettingsWindow* w, int32_t id, int32_t notification) {
         reportSaveFailure(w);
         return;
       }
+      if (!updateXscreensaver(w)) return;
       finish(w, DIALOG_RESULT_OK);
       break;
     case DIALOG_END_CANCEL:
@@ -644,6 +661,14 @@ void build(SettingsWindow* w) {
     }
   }
   gtk_box_pack_start(GTK_BOX(right), arrangeRows(w, rest), FALSE, FALSE, 0);
+  if (!w->options.xscreensaverFile.empty()) {
+    w->useXscreensaver = gtk_check_button_new_with_label(_("Use Orvae as my screen saver (xscreensaver)"));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w->useXscreensaver),
+                                 xscreensaverRunsOrvae(w->options.xscreensaverFile));
+    gtk_widget_set_tooltip_text(w->useXscreensaver,
+                                _("On OK, adds Orvae to ~/.xscreensaver and makes it the one screen saver it runs"));
+    gtk_box_pack_start(GTK_BOX(right), w->useXscreensaver, FALSE, FALSE, 0);
+  }
   if (notice >= 0) gtk_box_pack_start(GTK_BOX(content), w->controls[notice], FALSE, FALSE, 0);
 
   // GTK's order: the dialog's own commands at the end, the default button
@@ -677,6 +702,13 @@ void openSettingsWindow(SettingsWindow* w, const SettingsWindowOptions& options)
   setSettingsStore(w->store.get());
   installPosixPlatformServices();  // the logo picture
   dialogOpen(&w->view);
+  // Under xscreensaver its entry is what runs, and its panel may have
+  // changed it since this window last saved: shown here, both agree.
+  SaverSettings running;
+  if (!options.xscreensaverFile.empty() && entrySettings(options.xscreensaverFile, &running)) {
+    saverSettings = running;
+    dialogShowSettings(&w->view);
+  }
   build(w);
   showView(w);
   reportReadProblems(w);

@@ -27,6 +27,11 @@ struct SettingsWindowOptions {
   // Opens the web address; null: the user's browser through gtk_show_uri.
   void (*openAddress)(GtkWindow* parent, const char* address, void* context) = nullptr;
   void* openAddressContext = nullptr;
+  // ~/.xscreensaver: OK gives its Orvae entry the settings, and with "Use
+  // Orvae as my screen saver" ticked adds and selects it. Empty: no such
+  // box, the file is left alone.
+  std::string xscreensaverFile;
+  std::string xscreensaverProgram = "orvae";  // the program a new entry names
 };
 
 enum MessageKind : int32_t {
@@ -45,6 +50,7 @@ struct SettingsWindow {
   GtkWidget* messageLabel = nullptr;
   MessageKind messageKind = MESSAGE_NONE;
   GtkWidget* previewArea = nullptr;
+  GtkWidget* useXscreensaver = nullptr;  // "Use Orvae as my screen saver"
   Preview preview;
 
   DialogView view = {};

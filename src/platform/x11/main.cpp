@@ -238,8 +238,12 @@ int main(int argc, char** argv) {
 
   // The store keeps the file's text: too large for the stack.
   auto store = std::make_unique<FileSettingsStore>();
-  if (!store->hasPath()) std::fprintf(stderr, "orvae: no home folder, so no settings file: using the defaults\n");
-  setSettingsStore(store.get());
+  // xscreensaver's entry for orvae carries every choice: a file that holds
+  // other ones must not win over what its panel shows.
+  if (!options.noSettingsFile) {
+    if (!store->hasPath()) std::fprintf(stderr, "orvae: no home folder, so no settings file: using the defaults\n");
+    setSettingsStore(store.get());
+  }
   int status = 0;
   if (options.action == ACTION_PRINT_SETTINGS) {
     printSettings(*store);

@@ -79,6 +79,25 @@ bool appendSetting(std::string* xml, const SettingDefinition& d, ValidationMessa
 
 }  // namespace
 
+std::string moduleSettingArguments(const SaverSettings& s) {
+  std::string out;
+  for (const SettingDefinition& d : settingDefinitions) {
+    const int32_t value = s.*d.field;
+    if (value == d.defaultValue) continue;
+    const SettingPresentation* p = settingPresentation(d);
+    std::string word;
+    if (d.control == CONTROL_CHECK_BOX) {
+      word = (d.defaultValue == d.maximum ? "--no-" : "--") + std::string(d.key);
+    } else if (d.control == CONTROL_COMBO_BOX && p && p->valueNames && value >= d.minimum && value <= d.maximum) {
+      word = "--" + std::string(d.key) + " " + p->valueNames[value - d.minimum];
+    } else {
+      word = "--" + std::string(d.key) + " " + std::to_string(value);
+    }
+    out += (out.empty() ? "" : " ") + word;
+  }
+  return out;
+}
+
 bool buildModuleXml(std::string* out, ValidationMessage* why) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -86,6 +105,9 @@ bool buildModuleXml(std::string* out, ValidationMessage* why) {
       "\n"
       "<screensaver name=\"orvae\" _label=\"Orvae\" gl=\"yes\">\n"
       "  <command arg=\"--root\"/>\n"
+      // What this panel shows is the whole of the settings: the per-user
+      // file, which may hold other choices, is not read.
+      "  <command arg=\"--no-settings-file\"/>\n"
       "\n"
       "  <hgroup>\n"
       "   <vgroup>\n";
@@ -105,10 +127,13 @@ bool buildModuleXml(std::string* out, ValidationMessage* why) {
       "  <_description>\n"
       "A boy or a girl walks, runs, jumps, stops, idles and turns by itself\n"
       "in front of a slideshow of four background pictures, with the logo\n"
-      "and the web address shown at random places. The settings are those\n"
-      "of the per-user settings file; the ones chosen here override it.\n"
+      "and the web address shown at random places. The settings chosen here\n"
+      "are the ones it runs with; orvae-settings changes the same ones.\n"
       "\n" ORVAE_WEB_ADDRESS
       "\n"
+      "\n"
+      "Written by Kestavo; " ORVAE_YEAR
+      ".\n"
       "  </_description>\n"
       "</screensaver>\n";
   *out = std::move(xml);

@@ -3,6 +3,9 @@
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 bool randrMonitors(Display* display, int screen, std::vector<MonitorRect>* out) {
@@ -39,9 +42,9 @@ bool xineramaScreens(Display* display, std::vector<MonitorRect>* out) {
 
 void queryMonitors(Display* display, int screen, std::vector<MonitorRect>* out) {
   out->clear();
-  if (randrMonitors(display, screen, out)) return;
+  if (randrMonitors(display, screen, out)) return mergeOverlapping(out);
   out->clear();
-  if (xineramaScreens(display, out)) return;
+  if (xineramaScreens(display, out)) return mergeOverlapping(out);
   out->clear();
   out->push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen), true});
 }
@@ -51,4 +54,32 @@ int primaryMonitor(const std::vector<MonitorRect>& monitors) {
     if (monitors[i].primary) return static_cast<int>(i);
   }
   return monitors.empty() ? -1 : 0;
+}
+
+namespace {
+
+bool overlap(const MonitorRect& a, const MonitorRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+void mergeOverlapping(std::vector<MonitorRect>* monitors) {
+  std::vector<MonitorRect>& m = *monitors;
+  // A merge can make a rectangle reach one it missed before: again until
+  // nothing overlaps.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < m.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < m.size() && !merged; ++j) {
+        if (!overlap(m[i], m[j])) continue;
+        const int left = std::min(m[i].x, m[j].x), top = std::min(m[i].y, m[j].y);
+        const int right = std::max(m[i].x + m[i].width, m[j].x + m[j].width);
+        const int bottom = std::max(m[i].y + m[i].height, m[j].y + m[j].height);
+        m[i] = {left, top, right - left, bottom - top, m[i].primary || m[j].primary};
+        m.erase(m.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+    }
+  }
 }

@@ -164,6 +164,9 @@ bool parseX11Options(int argc, char** argv, X11Options* out, ValidationMessage* 
     } else if (base == "fps" || base == "no-fps") {
       if (!noValue()) return false;
       o.fps = base == "fps";
+    } else if (base == "no-settings-file") {
+      if (!noValue()) return false;
+      o.noSettingsFile = true;
     } else if (base == "trace") {
       if (!noValue()) return false;
       o.trace = true;
@@ -239,6 +242,7 @@ void writeUsage(FILE* to) {
   usageLine(to, "-fps", "show the frame rate and CPU use in a corner");
   usageLine(to, "-display NAME", "the X display (default $DISPLAY)");
   usageLine(to, "-trace", "write the scene's trace lines to standard output");
+  usageLine(to, "-no-settings-file", "leave the settings file unread: defaults and options only");
   usageLine(to, "-print-settings", "print the settings this run would use and exit");
   usageLine(to, "-print-xml", "print xscreensaver's description of these options and exit");
   usageLine(to, "-help", "this text");

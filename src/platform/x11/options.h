@@ -30,6 +30,7 @@ struct X11Options {
   unsigned long windowId = 0;  // MODE_WINDOW_ID
   bool fps = false;
   bool trace = false;
+  bool noSettingsFile = false;    // the settings are the defaults and the options given
   const char* display = nullptr;  // null: $DISPLAY
 };
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # -fullscreen on two monitors: the scene on the primary one, the other
-# black, the pointer hidden; a 3-pixel movement leaves it running, 10
+# black (overlapping ones are one monitor, the scene over all of it), the pointer hidden; a 3-pixel movement leaves it running, 10
 # pixels, a key or a button end it with status 0.
 source "$(dirname "$0")/lib.sh"
 use_shared_display
@@ -54,7 +54,32 @@ check "the pointer is back afterwards" [ "$("$HELPER" cursor)" -gt 0 ]
 # The monitors go with the helper, which removes them when its input closes.
 exec {monitors_in}>&-
 wait_exit "$monitors_pid" 5 || fail "the monitor helper did not end"
-for f in fs fs-key-x fs-click-1 fs-click-3; do
+
+# Monitors that overlap: one wide over the two halves (the primary a half),
+# and a mirror. They are one monitor to the saver: the scene fills it, no
+# black cover lies over it.
+for layout in "wide:0,0,640,720,1 640,0,640,720 0,0,1280,720" "mirror:0,0,1280,720 0,0,1280,720,1"; do
+  name=${layout%%:*}
+  # shellcheck disable=SC2086
+  hold_helper "monitors_$name" monitors ${layout#*:}
+  monitors_pid=$last_pid
+  helper_line "monitors_$name"
+  xdotool mousemove 320 360
+  start_orvae "fs-$name" -fullscreen
+  pid=$last_pid
+  wait_for_scene $left || true
+  wait_for_scene $right 5 || true
+  shot "$work/$name.png"
+  check "$name monitors: the scene shows on the left" shows_scene "$work/$name.png" $left
+  check "$name monitors: and on the right" shows_scene "$work/$name.png" $right
+  xdotool key x
+  wait_exit "$pid" 3 || fail "$name monitors: a key did not end it"
+  fd_name="monitors_${name}_in"
+  fd=${!fd_name}
+  exec {fd}>&-
+  wait_exit "$monitors_pid" 5 || fail "the monitor helper did not end"
+done
+for f in fs fs-key-x fs-click-1 fs-click-3 fs-wide fs-mirror; do
   check "$f: nothing on standard error" [ ! -s "$work/$f.err" ]
 done
 finish

@@ -102,4 +102,22 @@ check "-print-settings reads the file" grep -qx 'Animation Speed=70' <<<"$settin
 settings=$("$ORVAE" -print-settings -speed 20 -black)
 check "options override the file" grep -qx 'Animation Speed=20' <<<"$settings"
 check "-black overrides the file's white" grep -qx 'Character Color=0' <<<"$settings"
+# As xscreensaver runs it: the file, which holds other choices, is not read.
+check "--no-settings-file: the defaults, not the file" [ "$("$ORVAE" -print-settings --no-settings-file)" = "$defaults" ]
+check "--no-settings-file: with the options over them" \
+  grep -qx 'Animation Speed=20' <("$ORVAE" -print-settings --no-settings-file -speed 20)
+
+# The description in the stock modules' form, beside a few of them where
+# xscreensaver's descriptions are installed: plain text, the link a bare
+# line, "Written by ...; YEAR." the last line.
+last_line() { xmllint --xpath 'string(//_description)' "$1" | sed '/^ *$/d' | tail -n 1; }
+form='^Written by .+; [0-9]{4}\.$'
+check "orvae: plain text, no markup" [ "$(q 'count(//_description/*)')" = 0 ]
+check "orvae: its last line is \"$(last_line "$xml")\"" grep -qE "$form" <<<"$(last_line "$xml")"
+check "orvae: the web address on a line of its own" grep -qxE 'https?://[^ ]+' <(xmllint --xpath 'string(//_description)' "$xml")
+for stock in juggler3d glslideshow sproingies; do
+  file="${CONFIG_DIR:-/usr/share/xscreensaver/config}/$stock.xml"
+  [ -f "$file" ] || continue
+  check "$stock ends the same way: \"$(last_line "$file")\"" grep -qE "$form" <<<"$(last_line "$file")"
+done
 finish
