@@ -15,11 +15,14 @@
 #include "scenery/overlay.h"
 #include "scenery/slideshow.h"
 #include "scenery/textures.h"
+#include "shell/canvas.h"
 #include "shell/settings.h"
 
 namespace {
 
 bool seedForced = false;
+// The projection turns the picture upside down, for a canvas drawn so.
+bool projectionFlipped = false;
 uint32_t forcedSeed = 0;
 
 // The character the buffers, the player and the texture belong to; a frame
@@ -29,6 +32,140 @@ bool characterBuilt = false;
 // initScene stops at the first scenery texture that fails, and then builds
 // no character texture; a rebuild keeps to that.
 bool sceneryTexturesBuilt = false;
+
+// The texture coordinate the whole frame's drawing leaves current at the
+// end of a tick: the character's opaque strips draw with the one current
+// when they start, so a frame drawn in pieces must give them the same one.
+QuadTexCoord frameEndTexCoord = {0.0f, 0.0f};
+
+constexpr RectF WHOLE_TEXTURE = {0.0f, 0.0f, 1.0f, 1.0f};
+
+// What the canvas holds from the last tick drawn on it.
+struct CanvasFrame {
+  bool valid;
+  // The background layer in the cache.
+  bool background;
+  int32_t fit;
+  BackgroundDraw draw;
+  uint32_t pictures[4];
+  // Where the last frame drew the character and the overlay; empty where
+  // it drew none.
+  PixelRect character, overlay;
+};
+
+CanvasFrame canvasFrame = {};
+// This tick's background, for the drawing callbacks.
+BackgroundDraw tickBackground = {};
+
+void drawTickBackground() { drawBackgroundLayer(tickBackground); }
+void drawCachedBackground() { drawInPixelView(drawTickBackground); }
+
+bool sameBackground(const CanvasFrame& f, bool background, const BackgroundDraw& d) {
+  if (f.background != background) return false;
+  if (!background) return true;
+  if (f.fit != sceneState.fitBackground || f.draw.blended != d.blended || f.draw.current != d.current ||
+      f.draw.currentAlpha != d.currentAlpha)
+    return false;
+  if (d.blended && (f.draw.previous != d.previous || f.draw.previousAlpha != d.previousAlpha)) return false;
+  for (int i = 0; i < 4; ++i)
+    if (f.pictures[i] != sceneState.sceneryTextures[i]) return false;
+  return true;
+}
+
+// The coordinate current when the character starts, and at the end, of a
+// frame drawn whole.
+QuadTexCoord texCoordAtCharacter(bool background) {
+  return background ? lastQuadTexCoord(WHOLE_TEXTURE) : frameEndTexCoord;
+}
+
+void finishTexCoord(QuadTexCoord atCharacter, bool characterDrawn, bool logo) {
+  QuadTexCoord t = atCharacter;
+  if (characterDrawn && characterBuffers.strips.blendedStripCount > 0) {
+    t = QuadTexCoord{characterBuffers.strips.lastBlendedUv.u, characterBuffers.strips.lastBlendedUv.v};
+  }
+  if (logo) t = lastQuadTexCoord(overlayState.slotTexture[overlayState.shownSlot]);
+  frameEndTexCoord = t;
+}
+
+void lookAtCamera() {
+  glLoadIdentity();
+  updateCamera(characterPosition);
+  const Vec4& eye = cameraState.eye;
+  const Vec4& target = cameraState.target;
+  // Engine space points y down; the view points it up.
+  gluLookAt(eye.x, -eye.y, eye.z, target.x, -target.y, target.z, 0.0, 1.0, 0.0);
+}
+
+// One frame on the canvas: every step of the whole frame in its order
+// (so the random draws and the trace lines stay as they were), then only
+// the rectangles where the character or the overlay was or is are brought
+// back from the background cache and drawn again; the rest of the canvas
+// keeps the last frame's pixels, which are this frame's too.
+void drawFrameOnCanvas(bool remade) {
+  const int w = sceneState.windowWidth, h = sceneState.windowHeight;
+  const bool background = sceneState.showBackground != 0;
+  if (background) stepSlideshow(&tickBackground, &slideshowState, sceneState.backgroundInterval, sceneState.crossFade);
+  const bool whole = remade || !canvasFrame.valid || !sameBackground(canvasFrame, background, tickBackground);
+  if (whole) redrawCache(background ? drawCachedBackground : nullptr);
+
+  lookAtCamera();
+  bool character = false;
+  if (sceneState.selchara != 0 && characterBuilt) {
+    sceneState.characterGrey = sceneState.whiteCharacter ? 1.0f : 0.0f;
+    character = stepCharacter();
+  }
+  GLfloat camera[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, camera);
+  PixelRect characterRect = {0, 0, 0, 0};
+  if (character) {
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    characterRect = projectedRect(characterBuffers.vertices, characterBuffers.vertexCount, camera, projection, w, h);
+  }
+  const bool logo = sceneState.showLogo != 0;
+  PixelRect overlayRect = {0, 0, 0, 0};
+  if (logo) {
+    stepOverlay(&overlayState, w, h);
+    overlayRect = pixelViewRect(overlayState.slotScreen[overlayState.shownSlot], w, h);
+    // The projection already turns the character's rectangle over.
+    if (projectionFlipped) overlayRect = PixelRect{overlayRect.x0, h - overlayRect.y1, overlayRect.x1, h - overlayRect.y0};
+  }
+
+  PixelRect changed[MAX_REDRAW_RECTS];
+  int count = 0;
+  if (whole) {
+    changed[count++] = PixelRect{0, 0, w, h};
+  } else {
+    changed[count++] = canvasFrame.character;
+    changed[count++] = characterRect;
+    changed[count++] = canvasFrame.overlay;
+    changed[count++] = overlayRect;
+  }
+  PixelRect plan[MAX_REDRAW_RECTS];
+  const int planned = planRedraw(changed, count, w, h, plan);
+  const QuadTexCoord atCharacter = texCoordAtCharacter(background);
+  for (int i = 0; i < planned; ++i) {
+    restoreFromCache(plan[i]);
+    if (character) {
+      glClear(GL_DEPTH_BUFFER_BIT | (canvasHasStencil() ? GL_STENCIL_BUFFER_BIT : 0));
+      glLoadMatrixf(camera);
+      glTexCoord2f(atCharacter.u, atCharacter.v);
+      drawSkinnedCharacter();
+    }
+    if (logo) drawInPixelView(drawOverlayLayer);
+  }
+  presentCanvas();
+  glFlush();
+  finishTexCoord(atCharacter, character, logo);
+
+  canvasFrame.valid = true;
+  canvasFrame.background = background;
+  canvasFrame.fit = sceneState.fitBackground;
+  canvasFrame.draw = tickBackground;
+  for (int i = 0; i < 4; ++i) canvasFrame.pictures[i] = sceneState.sceneryTextures[i];
+  canvasFrame.character = characterRect;
+  canvasFrame.overlay = overlayRect;
+}
 
 void buildCharacter() {
   initCharacter(sceneState.selchara);
@@ -67,12 +204,17 @@ void clearSceneSeed() { seedForced = false; }
 
 int32_t builtCharacter() { return builtSelchara; }
 
-void setupView(int width, int height) {
+namespace {
+
+void applyView(int width, int height, bool flip) {
+  projectionFlipped = flip;
   glViewport(0, 0, width, height);
   sceneState.windowHeight = height;
   sceneState.windowWidth = width;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  // Negates clip y exactly, as the driver's own turn for the window does.
+  if (flip) glScalef(1.0f, -1.0f, 1.0f);
   // A window of no height has no aspect; give the projection a finite one.
   double aspect = static_cast<double>(width) / static_cast<double>(height > 0 ? height : 1);
   gluPerspective(30.0, aspect, 1.0, 65535.0);
@@ -83,6 +225,10 @@ void setupView(int width, int height) {
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, ambientAndDiffuse);
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
 }
+
+}  // namespace
+
+void setupView(int width, int height) { applyView(width, height, canvasDrawsUpsideDown()); }
 
 void setPixelView() {
   glLoadIdentity();
@@ -102,7 +248,10 @@ void initScene(int width, int height) {
   glDepthFunc(GL_LEQUAL);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 
-  // Names from an earlier context mean nothing in this one.
+  // Names from an earlier context mean nothing in this one, nor does what
+  // its canvas held or the coordinate its drawing left current.
+  canvasFrame = CanvasFrame{};
+  frameEndTexCoord = QuadTexCoord{0.0f, 0.0f};
   for (uint32_t& name : sceneState.sceneryTextures) name = 0;
   sceneState.characterTexture = 0;
   sceneryTexturesBuilt = false;
@@ -128,26 +277,37 @@ void drawInPixelView(void (*draw)()) {
 void drawFrame() {
   if (characterBuilt && sceneState.selchara != builtSelchara) rebuildCharacter();
 
+  bool remade = false;
+  const bool canvas = beginCanvasFrame(sceneState.windowWidth, sceneState.windowHeight, &remade);
+  const bool flip = canvas && canvasDrawsUpsideDown();
+  if (flip != projectionFlipped) applyView(sceneState.windowWidth, sceneState.windowHeight, flip);
+  if (canvas) {
+    drawFrameOnCanvas(remade);
+    return;
+  }
+  canvasFrame.valid = false;
+
+  const bool background = sceneState.showBackground != 0;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (sceneState.showBackground) drawInPixelView(drawBackground);
+  if (background) drawInPixelView(drawBackground);
 
-  glLoadIdentity();
-  updateCamera(characterPosition);
-  const Vec4& eye = cameraState.eye;
-  const Vec4& target = cameraState.target;
-  // Engine space points y down; the view points it up.
-  gluLookAt(eye.x, -eye.y, eye.z, target.x, -target.y, target.z, 0.0, 1.0, 0.0);
+  lookAtCamera();
 
+  bool character = false;
   if (sceneState.selchara != 0 && characterBuilt) {
     sceneState.characterGrey = sceneState.whiteCharacter ? 1.0f : 0.0f;
-    drawCharacter();
+    character = stepCharacter();
+    if (character) drawSkinnedCharacter();
   }
 
-  if (sceneState.showLogo) drawInPixelView(drawLogoOverlay);
+  const bool logo = sceneState.showLogo != 0;
+  if (logo) drawInPixelView(drawLogoOverlay);
   glFlush();
+  finishTexCoord(texCoordAtCharacter(background), character, logo);
 }
 
 void releaseScene() {
+  canvasFrame.valid = false;
   if (!characterBuilt) return;
   releaseCharacterBuffers();
   characterBuilt = false;
@@ -170,7 +330,11 @@ void sceneReshape(int width, int height) {
   setupView(width > 0 ? width : 0, height > 0 ? height : 0);
 }
 
-void sceneDestroy() { releaseScene(); }
+void sceneDestroy() {
+  releaseScene();
+  // Its targets belong to this context; the next scene looks again.
+  releaseCanvas();
+}
 
 void resetSceneRecords() {
   resetSlideshow();

@@ -28,6 +28,8 @@ std::string eglErrorText(const char* what) {
 
 }  // namespace
 
+void* offscreenGlFunction(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+
 OffscreenGl::~OffscreenGl() { close(); }
 
 bool OffscreenGl::open(int width, int height, std::string* why) {

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// A GL entry point of the offscreen context's driver by name (null when
+// there is none), for the scene's canvas.
+void* offscreenGlFunction(const char* name);
+
 class OffscreenGl {
  public:
   OffscreenGl() = default;
