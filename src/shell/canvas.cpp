@@ -32,6 +32,9 @@ constexpr GLenum RGB565 = 0x8D62;
 constexpr GLenum UNSIGNED_SHORT_5_6_5 = 0x8363;
 constexpr GLenum CLAMP_TO_EDGE = 0x812F;
 constexpr GLenum BGRA = 0x80E1;
+constexpr GLenum LOWER_LEFT = 0x8CA1;
+constexpr GLenum UPPER_LEFT = 0x8CA2;
+constexpr GLenum NEGATIVE_ONE_TO_ONE = 0x935E;
 
 struct FramebufferFunctions {
   void(ORVAE_GL_CALL* genFramebuffers)(GLsizei, GLuint*);
@@ -44,6 +47,8 @@ struct FramebufferFunctions {
   void(ORVAE_GL_CALL* deleteRenderbuffers)(GLsizei, const GLuint*);
   void(ORVAE_GL_CALL* bindRenderbuffer)(GLenum, GLuint);
   void(ORVAE_GL_CALL* renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
+  // Null where the context has no clip control (GL 4.5, ARB_clip_control).
+  void(ORVAE_GL_CALL* clipControl)(GLenum, GLenum);
   // Null where the context cannot blit: then textured quads copy.
   void(ORVAE_GL_CALL* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
 };
@@ -70,6 +75,7 @@ struct Canvas {
   Target canvas, cache;
   GLuint depth;
   bool stencil;  // the depth buffer has stencil bits, cleared with it
+  long presented;
 };
 
 Canvas state = {};
@@ -225,7 +231,10 @@ void copyWithQuad(GLuint texture, bool flip) {
 
 bool useCanvas(GlProcLookup lookup) {
   releaseCanvas();
-  if (!lookup) return false;
+  state.presented = 0;
+  // For comparisons: the saver as on a context without framebuffer objects.
+  const char* off = std::getenv("ORVAE_FULL_REDRAW");
+  if (!lookup || (off && *off && std::strcmp(off, "0") != 0)) return false;
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version) return false;
   Canvas& s = state;
@@ -256,7 +265,11 @@ bool useCanvas(GlProcLookup lookup) {
     lookUp(lookup, &f.blitFramebuffer, "glBlitFramebuffer", suffix);
   // Mesa keeps window rows top first (its version string names it);
   // WebGL's drawing buffer is itself a framebuffer object.
-  s.flip = !s.es && std::strstr(version, "Mesa") != nullptr;
+  f.clipControl = nullptr;
+  if (!s.es && std::strstr(version, "Mesa") != nullptr &&
+      (std::atof(version) >= 4.5 || hasExtension("GL_ARB_clip_control")))
+    lookUp(lookup, &f.clipControl, "glClipControl", "");
+  s.flip = f.clipControl != nullptr;
   s.found = true;
   s.failed = false;
   return true;
@@ -266,6 +279,8 @@ void forceFullRedraw(bool on) { state.forced = on; }
 
 bool canvasAvailable() { return state.found && !state.forced && !state.failed; }
 
+long canvasFramesPresented() { return state.presented; }
+
 bool canvasDrawsUpsideDown() { return canvasAvailable() && state.flip; }
 
 bool canvasHasStencil() { return state.stencil; }
@@ -274,8 +289,10 @@ void releaseCanvas() {
   Canvas& s = state;
   if (s.found) deleteTargets();
   const bool forced = s.forced;
+  const long presented = s.presented;
   s = Canvas{};
   s.forced = forced;
+  s.presented = presented;
 }
 
 bool beginCanvasFrame(int width, int height, bool* remade) {
@@ -291,6 +308,7 @@ bool beginCanvasFrame(int width, int height, bool* remade) {
     }
   }
   s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
+  if (s.flip) s.gl.clipControl(UPPER_LEFT, NEGATIVE_ONE_TO_ONE);
   return true;
 }
 
@@ -311,12 +329,14 @@ void restoreFromCache(const PixelRect& r) {
     s.gl.blitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
   } else {
-    copyWithQuad(s.cache.texture, false);
+    copyWithQuad(s.cache.texture, s.flip);
   }
 }
 
 void presentCanvas() {
   Canvas& s = state;
+  ++s.presented;
+  if (s.flip) s.gl.clipControl(LOWER_LEFT, NEGATIVE_ONE_TO_ONE);
   glDisable(GL_SCISSOR_TEST);
   if (s.gl.blitFramebuffer) {
     s.gl.bindFramebuffer(READ_FRAMEBUFFER, s.canvas.framebuffer);

@@ -16,7 +16,8 @@ using GlProcLookup = void* (*)(const char* name);
 
 // Looks the framebuffer functions up in the current context: GL 3.0, the
 // EXT_framebuffer_object extension or OpenGL ES 2.0 (WebGL). False, and the
-// full redraw, when the context has none of them.
+// full redraw, when the context has none of them or when the environment
+// says ORVAE_FULL_REDRAW=1 (for comparison).
 bool useCanvas(GlProcLookup lookup);
 // Forces the full redraw on every tick (for comparison), or lifts that.
 void forceFullRedraw(bool on);
@@ -24,11 +25,13 @@ void forceFullRedraw(bool on);
 // last attempt to make the targets succeeded).
 bool canvasAvailable();
 // The canvas is drawn upside down: the driver keeps the window's rows top
-// first and turns what it draws there, so a canvas drawn with the same turn
-// rounds every pixel as the window would. The projection negates y then,
-// rectangles on the canvas count rows from its top, and the copy to the
-// window turns the rows back.
+// first and turns what it draws there, with the edge rule turned too, so a
+// canvas drawn with the clip origin at the upper left rounds every pixel as
+// the window would. Rectangles on the canvas count rows from its top then,
+// and the copy to the window turns the rows back.
 bool canvasDrawsUpsideDown();
+// Frames copied from the canvas to the window since useCanvas.
+long canvasFramesPresented();
 // Forgets the entry points and the targets, deleting the targets first
 // while the context is still current.
 void releaseCanvas();

@@ -29,8 +29,14 @@ PixelRect grownRect(double x0, double y0, double x1, double y1) {
 
 bool isEmptyRect(const PixelRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
 
+PixelRect turnedRect(const PixelRect& r, int height) { return PixelRect{r.x0, height - r.y1, r.x1, height - r.y0}; }
+
 int64_t rectArea(const PixelRect& r) {
   return isEmptyRect(r) ? 0 : static_cast<int64_t>(r.x1 - r.x0) * static_cast<int64_t>(r.y1 - r.y0);
+}
+
+bool rectsMeet(const PixelRect& a, const PixelRect& b) {
+  return !isEmptyRect(a) && !isEmptyRect(b) && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
 PixelRect unionRect(const PixelRect& a, const PixelRect& b) {
@@ -45,8 +51,8 @@ PixelRect clipRect(const PixelRect& r, int width, int height) {
   return isEmptyRect(c) ? PixelRect{0, 0, 0, 0} : c;
 }
 
-PixelRect projectedRect(const Vec4* points, int count, const float modelview[16], const float projection[16],
-                        int width, int height) {
+PixelRect projectedRect(const Vec4* points, int count, const float modelview[16], const float projection[16], int width,
+                        int height) {
   if (count <= 0) return PixelRect{0, 0, 0, 0};
   // Both matrices are column-major: element [column * 4 + row].
   double m[16];

@@ -14,7 +14,11 @@ struct PixelRect {
 };
 
 bool isEmptyRect(const PixelRect& r);
+// The same pixels on a target of that height whose rows count from the top.
+PixelRect turnedRect(const PixelRect& r, int height);
 int64_t rectArea(const PixelRect& r);
+// The two share at least one pixel.
+bool rectsMeet(const PixelRect& a, const PixelRect& b);
 PixelRect unionRect(const PixelRect& a, const PixelRect& b);
 PixelRect clipRect(const PixelRect& r, int width, int height);
 
@@ -28,8 +32,8 @@ constexpr int RECT_MARGIN = 2;
 // (column-major, as GL keeps them) on a width x height viewport at the
 // origin. A point near or behind the eye makes the clipper cut triangles
 // in ways the corners do not bound: then the whole window. No points: empty.
-PixelRect projectedRect(const Vec4* points, int count, const float modelview[16], const float projection[16],
-                        int width, int height);
+PixelRect projectedRect(const Vec4* points, int count, const float modelview[16], const float projection[16], int width,
+                        int height);
 
 // The pixels a quad drawn by drawTexturedQuad at screen covers in the pixel
 // view of a width x height window.

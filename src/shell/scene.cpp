@@ -21,8 +21,6 @@
 namespace {
 
 bool seedForced = false;
-// The projection turns the picture upside down, for a canvas drawn so.
-bool projectionFlipped = false;
 uint32_t forcedSeed = 0;
 
 // The character the buffers, the player and the texture belong to; a frame
@@ -127,8 +125,10 @@ void drawFrameOnCanvas(bool remade) {
   if (logo) {
     stepOverlay(&overlayState, w, h);
     overlayRect = pixelViewRect(overlayState.slotScreen[overlayState.shownSlot], w, h);
-    // The projection already turns the character's rectangle over.
-    if (projectionFlipped) overlayRect = PixelRect{overlayRect.x0, h - overlayRect.y1, overlayRect.x1, h - overlayRect.y0};
+  }
+  if (canvasDrawsUpsideDown()) {
+    characterRect = turnedRect(characterRect, h);
+    overlayRect = turnedRect(overlayRect, h);
   }
 
   PixelRect changed[MAX_REDRAW_RECTS];
@@ -146,13 +146,14 @@ void drawFrameOnCanvas(bool remade) {
   const QuadTexCoord atCharacter = texCoordAtCharacter(background);
   for (int i = 0; i < planned; ++i) {
     restoreFromCache(plan[i]);
-    if (character) {
+    // A layer that cannot reach the rectangle is not drawn into it.
+    if (character && rectsMeet(plan[i], characterRect)) {
       glClear(GL_DEPTH_BUFFER_BIT | (canvasHasStencil() ? GL_STENCIL_BUFFER_BIT : 0));
       glLoadMatrixf(camera);
       glTexCoord2f(atCharacter.u, atCharacter.v);
       drawSkinnedCharacter();
     }
-    if (logo) drawInPixelView(drawOverlayLayer);
+    if (logo && rectsMeet(plan[i], overlayRect)) drawInPixelView(drawOverlayLayer);
   }
   presentCanvas();
   glFlush();
@@ -204,17 +205,12 @@ void clearSceneSeed() { seedForced = false; }
 
 int32_t builtCharacter() { return builtSelchara; }
 
-namespace {
-
-void applyView(int width, int height, bool flip) {
-  projectionFlipped = flip;
+void setupView(int width, int height) {
   glViewport(0, 0, width, height);
   sceneState.windowHeight = height;
   sceneState.windowWidth = width;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  // Negates clip y exactly, as the driver's own turn for the window does.
-  if (flip) glScalef(1.0f, -1.0f, 1.0f);
   // A window of no height has no aspect; give the projection a finite one.
   double aspect = static_cast<double>(width) / static_cast<double>(height > 0 ? height : 1);
   gluPerspective(30.0, aspect, 1.0, 65535.0);
@@ -225,10 +221,6 @@ void applyView(int width, int height, bool flip) {
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, ambientAndDiffuse);
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
 }
-
-}  // namespace
-
-void setupView(int width, int height) { applyView(width, height, canvasDrawsUpsideDown()); }
 
 void setPixelView() {
   glLoadIdentity();
@@ -278,10 +270,7 @@ void drawFrame() {
   if (characterBuilt && sceneState.selchara != builtSelchara) rebuildCharacter();
 
   bool remade = false;
-  const bool canvas = beginCanvasFrame(sceneState.windowWidth, sceneState.windowHeight, &remade);
-  const bool flip = canvas && canvasDrawsUpsideDown();
-  if (flip != projectionFlipped) applyView(sceneState.windowWidth, sceneState.windowHeight, flip);
-  if (canvas) {
+  if (beginCanvasFrame(sceneState.windowWidth, sceneState.windowHeight, &remade)) {
     drawFrameOnCanvas(remade);
     return;
   }

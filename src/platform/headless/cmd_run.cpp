@@ -50,6 +50,7 @@ struct RunOptions {
   bool check = false;
   int reportEvery = 0;
   bool fullRedraw = false;
+  int colourBits = 32;
   std::string hashes;
 };
 
@@ -80,6 +81,7 @@ void usage(FILE* to) {
                "                     stop at the first violation with exit status 3\n"
                "  --report-every K   every K ticks write the tick, the clip and the resident\n"
                "                     memory to standard error\n"
+               "  --colour-bits B    32 (RGBA8, the default) or 16 (5-6-5, as a 16-bit display)\n"
                "  --full-redraw      draw every frame whole, as without a canvas of its own\n"
                "  --frame-hashes F   write a hash of every tick's frame to F, one line a tick\n");
 }
@@ -149,6 +151,10 @@ int parseOptions(int argc, char** argv, RunOptions* o) {
       o->trace = true;
     } else if (a == "--check") {
       o->check = true;
+    } else if (a == "--colour-bits") {
+      if (!parseInt(value, 16, 32, &n) || (n != 16 && n != 32)) return bad("needs 16 or 32");
+      o->colourBits = static_cast<int>(n);
+      ++i;
     } else if (a == "--full-redraw") {
       o->fullRedraw = true;
     } else if (a == "--frame-hashes") {
@@ -278,7 +284,7 @@ int runScene(int argc, char** argv) {
 
   OffscreenGl gl;
   std::string why;
-  if (!gl.open(o.width, o.height, &why)) {
+  if (!gl.open(o.width, o.height, &why, o.colourBits)) {
     std::fprintf(stderr, "run: no offscreen GL context: %s\n", why.c_str());
     setSettingsStore(nullptr);
     return 1;
