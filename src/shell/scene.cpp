@@ -52,6 +52,11 @@ struct CanvasFrame {
 };
 
 CanvasFrame canvasFrame = {};
+// Frames drawn since the scene was built. The first goes straight to the
+// window as a whole frame: making the canvas and its cache, and the
+// driver's first touch of their memory, wait for the second tick, so the
+// saver shows as soon as it did without them.
+long framesSinceBuilt = 0;
 // This tick's background, for the drawing callbacks.
 BackgroundDraw tickBackground = {};
 
@@ -243,6 +248,7 @@ void initScene(int width, int height) {
   // Names from an earlier context mean nothing in this one, nor does what
   // its canvas held or the coordinate its drawing left current.
   canvasFrame = CanvasFrame{};
+  framesSinceBuilt = 0;
   frameEndTexCoord = QuadTexCoord{0.0f, 0.0f};
   for (uint32_t& name : sceneState.sceneryTextures) name = 0;
   sceneState.characterTexture = 0;
@@ -270,7 +276,8 @@ void drawFrame() {
   if (characterBuilt && sceneState.selchara != builtSelchara) rebuildCharacter();
 
   bool remade = false;
-  if (beginCanvasFrame(sceneState.windowWidth, sceneState.windowHeight, &remade)) {
+  const bool first = framesSinceBuilt++ == 0;
+  if (!first && beginCanvasFrame(sceneState.windowWidth, sceneState.windowHeight, &remade)) {
     drawFrameOnCanvas(remade);
     return;
   }

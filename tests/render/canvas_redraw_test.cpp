@@ -150,10 +150,11 @@ TEST_P(CanvasRedraw, EveryFrameMatchesTheWholeRedraw) {
   const RunResult whole = run(c, true);
   ASSERT_EQ(canvas.hashes.size(), static_cast<size_t>(c.ticks));
   ASSERT_EQ(whole.hashes.size(), canvas.hashes.size());
-  // The canvas really drew every frame, the forced run none, and the frames
+  // The canvas really drew every frame after the first, which goes to the
+  // window whole, the forced run none, and the frames
   // really change (without a character, only while the pictures fade and
   // the overlay jumps): a still picture would prove nothing.
-  EXPECT_EQ(canvas.presented, c.ticks);
+  EXPECT_EQ(canvas.presented, c.ticks - 1);
   EXPECT_EQ(whole.presented, 0);
   EXPECT_GT(std::set<uint64_t>(whole.hashes.begin(), whole.hashes.end()).size(), whole.hashes.size() / 4);
   int differing = 0, first = -1;
