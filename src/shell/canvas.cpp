@@ -312,6 +312,11 @@ bool beginCanvasFrame(int width, int height, bool* remade) {
   return true;
 }
 
+void clearCanvas() {
+  glDisable(GL_SCISSOR_TEST);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (state.stencil ? GL_STENCIL_BUFFER_BIT : 0));
+}
+
 void redrawCache(void (*draw)()) {
   Canvas& s = state;
   s.gl.bindFramebuffer(FRAMEBUFFER, s.cache.framebuffer);

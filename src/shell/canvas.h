@@ -44,6 +44,8 @@ void releaseCanvas();
 // (colour and depth bits): then drawFrame falls back to the full redraw for
 // good.
 bool beginCanvasFrame(int width, int height, bool* remade);
+// Clears the whole canvas: colour, depth and stencil.
+void clearCanvas();
 // Draws the background layer into the cache: cleared, then draw() over it,
 // and binds the canvas again.
 void redrawCache(void (*draw)());

@@ -38,14 +38,38 @@ QuadTexCoord frameEndTexCoord = {0.0f, 0.0f};
 
 constexpr RectF WHOLE_TEXTURE = {0.0f, 0.0f, 1.0f, 1.0f};
 
-// What the canvas holds from the last tick drawn on it.
-struct CanvasFrame {
-  bool valid;
-  // The background layer in the cache.
-  bool background;
+// What a frame's background layer shows: a change of any of it redraws it.
+struct BackgroundKey {
+  bool shown;
   int32_t fit;
   BackgroundDraw draw;
   uint32_t pictures[4];
+};
+
+BackgroundKey backgroundKey(bool shown, const BackgroundDraw& draw) {
+  BackgroundKey k = {shown, sceneState.fitBackground, draw, {}};
+  for (int i = 0; i < 4; ++i) k.pictures[i] = sceneState.sceneryTextures[i];
+  return k;
+}
+
+bool sameBackground(const BackgroundKey& a, const BackgroundKey& b) {
+  if (a.shown != b.shown) return false;
+  if (!a.shown) return true;
+  const BackgroundDraw &x = a.draw, &y = b.draw;
+  if (a.fit != b.fit || x.blended != y.blended || x.current != y.current || x.currentAlpha != y.currentAlpha)
+    return false;
+  if (x.blended && (x.previous != y.previous || x.previousAlpha != y.previousAlpha)) return false;
+  for (int i = 0; i < 4; ++i)
+    if (a.pictures[i] != b.pictures[i]) return false;
+  return true;
+}
+
+// What the canvas and the cache hold from the ticks before.
+struct CanvasFrame {
+  bool valid;  // the canvas holds the last frame
+  BackgroundKey shown;
+  bool cacheValid;  // the cache holds the background layer of cached
+  BackgroundKey cached;
   // Where the last frame drew the character and the overlay; empty where
   // it drew none.
   PixelRect character, overlay;
@@ -62,18 +86,6 @@ BackgroundDraw tickBackground = {};
 
 void drawTickBackground() { drawBackgroundLayer(tickBackground); }
 void drawCachedBackground() { drawInPixelView(drawTickBackground); }
-
-bool sameBackground(const CanvasFrame& f, bool background, const BackgroundDraw& d) {
-  if (f.background != background) return false;
-  if (!background) return true;
-  if (f.fit != sceneState.fitBackground || f.draw.blended != d.blended || f.draw.current != d.current ||
-      f.draw.currentAlpha != d.currentAlpha)
-    return false;
-  if (d.blended && (f.draw.previous != d.previous || f.draw.previousAlpha != d.previousAlpha)) return false;
-  for (int i = 0; i < 4; ++i)
-    if (f.pictures[i] != sceneState.sceneryTextures[i]) return false;
-  return true;
-}
 
 // The coordinate current when the character starts, and at the end, of a
 // frame drawn whole.
@@ -108,8 +120,21 @@ void drawFrameOnCanvas(bool remade) {
   const int w = sceneState.windowWidth, h = sceneState.windowHeight;
   const bool background = sceneState.showBackground != 0;
   if (background) stepSlideshow(&tickBackground, &slideshowState, sceneState.backgroundInterval, sceneState.crossFade);
-  const bool whole = remade || !canvasFrame.valid || !sameBackground(canvasFrame, background, tickBackground);
-  if (whole) redrawCache(background ? drawCachedBackground : nullptr);
+  const BackgroundKey key = backgroundKey(background, tickBackground);
+  // A background that changed is drawn straight onto the canvas, whole:
+  // while pictures fade it changes every tick, and a cache would only add
+  // a copy. Once it holds still for a tick the cache takes it, and from
+  // then on only what moves is drawn.
+  const bool whole = remade || !canvasFrame.valid || !sameBackground(canvasFrame.shown, key);
+  if (remade) canvasFrame.cacheValid = false;
+  if (whole) {
+    clearCanvas();
+    if (background) drawCachedBackground();
+  } else if (!canvasFrame.cacheValid || !sameBackground(canvasFrame.cached, key)) {
+    redrawCache(background ? drawCachedBackground : nullptr);
+    canvasFrame.cacheValid = true;
+    canvasFrame.cached = key;
+  }
 
   lookAtCamera();
   bool character = false;
@@ -150,10 +175,11 @@ void drawFrameOnCanvas(bool remade) {
   const int planned = planRedraw(changed, count, w, h, plan);
   const QuadTexCoord atCharacter = texCoordAtCharacter(background);
   for (int i = 0; i < planned; ++i) {
-    restoreFromCache(plan[i]);
+    if (!whole) restoreFromCache(plan[i]);
     // A layer that cannot reach the rectangle is not drawn into it.
     if (character && rectsMeet(plan[i], characterRect)) {
-      glClear(GL_DEPTH_BUFFER_BIT | (canvasHasStencil() ? GL_STENCIL_BUFFER_BIT : 0));
+      // A whole frame cleared the depth with the colour.
+      if (!whole) glClear(GL_DEPTH_BUFFER_BIT | (canvasHasStencil() ? GL_STENCIL_BUFFER_BIT : 0));
       glLoadMatrixf(camera);
       glTexCoord2f(atCharacter.u, atCharacter.v);
       drawSkinnedCharacter();
@@ -165,10 +191,7 @@ void drawFrameOnCanvas(bool remade) {
   finishTexCoord(atCharacter, character, logo);
 
   canvasFrame.valid = true;
-  canvasFrame.background = background;
-  canvasFrame.fit = sceneState.fitBackground;
-  canvasFrame.draw = tickBackground;
-  for (int i = 0; i < 4; ++i) canvasFrame.pictures[i] = sceneState.sceneryTextures[i];
+  canvasFrame.shown = key;
   canvasFrame.character = characterRect;
   canvasFrame.overlay = overlayRect;
 }
