@@ -76,6 +76,7 @@ struct Canvas {
   GLuint depth;
   bool stencil;  // the depth buffer has stencil bits, cleared with it
   long presented;
+  int64_t redrawn;
 };
 
 Canvas state = {};
@@ -232,6 +233,7 @@ void copyWithQuad(GLuint texture, bool flip) {
 bool useCanvas(GlProcLookup lookup) {
   releaseCanvas();
   state.presented = 0;
+  state.redrawn = 0;
   // For comparisons: the saver as on a context without framebuffer objects.
   const char* off = std::getenv("ORVAE_FULL_REDRAW");
   if (!lookup || (off && *off && std::strcmp(off, "0") != 0)) return false;
@@ -281,6 +283,10 @@ bool canvasAvailable() { return state.found && !state.forced && !state.failed; }
 
 long canvasFramesPresented() { return state.presented; }
 
+int64_t canvasPixelsRedrawn() { return state.redrawn; }
+
+void countRedrawnPixels(int64_t pixels) { state.redrawn += pixels; }
+
 bool canvasDrawsUpsideDown() { return canvasAvailable() && state.flip; }
 
 bool canvasHasStencil() { return state.stencil; }
@@ -290,9 +296,11 @@ void releaseCanvas() {
   if (s.found) deleteTargets();
   const bool forced = s.forced;
   const long presented = s.presented;
+  const int64_t redrawn = s.redrawn;
   s = Canvas{};
   s.forced = forced;
   s.presented = presented;
+  s.redrawn = redrawn;
 }
 
 bool beginCanvasFrame(int width, int height, bool* remade) {

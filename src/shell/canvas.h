@@ -8,6 +8,8 @@
 // A host whose context may have framebuffer objects calls useCanvas once
 // its context is current, before sceneCreate. Without that call, or in a
 // context without them (OpenGL 1.1), every tick redraws the whole frame.
+#include <cstdint>
+
 #include "shell/redraw_rects.h"
 
 // The host's way to find a GL entry point by name (glXGetProcAddress,
@@ -30,8 +32,12 @@ bool canvasAvailable();
 // the window would. Rectangles on the canvas count rows from its top then,
 // and the copy to the window turns the rows back.
 bool canvasDrawsUpsideDown();
-// Frames copied from the canvas to the window since useCanvas.
+// Frames copied from the canvas to the window since useCanvas, and the
+// pixels of the canvas redrawn for them (a whole frame counts them all).
 long canvasFramesPresented();
+int64_t canvasPixelsRedrawn();
+// Adds to the count of redrawn pixels.
+void countRedrawnPixels(int64_t pixels);
 // Forgets the entry points and the targets, deleting the targets first
 // while the context is still current.
 void releaseCanvas();

@@ -175,6 +175,7 @@ void drawFrameOnCanvas(bool remade) {
   const int planned = planRedraw(changed, count, w, h, plan);
   const QuadTexCoord atCharacter = texCoordAtCharacter(background);
   for (int i = 0; i < planned; ++i) {
+    countRedrawnPixels(rectArea(plan[i]));
     if (!whole) restoreFromCache(plan[i]);
     // A layer that cannot reach the rectangle is not drawn into it.
     if (character && rectsMeet(plan[i], characterRect)) {

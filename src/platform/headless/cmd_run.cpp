@@ -50,6 +50,7 @@ struct RunOptions {
   bool check = false;
   int reportEvery = 0;
   bool fullRedraw = false;
+  bool canvasReport = false;
   int colourBits = 32;
   std::string hashes;
 };
@@ -83,7 +84,9 @@ void usage(FILE* to) {
                "                     memory to standard error\n"
                "  --colour-bits B    32 (RGBA8, the default) or 16 (5-6-5, as a 16-bit display)\n"
                "  --full-redraw      draw every frame whole, as without a canvas of its own\n"
-               "  --frame-hashes F   write a hash of every tick's frame to F, one line a tick\n");
+               "  --frame-hashes F   write a hash of every tick's frame to F, one line a tick\n"
+               "  --canvas-report    at the end, how many ticks were drawn on the scene's own\n"
+               "                     canvas and how much of it they redrew on average\n");
 }
 
 bool parseInt(const char* text, long long low, long long high, long long* out) {
@@ -157,6 +160,8 @@ int parseOptions(int argc, char** argv, RunOptions* o) {
       ++i;
     } else if (a == "--full-redraw") {
       o->fullRedraw = true;
+    } else if (a == "--canvas-report") {
+      o->canvasReport = true;
     } else if (a == "--frame-hashes") {
       if (!value) return bad("needs a file name");
       o->hashes = value;
@@ -381,6 +386,12 @@ int runScene(int argc, char** argv) {
     if (isLast) last = std::move(frame);
   }
   const long lastResident = residentKilobytes();
+  if (o.canvasReport) {
+    const long frames = canvasFramesPresented();
+    const double window = static_cast<double>(gl.width()) * gl.height();
+    std::fprintf(stderr, "canvas: %ld of %d ticks drawn on it, %.1f %% of it redrawn on average\n", frames, o.ticks,
+                 frames > 0 ? 100.0 * static_cast<double>(canvasPixelsRedrawn()) / frames / window : 0.0);
+  }
   sceneDestroy();
   forceFullRedraw(false);
   if (hashes && std::fclose(hashes) != 0) {
