@@ -14,8 +14,12 @@
 #                       [--also LABEL=BUILD_DIR]...
 #                       [--peers "juggler3d sproingies glslideshow"]
 #                       [--orvae-args "-no-logo ..."] [--startup-runs N]
-# --also adds the orvae of another build as a row of its own (a branch to
-# compare with, say), measured right after the first. --startup-runs N
+#                       [--full-redraw-row]
+# --full-redraw-row adds the same orvae drawing every frame whole
+# (ORVAE_FULL_REDRAW=1, as on a context without framebuffer objects) as a
+# row "orvae-full", measured right after the first. --also adds the orvae
+# of another build as a row of its own (a branch to compare with, say),
+# measured right after those. --startup-runs N
 # also starts each orvae N more times, each ended at its first swap, and
 # prints the start-up's min, median and max; --peers "" leaves the peers out.
 set -euo pipefail
@@ -29,6 +33,7 @@ also=()
 peers="juggler3d sproingies glslideshow"
 orvae_args=""
 startup_runs=0
+full_row=0
 hack_dir=/usr/libexec/xscreensaver
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -40,7 +45,8 @@ while [ $# -gt 0 ]; do
     --peers) peers=$2; shift 2 ;;
     --orvae-args) orvae_args=$2; shift 2 ;;
     --startup-runs) startup_runs=$2; shift 2 ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --full-redraw-row) full_row=1; shift ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "peers.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -198,6 +204,10 @@ for size in "${size_list[@]}"; do
   : >"$rows"
   # shellcheck disable=SC2086
   measure orvae "$orvae" -root $orvae_args >>"$rows" || true
+  if [ "$full_row" = 1 ]; then
+    # shellcheck disable=SC2086
+    measure orvae-full env ORVAE_FULL_REDRAW=1 "$orvae" -root $orvae_args >>"$rows" || true
+  fi
   for a in "${also[@]}"; do
     # shellcheck disable=SC2086
     measure "${a%%=*}" "${a#*=}/src/orvae" -root $orvae_args >>"$rows" || true
@@ -214,6 +224,10 @@ for size in "${size_list[@]}"; do
   if [ "$startup_runs" -gt 0 ]; then
     # shellcheck disable=SC2086
     startup_series orvae "$orvae" -root $orvae_args >>"$startups" || true
+    if [ "$full_row" = 1 ]; then
+      # shellcheck disable=SC2086
+      startup_series orvae-full env ORVAE_FULL_REDRAW=1 "$orvae" -root $orvae_args >>"$startups" || true
+    fi
     for a in "${also[@]}"; do
       # shellcheck disable=SC2086
       startup_series "${a%%=*}" "${a#*=}/src/orvae" -root $orvae_args >>"$startups" || true

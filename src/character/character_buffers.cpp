@@ -87,16 +87,28 @@ void setupCharacterBuffers() {
 }
 
 void drawCharacter() {
+  if (stepCharacter()) drawSkinnedCharacter();
+}
+
+bool stepCharacter() {
   CharacterBuffers& b = characterBuffers;
-  if (!b.vertices || !b.matrices) return;
+  if (!b.vertices || !b.matrices) return false;
   // The row the buffers were sized for, whatever selchara says now.
   const CharacterEntry& row = behaviourCharacters()[b.selchara];
   BehaviourState& s = behaviourState;
   s.state = tickBehaviour(characterPosition, b.matrices, s.state, s.pendingState, s.loopState, s.turnRate);
   skinVertices(b.vertices, b.matrices, row);
+  if (!meshDrawer) fillStripPositions(&b.strips, b.vertices);
+  return true;
+}
+
+void drawSkinnedCharacter() {
+  CharacterBuffers& b = characterBuffers;
+  if (!b.vertices || !b.matrices) return;
+  const CharacterEntry& row = behaviourCharacters()[b.selchara];
   if (meshDrawer) {
     meshDrawer(b.vertices, row, sceneState.characterGrey, sceneState.characterTexture);
   } else {
-    drawCharacterMesh(&b.strips, b.vertices, sceneState.characterGrey, sceneState.characterTexture);
+    drawFilledCharacterMesh(b.strips, sceneState.characterGrey, sceneState.characterTexture);
   }
 }

@@ -34,6 +34,11 @@ extern CharacterBuffers characterBuffers;
 void setupCharacterBuffers();
 // One behaviour tick, skinning and both drawing passes.
 void drawCharacter();
+// drawCharacter in two halves: the behaviour tick and skinning (false, and
+// nothing done, without buffers), then the passes over what was skinned,
+// which may be drawn more than once.
+bool stepCharacter();
+void drawSkinnedCharacter();
 // Frees the vertices, then the matrices, then the strip arrays. Safe to
 // call again.
 void releaseCharacterBuffers();

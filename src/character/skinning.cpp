@@ -163,14 +163,18 @@ void drawBlendedPass(const StripArrays& arrays, float grey) { drawPass(arrays, g
 
 void drawCharacterMesh(StripArrays* arrays, const Vec4* vertices, float grey, unsigned texture) {
   fillStripPositions(arrays, vertices);
+  drawFilledCharacterMesh(*arrays, grey, texture);
+}
+
+void drawFilledCharacterMesh(const StripArrays& arrays, float grey, unsigned texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glEnable(GL_TEXTURE_2D);
   glDepthMask(GL_TRUE);
-  drawOpaquePass(*arrays, grey);
+  drawOpaquePass(arrays, grey);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  drawBlendedPass(*arrays, grey);
+  drawBlendedPass(arrays, grey);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 }

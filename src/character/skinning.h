@@ -57,6 +57,8 @@ void drawBlendedPass(const StripArrays& arrays, float grey);
 // writes, then the blended pass with alpha blending and without depth
 // writes. Leaves texturing on, blending off, depth writes on.
 void drawCharacterMesh(StripArrays* arrays, const Vec4* vertices, float grey, unsigned texture);
+// The same over positions fillStripPositions has already filled.
+void drawFilledCharacterMesh(const StripArrays& arrays, float grey, unsigned texture);
 // The same for a mesh drawn now and then (previews): lays the arrays out
 // for this one draw.
 void drawCharacterMesh(const Vec4* vertices, const CharacterEntry& entry, float grey, unsigned texture);

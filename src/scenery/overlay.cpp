@@ -41,6 +41,10 @@ void stepOverlay(OverlayState* state, int width, int height) {
 
 void drawLogoOverlay() {
   stepOverlay(&overlayState, sceneState.windowWidth, sceneState.windowHeight);
+  drawOverlayLayer();
+}
+
+void drawOverlayLayer() {
   glBindTexture(GL_TEXTURE_2D, sceneState.sceneryTextures[4]);
   glEnable(GL_BLEND);
   // frame = picture + frame * (1 - picture): black leaves the frame as it was.

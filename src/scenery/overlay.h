@@ -36,3 +36,5 @@ void stepOverlay(OverlayState* state, int width, int height);
 // One tick and draw, in the pixel view with depth testing off and 2D
 // texturing on; the black around the lettering leaves the frame untouched.
 void drawLogoOverlay();
+// The drawing half of drawLogoOverlay: the shown slot where it is now.
+void drawOverlayLayer();

@@ -8,12 +8,27 @@ SlideshowState slideshowState = {0, 0, 0, 0.0f};
 
 void resetSlideshow() { slideshowState = SlideshowState{0, 0, 0, 0.0f}; }
 
+namespace {
+
+// Sampling just inside the edges keeps the clamp border out of the picture.
+struct InsetTexture {
+  float u, v, du, dv;
+};
+
+InsetTexture insetTexture(const RectF& texture) {
+  return InsetTexture{texture.x + 0.0025f, texture.y + 0.0025f, texture.width - 0.005f, texture.height - 0.005f};
+}
+
+}  // namespace
+
+QuadTexCoord lastQuadTexCoord(const RectF& texture) {
+  const InsetTexture t = insetTexture(texture);
+  return QuadTexCoord{t.u, t.v + t.dv};
+}
+
 void drawTexturedQuad(const RectF& screen, const RectF& texture, float alpha) {
-  // Sampling just inside the edges keeps the clamp border out of the picture.
-  float u = texture.x + 0.0025f;
-  float v = texture.y + 0.0025f;
-  float du = texture.width - 0.005f;
-  float dv = texture.height - 0.005f;
+  const InsetTexture t = insetTexture(texture);
+  float u = t.u, v = t.v, du = t.du, dv = t.dv;
   float x = screen.x, y = screen.y, w = screen.width, h = screen.height;
   glBegin(GL_QUADS);
   glColor4f(1.0f, 1.0f, 1.0f, alpha);
@@ -67,12 +82,20 @@ void stepSlideshow(BackgroundDraw* draw, SlideshowState* state, int32_t interval
   }
 }
 
+RectF backgroundScreen() {
+  RectF full, fourByThree;
+  backgroundRectangles(&full, &fourByThree, sceneState.windowWidth, sceneState.windowHeight);
+  return sceneState.fitBackground ? full : fourByThree;
+}
+
 void drawBackground() {
   BackgroundDraw draw;
   stepSlideshow(&draw, &slideshowState, sceneState.backgroundInterval, sceneState.crossFade);
-  RectF full, fourByThree;
-  backgroundRectangles(&full, &fourByThree, sceneState.windowWidth, sceneState.windowHeight);
-  const RectF& screen = sceneState.fitBackground ? full : fourByThree;
+  drawBackgroundLayer(draw);
+}
+
+void drawBackgroundLayer(const BackgroundDraw& draw) {
+  const RectF screen = backgroundScreen();
   const RectF whole = {0.0f, 0.0f, 1.0f, 1.0f};
   if (draw.blended) {
     glEnable(GL_BLEND);

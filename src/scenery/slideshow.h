@@ -14,6 +14,12 @@ struct RectF {
 // by 0.0025 on every side; leaves the colour at (1, 1, 1, alpha).
 void drawTexturedQuad(const RectF& screen, const RectF& texture, float alpha);
 
+// The texture coordinate drawTexturedQuad leaves current for texture.
+struct QuadTexCoord {
+  float u, v;
+};
+QuadTexCoord lastQuadTexCoord(const RectF& texture);
+
 struct SlideshowState {
   int32_t current;    // picture shown, 0 to 3
   int32_t previous;   // picture shown before the last switch
@@ -46,3 +52,7 @@ void stepSlideshow(BackgroundDraw* draw, SlideshowState* state, int32_t interval
 // One tick and draw, in the pixel view with depth testing off and 2D
 // texturing on. Leaves blending off and the colour opaque white.
 void drawBackground();
+// The drawing half of drawBackground, for what stepSlideshow said.
+void drawBackgroundLayer(const BackgroundDraw& draw);
+// Where drawBackground puts the picture in the window as it is now.
+RectF backgroundScreen();

@@ -32,7 +32,9 @@ void drawInPixelView(void (*draw)());
 void releaseScene();
 
 // What the saver window does on creation, on each tick, on a change of size
-// and on destruction.
+// and on destruction. A host that can offer framebuffer objects calls
+// useCanvas (shell/canvas.h) before sceneCreate; sceneDestroy, with the
+// context still current, lets go of the canvas.
 void sceneCreate(int width, int height);
 void sceneTick();
 // The window is now width x height: viewport, projection and pixel view

@@ -15,12 +15,13 @@ TEST(RasteriserThreads, FollowTheFrameSize) {
     int threads;
   };
   const Case cases[] = {
-      {64, 48, 16, 0},                                                 // the drawing thread alone
-      {1280, 720, 16, 0},                                              // the largest frame it draws alone
-      {1281, 720, 16, 2},                                              // a pixel more: threads share the frame
-      {1920, 1080, 16, 3},                                             // a third of the frame each
-      {1920, 1081, 16, 4},  {3840, 2160, 16, 12}, {3840, 2160, 8, 8},  // never more than the processors
-      {7680, 4320, 16, 16}, {1920, 1080, 1, 0},                        // one processor: no helper threads at all
+      {64, 48, 16, 0},                           // the drawing thread alone
+      {1920, 1080, 16, 0},                       // a full-HD screen too
+      {1920, 1200, 16, 0},                       // the largest frame it draws alone
+      {1920, 1201, 16, 2},                       // a pixel more: threads share the frame
+      {2560, 1440, 16, 2},                       // one per 1920x1080 begun
+      {3840, 2160, 16, 4},  {3840, 2160, 2, 2},  // never more than the processors
+      {7680, 4320, 16, 16}, {3840, 2160, 1, 0},  // one processor: no helper threads at all
       {0, 0, 16, 0},        {-5, 100, 16, 0},
   };
   for (const Case& c : cases)
@@ -58,9 +59,9 @@ TEST_F(RasteriserThreadsVariable, OursFollowsTheLatestSize) {
   unsetenv("LP_NUM_THREADS");
   chooseRasteriserThreads(64, 48);
   EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "0");
-  chooseRasteriserThreads(1920, 1080);
+  chooseRasteriserThreads(3840, 2160);
   const std::string expected =
-      std::to_string(rasteriserThreadsFor(1920, 1080, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))));
+      std::to_string(rasteriserThreadsFor(3840, 2160, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))));
   EXPECT_EQ(std::getenv("LP_NUM_THREADS"), expected);
 }
 

@@ -15,6 +15,7 @@
 #include "character/immediate_mesh.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/resources.h"
+#include "render/scene_fixture.h"
 #include "runtime/platform_services.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"
@@ -52,12 +53,6 @@ const FrameCase CASES[] = {
 // gtest names the case instead of dumping its bytes.
 void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
 
-uint64_t frameHash(const std::vector<unsigned char>& rgba) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char b : rgba) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
-
 int referenceDraws = 0;
 void countedReference(const Vec4* vertices, const CharacterEntry& entry, float grey, unsigned texture) {
   ++referenceDraws;
@@ -86,15 +81,7 @@ class DrawingReference : public testing::TestWithParam<FrameCase> {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     llvmpipe = renderer && std::strstr(renderer, "llvmpipe");
     MemorySettingsStore store;
-    setSettingsStore(&store);
-    clearSettingOverrides();
-    for (const char* const* s = c.settings; *s; ++s) {
-      ValidationMessage problem;
-      EXPECT_TRUE(parseSettingOverride(*s, &problem)) << *s << ": " << problem.text;
-    }
-    installPosixPlatformServices();
-    resetSceneRecords();
-    forceSceneSeed(20240601);
+    prepareSeededRun(&store, c.settings, 20240601);
     setCharacterMeshDrawer(drawer);
     sceneCreate(c.width, c.height);
     for (int tick = 0; tick < c.ticks; ++tick) {

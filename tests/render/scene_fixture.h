@@ -4,14 +4,37 @@
 // seed and the scene records back, so that tests run in any order.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/headless/offscreen.h"
+#include "platform/posix/resources.h"
 #include "runtime/platform_services.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
+
+// Settings, services, records and seed for a seeded run over store, with
+// the null-terminated overrides settings (key=value) over it.
+inline void prepareSeededRun(MemorySettingsStore* store, const char* const* settings, uint32_t seed) {
+  setSettingsStore(store);
+  clearSettingOverrides();
+  for (const char* const* s = settings; *s; ++s) {
+    ValidationMessage problem;
+    EXPECT_TRUE(parseSettingOverride(*s, &problem)) << *s << ": " << problem.text;
+  }
+  installPosixPlatformServices();
+  resetSceneRecords();
+  forceSceneSeed(seed);
+}
+
+// FNV-1a over a frame's bytes: any pixel changed changes it.
+inline uint64_t frameHash(const std::vector<unsigned char>& rgba) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char b : rgba) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
 
 class SceneFixture : public testing::Test {
  protected:

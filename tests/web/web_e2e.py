@@ -235,6 +235,10 @@ def case_frames(args):
                         write_png(os.path.join(args.out, "frame-headless.png"), w, h, reference)
                     check(far <= FRAME_PIXEL_SHARE, "%s: %.3f %% of the pixels off by more than %d (at most %d)" %
                           (label, far * 100, FRAME_PIXEL_STEP, largest))
+                # The first tick goes to the page whole; every later one is
+                # drawn on the scene's own canvas, only where things moved.
+                drawn = int(page.js("Module._orvae_canvas_frames()"))
+                check(drawn == done - 1, "seed %d%s: %d of %d ticks on the canvas" % (seed, query, drawn, done))
                 problems = page.problems()
         check(not problems, "no console problem: %s" % problems)
 

@@ -17,6 +17,7 @@
 #include "platform/posix/file_store.h"
 #include "platform/posix/resources.h"
 #include "runtime/scene_state.h"
+#include "shell/canvas.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
@@ -48,6 +49,10 @@ struct RunOptions {
   std::vector<std::string> overrides;
   bool check = false;
   int reportEvery = 0;
+  bool fullRedraw = false;
+  bool canvasReport = false;
+  int colourBits = 32;
+  std::string hashes;
 };
 
 void usage(FILE* to) {
@@ -77,7 +82,12 @@ void usage(FILE* to) {
                "                     stop at the first violation with exit status 3\n"
                "  --report-every K   every K ticks write the tick, the clip and the resident\n"
                "                     memory to standard error, after the settings the first\n"
-               "                     tick used\n");
+               "                     tick used\n"
+               "  --colour-bits B    32 (RGBA8, the default) or 16 (5-6-5, as a 16-bit display)\n"
+               "  --full-redraw      draw every frame whole, as without a canvas of its own\n"
+               "  --frame-hashes F   write a hash of every tick's frame to F, one line a tick\n"
+               "  --canvas-report    at the end, how many ticks were drawn on the scene's own\n"
+               "                     canvas and how much of it they redrew on average\n");
 }
 
 bool parseInt(const char* text, long long low, long long high, long long* out) {
@@ -145,6 +155,18 @@ int parseOptions(int argc, char** argv, RunOptions* o) {
       o->trace = true;
     } else if (a == "--check") {
       o->check = true;
+    } else if (a == "--colour-bits") {
+      if (!parseInt(value, 16, 32, &n) || (n != 16 && n != 32)) return bad("needs 16 or 32");
+      o->colourBits = static_cast<int>(n);
+      ++i;
+    } else if (a == "--full-redraw") {
+      o->fullRedraw = true;
+    } else if (a == "--canvas-report") {
+      o->canvasReport = true;
+    } else if (a == "--frame-hashes") {
+      if (!value) return bad("needs a file name");
+      o->hashes = value;
+      ++i;
     } else if (a == "--report-every") {
       if (!parseInt(value, 1, 100000000, &n)) return bad("needs a tick count of at least 1");
       o->reportEvery = static_cast<int>(n);
@@ -191,6 +213,13 @@ const Image& onCanvas(const Image& frame, int width, int height, Image* canvas) 
   *canvas = makeImage(width, height, 0, 0, 0);
   blit(*canvas, frame, 0, 0);
   return *canvas;
+}
+
+// FNV-1a over the frame's bytes: any pixel changed changes it.
+uint64_t frameHash(const std::vector<unsigned char>& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
 }
 
 // The contact sheet: tiles of the chosen frames, row by row, on black.
@@ -261,7 +290,7 @@ int runScene(int argc, char** argv) {
 
   OffscreenGl gl;
   std::string why;
-  if (!gl.open(o.width, o.height, &why)) {
+  if (!gl.open(o.width, o.height, &why, o.colourBits)) {
     std::fprintf(stderr, "run: no offscreen GL context: %s\n", why.c_str());
     setSettingsStore(nullptr);
     return 1;
@@ -273,6 +302,14 @@ int runScene(int argc, char** argv) {
   }
   installPosixPlatformServices();
   if (o.seedGiven) forceSceneSeed(o.seed);
+  useCanvas(offscreenGlFunction);
+  forceFullRedraw(o.fullRedraw);
+  FILE* hashes = nullptr;
+  if (!o.hashes.empty() && !(hashes = std::fopen(o.hashes.c_str(), "w"))) {
+    std::fprintf(stderr, "run: %s: %s\n", o.hashes.c_str(), std::strerror(errno));
+    setSettingsStore(nullptr);
+    return 1;
+  }
 
   // Recordings hold every size the window takes.
   int canvasWidth = o.width, canvasHeight = o.height;
@@ -330,6 +367,11 @@ int runScene(int argc, char** argv) {
       std::fprintf(stderr, "report: tick %d rss %ld KB clip %s\n", t + 1, residentKilobytes(),
                    playingClipName(motionPlayer.clip));
     }
+    if (hashes) {
+      const std::vector<unsigned char> rgba = gl.readRgba();
+      std::fprintf(hashes, "%d %dx%d %016llx\n", t + 1, gl.width(), gl.height(),
+                   static_cast<unsigned long long>(frameHash(rgba)));
+    }
     bool toGif = !o.gif.empty() && t % o.every == 0;
     bool toSheet =
         !o.sheet.empty() && nextSheet < sheetFrames && t == ContactSheet::tickOf(nextSheet, sheetFrames, o.ticks);
@@ -352,7 +394,18 @@ int runScene(int argc, char** argv) {
     if (isLast) last = std::move(frame);
   }
   const long lastResident = residentKilobytes();
+  if (o.canvasReport) {
+    const long frames = canvasFramesPresented();
+    const double window = static_cast<double>(gl.width()) * gl.height();
+    std::fprintf(stderr, "canvas: %ld of %d ticks drawn on it, %.1f %% of it redrawn on average\n", frames, o.ticks,
+                 frames > 0 ? 100.0 * static_cast<double>(canvasPixelsRedrawn()) / frames / window : 0.0);
+  }
   sceneDestroy();
+  forceFullRedraw(false);
+  if (hashes && std::fclose(hashes) != 0) {
+    std::fprintf(stderr, "run: %s: could not be written\n", o.hashes.c_str());
+    status = 1;
+  }
   resetTraceSink();
   setSettingsStore(nullptr);
   if (o.check && !checkFailed) {

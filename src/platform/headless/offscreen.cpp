@@ -28,9 +28,11 @@ std::string eglErrorText(const char* what) {
 
 }  // namespace
 
+void* offscreenGlFunction(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+
 OffscreenGl::~OffscreenGl() { close(); }
 
-bool OffscreenGl::open(int width, int height, std::string* why) {
+bool OffscreenGl::open(int width, int height, std::string* why, int colourBits) {
   close();
   if (!sizeInRange(width, height)) return setWhy(why, "offscreen size out of range: " + sizeText(width, height));
   // Read by the driver when the display is initialised below.
@@ -48,26 +50,29 @@ bool OffscreenGl::open(int width, int height, std::string* why) {
     return setWhy(why, eglErrorText("eglBindAPI(OpenGL)"));
   }
 
-  const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
-                                  EGL_PBUFFER_BIT,
-                                  EGL_RED_SIZE,
-                                  8,
-                                  EGL_GREEN_SIZE,
-                                  8,
-                                  EGL_BLUE_SIZE,
-                                  8,
-                                  EGL_ALPHA_SIZE,
-                                  8,
-                                  EGL_DEPTH_SIZE,
-                                  16,
-                                  EGL_RENDERABLE_TYPE,
-                                  EGL_OPENGL_BIT,
-                                  EGL_NONE};
-  EGLConfig config = nullptr;
+  const bool sixteen = colourBits == 16;
+  const EGLint red = sixteen ? 5 : 8, green = sixteen ? 6 : 8, blue = sixteen ? 5 : 8, alpha = sixteen ? 0 : 8;
+  const EGLint configAttribs[] = {
+      EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE,   red, EGL_GREEN_SIZE,      green,          EGL_BLUE_SIZE, blue,
+      EGL_ALPHA_SIZE,   alpha,           EGL_DEPTH_SIZE, 16,  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  // EGL puts the deepest colour first; a 16-bit surface must be exactly that.
+  EGLConfig configs[64];
   EGLint found = 0;
-  if (!eglChooseConfig(display, configAttribs, &config, 1, &found) || found < 1) {
+  EGLConfig config = nullptr;
+  if (eglChooseConfig(display, configAttribs, configs, 64, &found)) {
+    for (EGLint i = 0; i < found && !config; ++i) {
+      EGLint r = 0, g = 0, b = 0, a = 0;
+      eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &r);
+      eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &g);
+      eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &b);
+      eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &a);
+      if (!sixteen || (r == red && g == green && b == blue && a == alpha)) config = configs[i];
+    }
+  }
+  if (!config) {
     eglTerminate(display);
-    return setWhy(why, "no EGL config with RGBA8, 16 depth bits and desktop OpenGL");
+    return setWhy(why, sixteen ? "no EGL config with 5-6-5 colour, 16 depth bits and desktop OpenGL"
+                               : "no EGL config with RGBA8, 16 depth bits and desktop OpenGL");
   }
   const EGLint surfaceAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
   EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);

@@ -1,9 +1,14 @@
 #pragma once
 // An offscreen OpenGL context on Mesa's surfaceless EGL platform: no display
 // needed. Desktop GL, compatibility profile, so the fixed-function pipeline
-// is there; an RGBA8 colour buffer and at least 16 depth bits.
+// is there; an RGBA8 colour buffer (or 16-bit 5-6-5, as a 16-bit display
+// has) and at least 16 depth bits.
 #include <string>
 #include <vector>
+
+// A GL entry point of the offscreen context's driver by name (null when
+// there is none), for the scene's canvas.
+void* offscreenGlFunction(const char* name);
 
 class OffscreenGl {
  public:
@@ -13,7 +18,8 @@ class OffscreenGl {
   OffscreenGl& operator=(const OffscreenGl&) = delete;
 
   // Creates the context and a width x height surface and makes them current.
-  bool open(int width, int height, std::string* why);
+  // colourBits 16 asks for exactly 5-6-5 without alpha, else RGBA8.
+  bool open(int width, int height, std::string* why, int colourBits = 32);
   // Gives the open context a new width x height surface, as a window that
   // changes size: textures and GL state stay, the pixels do not.
   bool resize(int width, int height, std::string* why);

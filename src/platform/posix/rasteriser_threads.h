@@ -9,10 +9,14 @@
 #include <cstdint>
 
 // Up to this many pixels one thread, the drawing thread itself, renders a
-// frame inside the tick with room to spare.
-constexpr int64_t INLINE_RASTER_PIXELS = 1280 * 720;
+// frame inside the tick with room to spare: a tick redraws only where the
+// character and the overlay move, and copies the canvas to the window.
+// Helper threads cost more than they save then (measured at 1920x1080 on
+// llvmpipe: 15 ms of processor time a frame without helpers, 21 with three,
+// 50 frames a second either way, also on two processors).
+constexpr int64_t INLINE_RASTER_PIXELS = 1920 * 1200;
 // Above it, a helper thread for every this many pixels.
-constexpr int64_t PIXELS_PER_RASTER_THREAD = 1920 * 1080 / 3;
+constexpr int64_t PIXELS_PER_RASTER_THREAD = 1920 * 1080;
 
 // LP_NUM_THREADS for frames of width x height: 0 (the drawing thread
 // rasterises) up to INLINE_RASTER_PIXELS, else one thread per started

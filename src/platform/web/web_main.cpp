@@ -20,6 +20,7 @@
 #include "platform/web/page_query.h"
 #include "platform/web/settings_panel.h"
 #include "runtime/scene_state.h"
+#include "shell/canvas.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
 
@@ -160,6 +161,8 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* orvae_snapshot(int* width, int* height
 EMSCRIPTEN_KEEPALIVE double orvae_ticks() { return static_cast<double>(pacer.total); }
 EMSCRIPTEN_KEEPALIVE double orvae_tick_milliseconds() { return tickMilliseconds; }
 EMSCRIPTEN_KEEPALIVE int orvae_built_character() { return builtCharacter(); }
+// Ticks drawn on the scene's own canvas (none where WebGL gave it none).
+EMSCRIPTEN_KEEPALIVE double orvae_canvas_frames() { return static_cast<double>(canvasFramesPresented()); }
 EMSCRIPTEN_KEEPALIVE void orvae_pause() { pacerPause(&pacer); }
 // 1 once the browser refused to keep a saved setting: it lasts for the visit.
 EMSCRIPTEN_KEEPALIVE int orvae_settings_for_visit() { return store.keptForVisit() ? 1 : 0; }
@@ -193,6 +196,8 @@ int main() {
     orvae_no_webgl();
     return 1;
   }
+  // WebGL's framebuffers: the scene keeps its own canvas on one.
+  useCanvas([](const char* name) { return emscripten_webgl_get_proc_address(name); });
   int width = 0, height = 0;
   orvae_canvas_size(&width, &height);
   sceneCreate(width, height);

@@ -2,8 +2,10 @@
 // built once at creation, one frame per 20 ms timer tick, teardown.
 #include "platform/win32/screensaver.h"
 
+#include <cstdint>
 #include <cstdlib>
 
+#include "shell/canvas.h"
 #include "shell/scene.h"
 
 namespace {
@@ -32,6 +34,15 @@ PIXELFORMATDESCRIPTOR saverPixelFormat() {
 
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor the system expects");
 
+// An entry point of the context's driver; some drivers answer 1, 2, 3 or
+// -1 instead of null for one they lack.
+void* wglFunction(const char* name) {
+  PROC found = wglGetProcAddress(name);
+  const intptr_t value = reinterpret_cast<intptr_t>(found);
+  if (value >= -1 && value <= 3) return nullptr;
+  return reinterpret_cast<void*>(found);
+}
+
 void createSaver(HWND window) {
   deviceContext = GetDC(window);
   PIXELFORMATDESCRIPTOR pfd = saverPixelFormat();
@@ -46,6 +57,10 @@ void createSaver(HWND window) {
   if (!SetPixelFormat(deviceContext, format, &pfd)) std::exit(1);
   renderingContext = wglCreateContext(deviceContext);
   wglMakeCurrent(deviceContext, renderingContext);
+
+  // Framebuffer objects where the driver has them; the system's own
+  // OpenGL 1.1 renderer has none and redraws every frame whole.
+  useCanvas(wglFunction);
 
   RECT r = {};
   GetWindowRect(window, &r);

@@ -28,11 +28,16 @@
 #include "platform/x11/pacing.h"
 #include "platform/x11/visibility.h"
 #include "platform/x11/x11_session.h"
+#include "shell/canvas.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
 #include "shell/settings_store.h"
 
 namespace {
+
+void* glxFunction(const char* name) {
+  return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
 
 // SIGTERM, SIGINT and SIGHUP are blocked in every thread (the GL driver's,
 // started later, inherit the mask) and taken by one thread of their own,
@@ -153,6 +158,7 @@ int runSaver(const X11Options& options) {
     setTraceSink(nullptr, nullptr);
   }
   installPosixPlatformServices();
+  useCanvas(glxFunction);
   // A stop during the GLX set-up needs no scene.
   if (!stopPending()) sceneCreate(session.width, session.height);
 
