@@ -613,35 +613,42 @@ ColourF promenade(float u, float v, float quay) {
   const float kerbDepth = 0.16f;
   const float pxPerZ = h * h * N, pxPerX = N / z;
   ColourF stone;
-  float joint;
+  float joint, crossJoint = 1e9f;  // pixels to the nearest joint along x; across the courses
   uint32_t slab;
-  if (v < quay + 2.5f * PX) {
-    // The kerb: long stones, their front arris catching the sky.
+  if (v < quay + 3.5f * PX) {
+    // The kerb: long coping stones, their front arris catching the sky.
     const float along = (x + 0.13f) / 0.9f;
     const float k = std::floor(along);
     joint = std::min((along - k) * 0.9f, (k + 1 - along) * 0.9f) * pxPerX;
     slab = hash3(static_cast<int>(k), 0, 912);
-    stone = mix(hex(0xcdb6a8), hex(0xd8c3b3), unit(slab));
-    stone = mix(stone, hex(0xf3d9c0), 0.5f * smooth(1.6f, 0.0f, (v - quay) / PX));
+    stone = mix(hex(0xe2cdbd), hex(0xead7c5), unit(slab));
+    stone = mix(stone, hex(0xfbe6cf), 0.7f * smooth(1.6f, 0.0f, (v - quay) / PX));
+    // The coping's near edge throws a thin shadow onto the square.
+    stone = stone * (1.0f - 0.3f * smooth(2.2f, 3.4f, (v - quay) / PX));
   } else {
-    const float course = (zKerb - kerbDepth - z) / 0.24f;
-    const int row = static_cast<int>(std::floor(course));
-    const float fr = course - row;
-    const uint32_t rh = hash3(row, 1, 913);
-    const float length = 0.42f + 0.22f * unit(rh);
-    float along = (x + unit(rh * 3u) * 3.0f) / length, piece = length;
-    int k = static_cast<int>(std::floor(along));
-    // Some slabs are split into two shorter ones.
-    const float split = 0.3f + 0.4f * unit(hash3(k, row, 917));
-    if (unit(hash3(k, row, 918)) < 0.45f) {
-      const float f = along - k;
-      along = f < split ? k + f / split : k + (f - split) / (1 - split);
-      piece = length * (f < split ? split : 1 - split);
-      k = k * 2 + (f < split ? 0 : 1);
+    // Slabs laid in lanes that run from us to the water, so their long
+    // joints run to the vanishing point; in each lane the cross joints are
+    // staggered against the next lane's.
+    const float laneWidth = 0.46f;
+    const float lane = (x + 0.23f) / laneWidth;
+    const int col = static_cast<int>(std::floor(lane));
+    const float fl = lane - col;
+    const uint32_t ch = hash3(col, 1, 913);
+    const float slabLength = 0.5f + 0.25f * unit(ch);
+    const float course = (zKerb - kerbDepth - z) / slabLength + unit(ch * 3u);
+    int row = static_cast<int>(std::floor(course));
+    float fr = course - row, piece = slabLength;
+    // Some slabs are split across into two shorter ones.
+    const float split = 0.35f + 0.3f * unit(hash3(col, row, 917));
+    if (unit(hash3(col, row, 918)) < 0.35f) {
+      const bool first = fr < split;
+      piece = slabLength * (first ? split : 1 - split);
+      fr = first ? fr / split : (fr - split) / (1 - split);
+      row = row * 2 + (first ? 0 : 1);
     }
-    const float fa = along - std::floor(along);
-    slab = hash3(k, row, 914);
-    joint = std::min(std::min(fr, 1 - fr) * 0.24f * pxPerZ, std::min(fa, 1 - fa) * piece * pxPerX);
+    slab = hash3(col, row, 914);
+    joint = std::min(fl, 1 - fl) * laneWidth * pxPerX;
+    crossJoint = std::min(fr, 1 - fr) * piece * pxPerZ;
     const float tone = unit(slab);
     stone = mix(mix(hex(0xd6bca9), hex(0xc9ae9c), tone), hex(0xdcc6b0), 0.4f * unit(slab * 7u));
   }
@@ -649,19 +656,32 @@ ColourF promenade(float u, float v, float quay) {
   stone = stone * (1.0f + 0.05f * fbm(x * 9.0f, z * 9.0f, 3, 915) + 0.03f * fbm(x * 40.0f, z * 40.0f, 2, 916));
   // Courses thinner than a pixel or two far off blend into the stone
   // instead of flickering.
-  const float courseFade = smooth(0.8f, 3.0f, 0.24f * pxPerZ);
-  stone = stone * (1.0f - 0.22f * smooth(1.3f, 0.2f, joint) * courseFade);
+  const float courseFade = smooth(0.8f, 3.0f, 0.5f * pxPerZ);
+  const float inJoint = std::max(smooth(1.3f, 0.2f, joint), smooth(1.3f, 0.2f, crossJoint) * courseFade);
+  stone = stone * (1.0f - 0.24f * inJoint);
   // The sky's glow caught on the worn stone, stronger far off.
   stone = mix(stone, hex(0xf4cfae), 0.22f * smooth(2.4f, zKerb, z));
   // The stone is wet from a shower: a damp sheen everywhere, stronger at
-  // grazing angles far off, and puddles in the worn hollows that mirror the
-  // sky and the town, broken by the joints and the grain of the stone.
-  const float hollow = fbm(x * 0.45f + 3.1f, z * 0.7f, 3, 919) + 0.25f * fbm(x * 2.0f, z * 2.6f, 2, 920);
-  const float puddle = smooth(0.26f, 0.3f, hollow) * smooth(0.03f, 0.15f, v - quay);
+  // grazing angles far off, and a puddle in the worn hollow at each lamp's
+  // foot, where the lamp's mirror image says it is water and not a stain.
+  // A puddle has a sharp rim and a ring of darker damp stone round it; the
+  // water mirrors the sky and the lamp, with the dark wet stone under it
+  // showing through near us.
+  float hollow = -1;
+  for (float lu : PROMENADE_LAMP_U) {
+    const float dx = (x - (lu - 0.5f) * PROMENADE_LAMP_Z * 0.92f) / 0.55f, dz = (z - PROMENADE_LAMP_Z + 0.55f) / 0.5f;
+    hollow = std::max(hollow, 0.36f - 0.3f * (dx * dx + dz * dz) + 0.06f * fbm(x * 3.0f, z * 3.0f, 2, 923));
+  }
+  const float far = smooth(0.02f, 0.1f, v - quay);
+  const float rimWidth = 0.004f + 0.02f * (1.0f - far);
+  const float puddle = smooth(0.3f - rimWidth, 0.3f, hollow) * far;
+  const float damp = smooth(0.2f, 0.29f, hollow) * far;
   const float sheen = 0.06f + 0.08f * smooth(0.12f, 0.0f, v - quay);
   const float grain = 0.85f + 0.15f * fbm(x * 30.0f, z * 30.0f, 2, 921);
-  const float wet = std::max(sheen, 0.8f * puddle) * grain * smooth(0.2f, 1.3f, joint + 1.3f * (1.0f - courseFade));
-  const float wobble = 0.002f * fbm(x * 6.0f, z * 6.0f, 2, 922);
+  const float inJointPx = std::min(joint, crossJoint + 1.3f * (1.0f - courseFade));
+  stone = stone * (1.0f - 0.16f * damp);
+  const float wet = sheen * grain * smooth(0.2f, 1.3f, inJointPx);
+  const float wobble = 0.0008f * fbm(x * 6.0f, z * 6.0f, 2, 922);
   ColourF mirrored = townAbove(u + wobble, 2.0f * HORIZON - v + wobble);
   // The lamps stand on the stone, so they mirror about their own foot.
   ColourF lampImage;
@@ -669,10 +689,9 @@ ColourF promenade(float u, float v, float quay) {
   const float lampBase = HORIZON + 1.0f / PROMENADE_LAMP_Z;
   const float lampCover = promenadeLamp(u + wobble, 2.0f * lampBase - v + wobble, &lampImage, &lampGlow);
   mirrored = mix(mirrored, lampImage, lampCover * puddle) + hex(0xffb060) * (0.3f * lampGlow * puddle);
-  stone = mix(stone, mirrored * (0.9f - 0.15f * puddle), wet);
-  // A bright lip where the water's edge catches the glow of the sky.
-  const float lip = smooth(0.255f, 0.27f, hollow) * smooth(0.3f, 0.28f, hollow) * smooth(0.03f, 0.15f, v - quay);
-  stone = mix(stone, hex(0xfbe2cc), 0.35f * lip);
+  stone = mix(stone, mirrored * 0.9f, wet);
+  const float fresnel = 0.55f + 0.4f * smooth(0.35f, 0.05f, v - quay);
+  stone = mix(stone, mix(stone * 0.55f, mirrored, fresnel), puddle);
   // Lamp light.
   float pool = 0;
   for (float lu : PROMENADE_LAMP_U) {
@@ -682,8 +701,8 @@ ColourF promenade(float u, float v, float quay) {
   }
   stone = stone * (1.0f + 0.3f * pool) + hex(0xffb870) * (0.22f * pool);
   // The kerb's edge and the water just beyond it.
-  const float edge = smooth(quay - 0.5f * PX, quay + 1.5f * PX, v);
-  return mix(hex(0x8e7c9c), stone, edge);
+  const float edge = smooth(quay - 0.5f * PX, quay + 0.5f * PX, v);
+  return mix(hex(0x4a3f62), stone, edge);
 }
 
 // A promenade lamp: iron post with a small plinth and a glowing lantern.
@@ -836,7 +855,9 @@ ColourF townScene(float u, float v) {
     ColourF c = townAbove(mu, std::min(mv, HORIZON - 0.5f * PX));
     // Water takes some of its own colour and loses light in the troughs.
     c = c * (0.8f + 0.12f * wave + 0.06f * chop);
-    c = mix(c, hex(0x8f7ca6), 0.18f + 0.12f * depth);
+    c = mix(c, hex(0x7a6a98), 0.22f + 0.2f * depth);
+    // The quay wall's shade on the water just below the square's edge.
+    c = mix(c, hex(0x4a3f62), 0.75f * smooth(quay - 4.0f * PX, quay - 0.5f * PX, v));
     // Broken glitter of the low sun's glow on the faces of the wavelets.
     const float glitter =
         std::exp(-std::fabs(u - 0.42f) / 0.09f) * smooth(0.55f, 0.9f, wave * 0.5f + 0.5f + 0.3f * chop);
@@ -845,14 +866,37 @@ ColourF townScene(float u, float v) {
   return promenade(u, v, quay);
 }
 
+// Iron bollards along the quay's edge, so that where the square ends and
+// the water begins reads at once: coverage, the colour in *colour.
+float quayBollard(float u, float v, ColourF* colour) {
+  const float zq = 1.0f / (TOWN_QUAY - HORIZON);
+  const float spacing = 2.4f / zq, half = 0.1f / zq, height = 0.42f / zq;
+  const float base = TOWN_QUAY + 1.5f * PX, top = base - height;
+  if (v < top - PX || v > base + PX) return 0;
+  const float k = std::round((u - 0.5f) / spacing);
+  const float du = u - (0.5f + k * spacing);
+  // A post with a domed cap, a little wider at the collar under it.
+  const float capR = half * 1.1f;
+  const float w = v < top + capR ? capR * std::sqrt(std::max(0.0f, 1.0f - (top + capR - v) * (top + capR - v) / (capR * capR)))
+                                 : half * (1.0f + 0.3f * smooth(top + capR + 1.5f * PX, top + capR + 0.5f * PX, v));
+  const float a = smooth(w + 0.5f * PX, w - 0.5f * PX, std::fabs(du)) * smooth(base + 0.5f * PX, base - 0.5f * PX, v);
+  // The glow of the sky catches the side turned to it.
+  const float lit = smooth(0.0f, 1.0f, (0.42f - u) * du > 0 ? std::fabs(du) / half : 0.0f);
+  *colour = mix(hex(0x3a3150), hex(0x9a7f8e), 0.6f * lit);
+  return a;
+}
+
 // Ground: the promenade behind its kerb, not the lamp posts.
 ColourF townDusk(float u, float v, bool* ground) {
   ColourF c = townScene(u, v);
+  ColourF bollard;
+  const float b = quayBollard(u, v, &bollard);
+  c = mix(c, bollard, b);
   ColourF lamp;
   float glow;
   const float a = promenadeLamp(u, v, &lamp, &glow);
   c = mix(c, lamp, a);
-  *ground = v > TOWN_QUAY + 1.5f * PX && a < 0.5f;
+  *ground = v > TOWN_QUAY + 1.5f * PX && a < 0.5f && b < 0.5f;
   return c + hex(0xffb060) * (0.45f * glow * (1.0f - a));
 }
 
