@@ -536,11 +536,6 @@ ColourF seaside(float u, float v, bool* ground) {
     const float pa =
         flowerAt(u, v, shore, 83, bits, 3, 0.02f + 0.1f * smooth(3.0f * PX, 0.0f, std::fabs(v - tide)), &pc);
     sand = mix(sand, pc, pa * 0.8f);
-    // Shadows of the fair-weather clouds drifting over the beach, cool and
-    // soft-edged, laid on the ground plane so they flatten with distance.
-    const float bx = (u - 0.5f) * z;
-    const float cloudShadow = smooth(0.12f, 0.3f, fbm(bx * 0.16f + 0.4f, z * 0.2f, 3, 100));
-    sand = mix(sand, sand * hex(0xb4c0dc), 0.6f * cloudShadow);
     // The dunes: pale dry sand, their faces turned from the sun in shade.
     const float dune = duneTop(u);
     if (v > dune - PX) {
