@@ -243,8 +243,78 @@ class DawnHills {
     return cover;
   }
 
+  // The footpath over the near meadow: on a ground plane that recedes to
+  // the meadow's crest, it winds from our feet up over the crest towards
+  // the sun. Its centre's u at v, and its half width there, in u.
+  static float pathDepth(float v) { return 1.0f / std::max(v - 0.56f, 0.004f); }
+  static void pathAt(float v, float* centre, float* half) {
+    const float z = pathDepth(v);
+    const float x = -0.32f + 0.95f * smooth(2.2f, 9.0f, z) + 0.09f * std::sin(1.1f * z + 0.6f);
+    *centre = 0.5f + x / z;
+    *half = 0.13f / z;
+  }
+  // How much of (u, v) the path's worn earth covers, 0..1, its edge frayed
+  // by the grass growing in from the sides.
+  float pathCover(float u, float v) const {
+    const float crest = crestAt(LAYERS - 1, u);
+    if (v <= crest) return 0;
+    float centre, half;
+    pathAt(v, &centre, &half);
+    const float fray = half * (0.22f * fbm(u * 160.0f, v * 90.0f, 2, 176) + 0.12f * fbm(u * 40.0f, v * 30.0f, 2, 177));
+    const float edge = 0.9f * PX;
+    // Over the crest the path drops out of sight.
+    return smooth(half + fray + edge, half + fray - edge, std::fabs(u - centre)) * smooth(crest, crest + 3.0f * PX, v);
+  }
+
+  // Blades of grass standing up out of the near meadow, coarser towards us
+  // and lit from behind by the low sun: coverage, the blade's light 0..1
+  // (root to sunlit tip) in *light.
+  float bladesAt(float u, float v, float* light) const {
+    constexpr float TOP = 0.6f, SPAN = 1.0f - TOP;
+    // Rows 1.2 pixels deep at the top, 9 at the bottom, laid by the
+    // integral of 1 / row depth so that each row has one depth.
+    constexpr float S0 = 1.2f * PX, K = 6.5f;
+    auto rowAt = [&](float d) { return std::log(1.0f + K * d) * SPAN / (K * S0); };
+    auto depthOf = [&](float r) { return (std::exp(r * K * S0 / SPAN) - 1.0f) / K; };
+    *light = 0;
+    if (v < TOP) return 0;
+    const int row = static_cast<int>(std::floor(rowAt((v - TOP) / SPAN)));
+    float cover = 0;
+    for (int r = row; r <= row + 4; ++r) {
+      const float d = depthOf(static_cast<float>(r) + 0.5f);
+      if (d > 1.1f) break;
+      const float size = S0 * (1.0f + K * d);  // the row's depth, in u
+      const float cell = 0.7f * size, len = 2.6f * size;
+      const int cx = static_cast<int>(std::floor(u / cell));
+      for (int k = cx - 2; k <= cx + 2; ++k) {
+        const uint32_t h = hash3(k, r, 178);
+        if (unit(h) > 0.75f) continue;
+        const float ru = (k + unit(h * 3u)) * cell;
+        const float rv = TOP + SPAN * depthOf(static_cast<float>(r) + unit(h * 5u));
+        if (rv < crestAt(LAYERS - 1, ru) + 2.0f * PX) continue;
+        // Clumps: blades gather where a slow noise says the grass is lush.
+        if (fbm(ru * 30.0f, rv * 60.0f, 2, 179) < -0.25f + 0.5f * unit(h * 13u)) continue;
+        const float l = len * (0.55f + 0.45f * unit(h * 7u));
+        const float angle = (unit(h * 11u) - 0.5f) * 0.9f + 0.1f;
+        const float tu = std::sin(angle) * l, tv = -std::cos(angle) * l;
+        const float t = clamp01(((u - ru) * tu + (v - rv) * tv) / (l * l));
+        const float bend = 0.2f * t * t * l * (angle > 0 ? 1.0f : -1.0f);
+        const float du = u - (ru + tu * t + bend), dv = v - (rv + tv * t);
+        const float dist = std::sqrt(du * du + dv * dv) / PX;
+        const float width = (0.35f + 0.5f * d) * (1.0f - 0.75f * t);
+        const float a = clamp01(width + 0.5f - dist) * (pathCover(ru, rv) > 0.5f ? 0.0f : 1.0f);
+        if (a > cover) {
+          cover = a;
+          *light = clamp01(t * (0.7f + 0.3f * unit(h * 17u)));
+        }
+      }
+    }
+    return cover * smooth(0.02f, 0.25f, (v - TOP) / SPAN);
+  }
+
   // The near meadow: long swells lit by the low sun, grass in strokes that
-  // coarsen towards us, and flowers gathered in drifts.
+  // coarsen towards us, a footpath winding over it and flowers gathered in
+  // drifts.
   ColourF meadow(float u, float v, float crest) const {
     const float depth = clamp01((v - crest) / (1.0f - crest));
     const float swell = fbm(u * 2.6f, v * 7.0f, 3, 170);
@@ -260,18 +330,45 @@ class DawnHills {
     const float e = 0.01f;
     const float facingSun = (fbm((u + e) * 2.6f, v * 7.0f, 3, 170) - fbm((u - e) * 2.6f, v * 7.0f, 3, 170)) / (2 * e) *
                             std::tanh((SUN_U - u) * 4.0f) * 0.35f;
-    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.08f * blades * (0.3f + depth) + 0.06f * std::tanh(facingSun));
+    m = m * (1.0f + 0.14f * swell + 0.1f * tufts + 0.12f * blades * (0.3f + depth) + 0.06f * std::tanh(facingSun));
     m = mix(m, m * hex(0xc4d4f0), 0.12f * smooth(0.0f, 1.0f, -facingSun));
+    // The footpath: worn, dusty earth, paler along the middle where feet
+    // go, with a few pebbles.
+    const float onPath = pathCover(u, v);
+    if (onPath > 0) {
+      float centre, half;
+      pathAt(v, &centre, &half);
+      const float across01 = clamp01(std::fabs(u - centre) / half);
+      const float pz = pathDepth(v);
+      const float px = (u - 0.5f) * pz;
+      ColourF earth = mix(hex(0xe6d2aa), hex(0xc9ad83), smooth(0.3f, 1.0f, across01));
+      earth = earth * (1.0f + 0.08f * fbm(px * 14.0f, pz * 10.0f, 3, 180) + 0.05f * fbm(px * 60.0f, pz * 45.0f, 2, 181));
+      const float pebble = smooth(0.55f, 0.7f, fbm(px * 40.0f, pz * 30.0f, 2, 182)) * smooth(0.2f, 0.6f, depth);
+      earth = mix(earth, hex(0xa99c88), 0.6f * pebble);
+      m = mix(m, earth, onPath);
+    }
     // Sun through the grass near the crest, warm haze over the far part.
     const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.3f);
     m = mix(m, hex(0xf6deaa), (0.22f + 0.12f * sunward) * (1.0f - smooth(0.0f, 0.45f, depth)));
     m = mix(m, hex(0xfff0c8), 0.5f * std::exp(-(v - crest) / (1.3f * PX)) * (0.4f + 0.6f * sunward));
+    // Standing blades: dark green at the root, their tips lit gold by the
+    // sun behind them.
+    float bladeLight;
+    const float blade = bladesAt(u, v, &bladeLight);
+    if (blade > 0) {
+      ColourF bc = mix(hex(0x6f9a45), hex(0xa9c463), bladeLight);
+      bc = mix(bc, hex(0xf4e7a8), smooth(0.6f, 1.0f, bladeLight) * (0.35f + 0.45f * sunward));
+      m = mix(m, bc, 0.8f * blade);
+    }
     static const ColourF flowers[] = {hex(0xfbf1d8), hex(0xf0d064), hex(0xe2b0c4), hex(0xf5e6b0)};
     const float drift = smooth(0.1f, 0.5f, fbm(u * 3.5f, v * 9.0f, 3, 173) * 0.5f + 0.5f - 0.25f);
     ColourF fc;
     // Too far off to make out, the flowers are left to the grass colour.
-    const float fa = flowerAt(u, v, crest, 41, flowers, 4, (0.03f + 0.35f * drift) * smooth(0.3f, 0.65f, depth), &fc);
-    return mix(m, fc, fa * 0.8f);
+    // One grid for the whole meadow: a top that followed the crest from
+    // column to column would smear each flower down the slopes.
+    const float fa = flowerAt(u, v, 0.6f, 41, flowers, 4,
+                              (0.03f + 0.45f * drift) * smooth(0.3f, 0.65f, depth) * (1.0f - onPath), &fc);
+    return mix(m, fc, fa * 0.85f);
   }
 
   Layer layer_[LAYERS];
