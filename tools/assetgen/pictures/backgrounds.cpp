@@ -266,52 +266,6 @@ class DawnHills {
     return smooth(half + fray + edge, half + fray - edge, std::fabs(u - centre)) * smooth(crest, crest + 3.0f * PX, v);
   }
 
-  // Blades of grass standing up out of the near meadow, coarser towards us
-  // and lit from behind by the low sun: coverage, the blade's light 0..1
-  // (root to sunlit tip) in *light.
-  float bladesAt(float u, float v, float* light) const {
-    constexpr float TOP = 0.6f, SPAN = 1.0f - TOP;
-    // Rows 1.2 pixels deep at the top, 9 at the bottom, laid by the
-    // integral of 1 / row depth so that each row has one depth.
-    constexpr float S0 = 1.2f * PX, K = 6.5f;
-    auto rowAt = [&](float d) { return std::log(1.0f + K * d) * SPAN / (K * S0); };
-    auto depthOf = [&](float r) { return (std::exp(r * K * S0 / SPAN) - 1.0f) / K; };
-    *light = 0;
-    if (v < TOP) return 0;
-    const int row = static_cast<int>(std::floor(rowAt((v - TOP) / SPAN)));
-    float cover = 0;
-    for (int r = row; r <= row + 4; ++r) {
-      const float d = depthOf(static_cast<float>(r) + 0.5f);
-      if (d > 1.1f) break;
-      const float size = S0 * (1.0f + K * d);  // the row's depth, in u
-      const float cell = 0.7f * size, len = 2.6f * size;
-      const int cx = static_cast<int>(std::floor(u / cell));
-      for (int k = cx - 2; k <= cx + 2; ++k) {
-        const uint32_t h = hash3(k, r, 178);
-        if (unit(h) > 0.75f) continue;
-        const float ru = (k + unit(h * 3u)) * cell;
-        const float rv = TOP + SPAN * depthOf(static_cast<float>(r) + unit(h * 5u));
-        if (rv < crestAt(LAYERS - 1, ru) + 2.0f * PX) continue;
-        // Clumps: blades gather where a slow noise says the grass is lush.
-        if (fbm(ru * 30.0f, rv * 60.0f, 2, 179) < -0.25f + 0.5f * unit(h * 13u)) continue;
-        const float l = len * (0.55f + 0.45f * unit(h * 7u));
-        const float angle = (unit(h * 11u) - 0.5f) * 0.9f + 0.1f;
-        const float tu = std::sin(angle) * l, tv = -std::cos(angle) * l;
-        const float t = clamp01(((u - ru) * tu + (v - rv) * tv) / (l * l));
-        const float bend = 0.2f * t * t * l * (angle > 0 ? 1.0f : -1.0f);
-        const float du = u - (ru + tu * t + bend), dv = v - (rv + tv * t);
-        const float dist = std::sqrt(du * du + dv * dv) / PX;
-        const float width = (0.35f + 0.5f * d) * (1.0f - 0.75f * t);
-        const float a = clamp01(width + 0.5f - dist) * (pathCover(ru, rv) > 0.5f ? 0.0f : 1.0f);
-        if (a > cover) {
-          cover = a;
-          *light = clamp01(t * (0.7f + 0.3f * unit(h * 17u)));
-        }
-      }
-    }
-    return cover * smooth(0.02f, 0.25f, (v - TOP) / SPAN);
-  }
-
   // The near meadow: long swells lit by the low sun, grass in strokes that
   // coarsen towards us, a footpath winding over it and flowers gathered in
   // drifts.
@@ -354,7 +308,10 @@ class DawnHills {
     // Standing blades: dark green at the root, their tips lit gold by the
     // sun behind them.
     float bladeLight;
-    const float blade = bladesAt(u, v, &bladeLight);
+    const float blade = grassBladesAt(
+        u, v, 0.6f, 178,
+        [&](float ru, float rv) { return rv >= crestAt(LAYERS - 1, ru) + 2.0f * PX && pathCover(ru, rv) <= 0.5f; },
+        &bladeLight);
     if (blade > 0) {
       ColourF bc = mix(hex(0x6f9a45), hex(0xa9c463), bladeLight);
       bc = mix(bc, hex(0xf4e7a8), smooth(0.6f, 1.0f, bladeLight) * (0.35f + 0.45f * sunward));
@@ -1045,23 +1002,52 @@ ColourF meadow(float u, float v, bool* ground) {
     g = mix(g, hex(0xc9c672), 0.35f * smooth(0.0f, 0.6f, field) * onPlane);  // riper patches
     g = g * (1.0f + 0.12f * grass * (0.4f + depth) + (clamp01(0.5f + 1.2f * lightSwell) * 0.16f - 0.08f) * onPlane);
     // The track: two worn ruts and a grassy middle, wandering off.
-    const float trackX = 0.9f * std::sin(0.2f * z + 0.4f) + 0.35f * std::sin(0.57f * z + 2.1f) - 0.55f +
-                         0.08f * fbm(z * 0.6f, 1.0f, 2, 420);
+    auto trackAt = [](float tz) {
+      return 0.9f * std::sin(0.2f * tz + 0.4f) + 0.35f * std::sin(0.57f * tz + 2.1f) - 0.55f +
+             0.08f * fbm(tz * 0.6f, 1.0f, 2, 420);
+    };
+    const float trackX = trackAt(z);
+    // Each rut is narrower than the grass between them, and its edges
+    // wander along the track, not across it, where they would turn ragged.
     const float off = std::fabs(x - trackX);
-    const float edgeNoise = 0.05f * fbm(z * 3.0f, x * 3.0f, 2, 421);
-    const float rut = smooth(0.06f, 0.09f, off + edgeNoise) * smooth(0.34f, 0.3f, off + edgeNoise);
+    const float side = x < trackX ? 0.0f : 1.0f;
+    const float inner = 0.1f + 0.02f * fbm(z * 1.5f, 1.0f + side, 2, 421);
+    const float outer = 0.28f + 0.025f * fbm(z * 1.2f, 3.0f + side, 2, 428);
+    const float soft = 0.7f * z * PX;  // under a pixel
+    const float rut = smooth(inner - soft, inner + soft, off) * smooth(outer + soft, outer - soft, off);
     const float track = rut * smooth(40.0f, 14.0f, z);
-    ColourF earth = mix(hex(0xd9c7a0), hex(0xc8b189), 0.5f + 0.5f * fbm(x * 6.0f, z * 6.0f, 3, 422));
+    // Worn down in the middle of each rut, where the wheels run.
+    const float across = clamp01((off - inner) / (outer - inner));
+    ColourF earth = mix(hex(0xdccaa4), hex(0xc8b189), 0.5f + 0.5f * fbm(x * 6.0f, z * 6.0f, 3, 422));
+    earth = earth * (1.0f - 0.1f * smooth(0.5f, 0.0f, std::fabs(across - 0.5f)));
     g = mix(g, earth, track * 0.9f);
     // Cloud shadows, soft-edged and sparse.
     const float shadow = smooth(0.18f, 0.32f, fbm(x * 0.06f + 0.3f, z * 0.05f, 3, 416)) * onPlane;
     g = g * (1.0f - 0.2f * shadow);
     g = mix(g, g * hex(0xb8c8e8), 0.25f * shadow);
+    // The lone tree's shadow pooled round its foot, high sun from the right.
+    {
+      const float tu = 0.76f, tb = rise.crest(tu) - 0.028f;
+      const float du = (u - tu + 0.006f) / 0.036f, dv = (v - tb - 0.0015f) / 0.0045f;
+      g = g * (1.0f - 0.3f * smooth(1.0f, 0.6f, std::sqrt(du * du + dv * dv)));
+    }
     g = mix(g, hex(0xcfdde6), 0.35f * smooth(0.15f, 0.0f, depth));  // haze on the far fields
     static const ColourF flowers[] = {hex(0xf6dc5a), hex(0xf8f5ea), hex(0xc9aedc), hex(0xf6dc5a), hex(0xdc6a50)};
     const float drift = smooth(0.1f, 0.45f, fbm(x * 0.5f, z * 0.4f, 3, 423) * 0.5f + 0.25f);
     ColourF fc;
-    const float fa = flowerAt(u, v, gc, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
+    // Grass standing up near us, its tips lit from above; the flowers on
+    // one grid for the whole field, so none is smeared down the rise.
+    float bladeLight;
+    // None grows in the ruts, though they lean in over the edges.
+    auto rooted = [&](float ru, float rv) {
+      const float rz = 1.0f / (std::max(rv - horizon, 0.0f) + 0.016f);
+      const float roff = std::fabs((ru - 0.5f) * rz - trackAt(rz));
+      return rv >= gc + 2.0f * PX && (roff < 0.11f || roff > 0.27f || rz > 40.0f);
+    };
+    const float blade = grassBladesAt(u, v, horizon, 429, rooted, &bladeLight) * smooth(0.25f, 0.6f, depth);
+    g = mix(g, mix(mix(hex(0x6ea048), hex(0xb9d46e), bladeLight), hex(0xeef2b0), smooth(0.7f, 1.0f, bladeLight) * 0.4f),
+            0.75f * blade);
+    const float fa = flowerAt(u, v, horizon, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
     g = mix(g, fc, 0.85f * fa * (1.0f - track));
     c = mix(c, g, ga);
     // The hedgerow, with trees standing out of it.
