@@ -173,6 +173,7 @@ class DawnHills {
     const float folds =
         fbm(u * 34.0f, below * 70.0f + u * 6.0f, 4, 140 + i) * 0.6f + fbm(u * 7.0f, v * 16.0f, 3, 150 + i) * 0.4f;
     ColourF c = l.colour * (0.9f + 0.22f * facing + 0.16f * folds * (1.0f - l.haze));
+    if (i == 2 || i == 3) c = fields(i, u, below, c);
     c = mix(c, hex(0xffc88c), clamp01(0.22f * facing + 0.05f) * (1.0f - l.haze));
     // Darker lower down, where the hill turns away from the sky.
     c = c * (1.0f - 0.12f * smooth(0.0f, 0.09f, below) * (1.0f - l.haze));
@@ -182,6 +183,25 @@ class DawnHills {
     c = mix(c, haze, l.haze);
     c = mix(c, mix(hex(0xf7e9e0), hex(0xffe3c0), sunward), mistOn(i, x, u, v));
     return c;
+  }
+
+  // The middle hills are farmland: fields of a few greens and the odd
+  // ripening gold, laid over the slopes and parted by dark hedgerows, the
+  // patchwork that shows how far the land runs.
+  static ColourF fields(int i, float u, float below, ColourF c) {
+    const float across = i == 3 ? 7.0f : 12.0f, down = i == 3 ? 22.0f : 40.0f;
+    const float fu = u * across + 0.6f * fbm(u * 3.0f, below * 20.0f, 2, 190 + i);
+    const float fv = below * down + 0.25f * fbm(u * 5.0f, 1.0f, 2, 192 + i) + 0.15f * std::sin(fu * 2.1f);
+    const float cu = std::floor(fu), cv = std::floor(fv);
+    const uint32_t h = hash3(static_cast<int>(cu), static_cast<int>(cv), 194 + i);
+    c = c * (0.93f + 0.14f * unit(h));
+    if (unit(h * 3u) < 0.25f) c = mix(c, hex(0xb9b463), 0.35f);
+    // Hedges under a pixel and a half wide, thinner far off.
+    const float hedgePx = i == 3 ? 1.1f : 0.8f;
+    const float du = std::min(fu - cu, cu + 1 - fu) / across / PX;
+    const float dv = std::min(fv - cv, cv + 1 - fv) / down / PX;
+    const float hedge = smooth(hedgePx + 0.5f, hedgePx - 0.5f, std::min(du, dv)) * smooth(0.0f, 3.0f * PX, below);
+    return mix(c, hex(0x4d6b42), 0.55f * hedge);
   }
 
   // Mist pooled in the valley behind each line of hills: it thickens down
