@@ -471,6 +471,52 @@ float marramAt(float u, float v, float* light) {
   return cover;
 }
 
+// Wind ripples on the dry sand, parallel crests on the ground plane with a
+// lit face towards the sun at the upper left and a shaded lee, fading out
+// where they would be too fine to draw: a factor on the light, about 0.
+float windRipples(float u, float v) {
+  const float h = v - HORIZON;
+  const float z = 1.0f / h, x = (u - 0.5f) * z;
+  constexpr float SPACING = 0.11f;
+  const float phase = (z * 0.96f + x * 0.28f) / SPACING + 1.8f * fbm(x * 0.7f, z * 0.5f, 3, 96);
+  const float f = phase - std::floor(phase);
+  // A gentle windward slope up to a sharp crest, a short steep lee.
+  const float face = f < 0.7f ? f / 0.7f : (1.0f - f) / 0.3f;
+  const float lit = f < 0.7f ? 0.5f : -1.0f;
+  const float spacingPx = SPACING * h * h * N;
+  const float strength = smooth(2.5f, 6.0f, spacingPx) * (0.6f + 0.4f * fbm(x * 1.5f, z * 1.2f, 2, 97));
+  return 0.12f * strength * lit * (0.3f + 0.7f * face);
+}
+
+// A line of footprints across the beach from our feet down to the sea:
+// shallow hollows, shaded on the side towards the sun and lit on the far
+// wall, with a rim of pushed-up sand: a factor on the light, about 0.
+float footprints(float u, float v) {
+  const float h = v - HORIZON;
+  const float z = 1.0f / h, x = (u - 0.5f) * z;
+  constexpr float STEP = 0.36f;
+  auto trail = [](float tz) { return 0.62f - 0.05f * tz + 0.12f * std::sin(tz * 0.7f); };
+  float shade = 0;
+  const int n = static_cast<int>(std::floor(z / STEP));
+  for (int k = n - 1; k <= n + 1; ++k) {
+    const float pz = (k + 0.5f) * STEP;
+    if (pz < 2.0f || pz > 9.5f) continue;
+    const float side = (k & 1) ? 1.0f : -1.0f;
+    const float px = trail(pz) + 0.055f * side;
+    // A foot turned a little out, longer than wide.
+    const float dx = (x - px) / 0.035f, dz = (z - pz) / 0.09f;
+    const float tx = dx - 0.15f * side * dz;
+    const float d = std::sqrt(tx * tx + dz * dz);
+    if (d > 1.5f) continue;
+    const float towardsSun = (-0.7f * tx + 0.7f * dz) / std::max(d, 0.05f);
+    const float hollow = smooth(1.0f, 0.8f, d);
+    const float rim = smooth(0.9f, 1.1f, d) * smooth(1.5f, 1.15f, d);
+    shade += hollow * (-0.1f - 0.16f * towardsSun * smooth(0.2f, 0.9f, d)) + 0.06f * rim;
+  }
+  // Prints too small to make out are left out.
+  return shade * smooth(1.2f, 3.0f, 0.07f * N / z);
+}
+
 // Seaside: a clear afternoon, fair-weather clouds, a headland with a
 // lighthouse, turquoise water and a wide pale beach.
 // Ground: the beach beyond the film of the last wave.
@@ -585,6 +631,7 @@ ColourF seaside(float u, float v, bool* ground) {
     ColourF sand = mix(hex(0xf1ddb5), hex(0xd3b27c), smooth(0.0f, 1.0f, depth));
     sand = mix(sand, hex(0xf6e6c4), 0.4f * smooth(0.0f, 0.6f, dunes));
     sand = sand * (1.0f + 0.16f * ripple * (0.3f + depth) + 0.07f * dunes);
+    sand = sand * (1.0f + windRipples(u, v) + footprints(u, v));
     const float sheet = washLine(u);
     // The firm wet sand the tide has just left, a broad band that still
     // holds a film of water and mirrors the sky.
