@@ -174,6 +174,15 @@ class DawnHills {
         fbm(u * 34.0f, below * 70.0f + u * 6.0f, 4, 140 + i) * 0.6f + fbm(u * 7.0f, v * 16.0f, 3, 150 + i) * 0.4f;
     ColourF c = l.colour * (0.9f + 0.22f * facing + 0.16f * folds * (1.0f - l.haze));
     if (i == 2 || i == 3) c = fields(i, u, below, c);
+    if (i == 3) {
+      // The footpath again, a pale thread climbing the fields beyond the
+      // meadow's crest towards the sun.
+      const float s = clamp01((v - 0.54f) / 0.14f);
+      const float centre = 0.625f - 0.07f * s + 0.008f * std::sin(s * 7.0f);
+      const float half = (0.5f + 1.3f * s) * PX;
+      const float track = smooth(half + 0.6f * PX, half - 0.6f * PX, std::fabs(u - centre)) * smooth(0.0f, 2.0f * PX, below);
+      c = mix(c, hex(0xd9c7a0), 0.8f * track);
+    }
     c = mix(c, hex(0xffc88c), clamp01(0.22f * facing + 0.05f) * (1.0f - l.haze));
     // Darker lower down, where the hill turns away from the sky.
     c = c * (1.0f - 0.12f * smooth(0.0f, 0.09f, below) * (1.0f - l.haze));
