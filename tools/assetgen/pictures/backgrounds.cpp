@@ -640,7 +640,8 @@ ColourF seaside(float u, float v, bool* ground) {
     ColourF sand = mix(hex(0xf1ddb5), hex(0xd3b27c), smooth(0.0f, 1.0f, depth));
     sand = mix(sand, hex(0xf6e6c4), 0.4f * smooth(0.0f, 0.6f, dunes));
     sand = sand * (1.0f + 0.16f * ripple * (0.3f + depth) + 0.07f * dunes);
-    sand = sand * (1.0f + windRipples(u, v) + footprints(u, v));
+    // A shade deeper than bleached white, so a white figure still stands out.
+    sand = sand * (0.96f + windRipples(u, v) + footprints(u, v));
     const float sheet = washLine(u);
     // The firm wet sand the tide has just left, a broad band that still
     // holds a film of water and mirrors the sky.
