@@ -795,7 +795,7 @@ ColourF promenade(float u, float v, float quay) {
   // showing through near us.
   float hollow = -1;
   for (float lu : PROMENADE_LAMP_U) {
-    const float dx = (x - (lu - 0.5f) * PROMENADE_LAMP_Z * 0.92f) / 0.55f, dz = (z - PROMENADE_LAMP_Z + 0.55f) / 0.5f;
+    const float dx = (x - (lu - 0.5f) * PROMENADE_LAMP_Z * 0.96f) / 0.6f, dz = (z - PROMENADE_LAMP_Z + 0.12f) / 0.5f;
     hollow = std::max(hollow, 0.36f - 0.3f * (dx * dx + dz * dz) + 0.06f * fbm(x * 3.0f, z * 3.0f, 2, 923));
   }
   const float far = smooth(0.02f, 0.1f, v - quay);
@@ -816,9 +816,7 @@ ColourF promenade(float u, float v, float quay) {
   const float lampCover = promenadeLamp(u + wobble, 2.0f * lampBase - v + wobble, &lampImage, &lampGlow);
   mirrored = mix(mirrored, lampImage, lampCover * puddle) + hex(0xffb060) * (0.3f * lampGlow * puddle);
   stone = mix(stone, mirrored * 0.9f, wet);
-  const float fresnel = 0.55f + 0.4f * smooth(0.35f, 0.05f, v - quay);
-  stone = mix(stone, mix(stone * 0.55f, mirrored, fresnel), puddle);
-  // Lamp light.
+  // Lamp light on the stone; a puddle mirrors the lamp instead.
   float pool = 0;
   for (float lu : PROMENADE_LAMP_U) {
     const float lx = (lu - 0.5f) * PROMENADE_LAMP_Z, lz = PROMENADE_LAMP_Z;
@@ -826,6 +824,8 @@ ColourF promenade(float u, float v, float quay) {
     pool += std::exp(-d2 / 0.6f);
   }
   stone = stone * (1.0f + 0.3f * pool) + hex(0xffb870) * (0.22f * pool);
+  const float fresnel = 0.65f + 0.3f * smooth(0.35f, 0.05f, v - quay);
+  stone = mix(stone, mix(stone * 0.5f, mirrored, fresnel), puddle);
   // The kerb's edge and the water just beyond it.
   const float edge = smooth(quay - 0.5f * PX, quay + 0.5f * PX, v);
   return mix(hex(0x4a3f62), stone, edge);
