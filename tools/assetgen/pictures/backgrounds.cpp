@@ -1168,7 +1168,12 @@ ColourF meadow(float u, float v, bool* ground) {
     const float a = smooth(-0.03f, 0.03f, best + leaf * 0.18f);
     if (a >= 0.5f) *ground = false;
     if (a > 0) {
-      ColourF t = mix(hex(0x55784a), hex(0x8fb066), clamp01(0.45f + 0.35f * nx + 0.3f * leaf));
+      // The crown as one mass lit from the upper right, dark underneath,
+      // with each clump rounded by the same light.
+      const float mu = (u - tu) / 0.05f, mv = (v - (tb - 0.064f)) / 0.045f;
+      const float mass = 0.5f * mu - 0.7f * mv;
+      ColourF t = mix(hex(0x40603c), hex(0x9cbd6c), clamp01(0.42f + 0.3f * mass + 0.2f * nx + 0.3f * leaf));
+      t = t * (1.0f - 0.25f * smooth(0.2f, 1.0f, mv));
       c = mix(c, mix(t, hex(0xcfdde6), 0.12f), a);
     }
   }
