@@ -494,7 +494,7 @@ float windRipples(float u, float v) {
   const float lit = f < 0.7f ? 0.5f : -1.0f;
   const float spacingPx = SPACING * h * h * N;
   const float strength = smooth(2.5f, 6.0f, spacingPx) * (0.6f + 0.4f * fbm(x * 1.5f, z * 1.2f, 2, 97));
-  return 0.12f * strength * lit * (0.3f + 0.7f * face);
+  return 0.16f * strength * lit * (0.3f + 0.7f * face);
 }
 
 // A line of footprints across the beach from our feet down to the sea:
@@ -637,7 +637,7 @@ ColourF seaside(float u, float v, bool* ground) {
     const float z = 1.0f / (v - HORIZON);
     const float ripple = fbm(u * z * 9.0f, z * 14.0f + 0.6f * fbm(u * 5.0f, z, 2, 84), 3, 81);
     const float dunes = fbm(u * 2.5f, v * 6.0f, 3, 82);
-    ColourF sand = mix(hex(0xf1ddb5), hex(0xd3b27c), smooth(0.0f, 1.0f, depth));
+    ColourF sand = mix(hex(0xf3e0b9), hex(0xcca672), smooth(0.0f, 1.0f, depth));
     sand = mix(sand, hex(0xf6e6c4), 0.4f * smooth(0.0f, 0.6f, dunes));
     sand = sand * (1.0f + 0.16f * ripple * (0.3f + depth) + 0.07f * dunes);
     // A shade deeper than bleached white, so a white figure still stands out.
