@@ -63,8 +63,8 @@ class DawnHills {
         {0.478f, 0.03f, 9, 0.003f, hex(0x9a93bb), 0.62f, 0.0f, 1.0f},
         {0.497f, 0.035f, 7, 0.002f, hex(0x8a98b2), 0.46f, 0.42f, 0.8f},
         {0.52f, 0.035f, 5, 0.002f, hex(0x72906e), 0.27f, 0.32f, 0.6f},
-        {0.575f, 0.055f, 4, 0.002f, hex(0x7e9f58), 0.08f, 0.12f, 0.45f},
-        {0.725f, 0.09f, 3, 0.003f, hex(0x9dba62), 0.0f, 0.0f, 0.3f},
+        {0.55f, 0.035f, 4, 0.002f, hex(0x7e9f58), 0.12f, 0.12f, 0.45f},
+        {0.594f, 0.036f, 3, 0.002f, hex(0x9dba62), 0.0f, 0.0f, 0.3f},
     };
     for (int i = 0; i < LAYERS; ++i) {
       layer_[i] = spec[i];
@@ -142,6 +142,8 @@ class DawnHills {
   // The layers from here on are pasture close enough to walk on.
   static constexpr int FIRST_GRASS_LAYER = 2;
   static constexpr float SUN_U = 0.66f, SUN_V = 0.425f;
+  // Above the near meadow's highest crest: where its grass and flowers begin.
+  static constexpr float MEADOW_TOP = 0.555f;
   struct Layer {
     float base, amplitude;
     int hills;
@@ -177,9 +179,9 @@ class DawnHills {
     if (i == 3) {
       // The footpath again, a pale thread climbing the fields beyond the
       // meadow's crest towards the sun.
-      const float s = clamp01((v - 0.54f) / 0.14f);
-      const float centre = 0.625f - 0.07f * s + 0.008f * std::sin(s * 7.0f);
-      const float half = (0.5f + 1.3f * s) * PX;
+      const float s = clamp01((v - 0.515f) / 0.06f);
+      const float centre = 0.6f - 0.047f * s + 0.006f * std::sin(s * 7.0f);
+      const float half = (0.5f + 0.7f * s) * PX;
       const float track = smooth(half + 0.6f * PX, half - 0.6f * PX, std::fabs(u - centre)) * smooth(0.0f, 2.0f * PX, below);
       c = mix(c, hex(0xd9c7a0), 0.8f * track);
     }
@@ -205,6 +207,10 @@ class DawnHills {
     const uint32_t h = hash3(static_cast<int>(cu), static_cast<int>(cv), 194 + i);
     c = c * (0.93f + 0.14f * unit(h));
     if (unit(h * 3u) < 0.25f) c = mix(c, hex(0xb9b463), 0.35f);
+    // Rows of crop or mowing in each field, each field its own way.
+    const float angle = 3.1416f * unit(h * 7u);
+    const float rows = std::sin((u * std::cos(angle) * 3.0f + below * std::sin(angle) * 9.0f) / PX * 0.9f);
+    c = c * (1.0f + 0.05f * rows * (unit(h * 11u) < 0.7f ? 1.0f : 0.0f));
     // Hedges under a pixel and a half wide, thinner far off.
     const float hedgePx = i == 3 ? 1.1f : 0.8f;
     const float du = std::min(fu - cu, cu + 1 - fu) / across / PX;
@@ -275,7 +281,7 @@ class DawnHills {
   // The footpath over the near meadow: on a ground plane that recedes to
   // the meadow's crest, it winds from our feet up over the crest towards
   // the sun. Its centre's u at v, and its half width there, in u.
-  static float pathDepth(float v) { return 1.0f / std::max(v - 0.56f, 0.004f); }
+  static float pathDepth(float v) { return 1.0f / std::max(v - 0.52f, 0.004f); }
   static void pathAt(float v, float* centre, float* half) {
     const float z = pathDepth(v);
     const float x = -0.32f + 0.95f * smooth(2.2f, 9.0f, z) + 0.09f * std::sin(1.1f * z + 0.6f);
@@ -330,6 +336,9 @@ class DawnHills {
       earth = mix(earth, hex(0xa99c88), 0.6f * pebble);
       m = mix(m, earth, onPath);
     }
+    // Against the low sun the near grass stands in its own shade: cooler
+    // and darker towards us, which also sets it off from the sunlit crest.
+    m = mix(m, m * hex(0xa9b9cf), 0.45f * smooth(0.2f, 1.0f, depth));
     // Sun through the grass near the crest, warm haze over the far part.
     const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.3f);
     m = mix(m, hex(0xf6deaa), (0.22f + 0.12f * sunward) * (1.0f - smooth(0.0f, 0.45f, depth)));
@@ -338,7 +347,7 @@ class DawnHills {
     // sun behind them.
     float bladeLight;
     const float blade = grassBladesAt(
-        u, v, 0.6f, 178,
+        u, v, MEADOW_TOP, 178,
         [&](float ru, float rv) { return rv >= crestAt(LAYERS - 1, ru) + 2.0f * PX && pathCover(ru, rv) <= 0.5f; },
         &bladeLight);
     if (blade > 0) {
@@ -352,7 +361,7 @@ class DawnHills {
     // Too far off to make out, the flowers are left to the grass colour.
     // One grid for the whole meadow: a top that followed the crest from
     // column to column would smear each flower down the slopes.
-    const float fa = flowerAt(u, v, 0.6f, 41, flowers, 4,
+    const float fa = flowerAt(u, v, MEADOW_TOP, 41, flowers, 4,
                               (0.03f + 0.45f * drift) * smooth(0.3f, 0.65f, depth) * (1.0f - onPath), &fc);
     return mix(m, fc, fa * 0.85f);
   }
