@@ -796,45 +796,25 @@ ColourF promenade(float u, float v, float quay) {
   stone = stone * (1.0f - 0.24f * inJoint);
   // The sky's glow caught on the worn stone, stronger far off.
   stone = mix(stone, hex(0xf4cfae), 0.22f * smooth(2.4f, zKerb, z));
-  // The stone is wet from a shower: a damp sheen everywhere, stronger at
-  // grazing angles far off, and a puddle in the worn hollow at each lamp's
-  // foot, where the lamp's mirror image says it is water and not a stain.
-  // A puddle has a sharp rim and a ring of darker damp stone round it; the
-  // water mirrors the sky and the lamp, with the dark wet stone under it
-  // showing through near us.
-  float hollow = -1;
-  for (float lu : PROMENADE_LAMP_U) {
-    const float dx = (x - (lu - 0.5f) * PROMENADE_LAMP_Z * 0.96f) / 0.6f, dz = (z - PROMENADE_LAMP_Z + 0.12f) / 0.5f;
-    hollow = std::max(hollow, 0.36f - 0.3f * (dx * dx + dz * dz) + 0.06f * fbm(x * 3.0f, z * 3.0f, 2, 923));
-  }
-  const float far = smooth(0.02f, 0.1f, v - quay);
-  const float rimWidth = 0.004f + 0.02f * (1.0f - far);
-  const float puddle = smooth(0.3f - rimWidth, 0.3f, hollow) * far;
-  const float damp = smooth(0.2f, 0.29f, hollow) * far;
+  // The stone is wet from a shower: a damp sheen that mirrors the sky and
+  // the town, stronger at grazing angles far off and broken by the joints
+  // and the grain of the stone.
   const float sheen = 0.06f + 0.08f * smooth(0.12f, 0.0f, v - quay);
   const float grain = 0.85f + 0.15f * fbm(x * 30.0f, z * 30.0f, 2, 921);
   const float inJointPx = std::min(joint, crossJoint + 1.3f * (1.0f - courseFade));
-  stone = stone * (1.0f - 0.16f * damp);
   const float wet = sheen * grain * smooth(0.2f, 1.3f, inJointPx);
   const float wobble = 0.0008f * fbm(x * 6.0f, z * 6.0f, 2, 922);
-  ColourF mirrored = townAbove(u + wobble, 2.0f * HORIZON - v + wobble);
-  // The lamps stand on the stone, so they mirror about their own foot.
-  ColourF lampImage;
-  float lampGlow;
-  const float lampBase = HORIZON + 1.0f / PROMENADE_LAMP_Z;
-  const float lampCover = promenadeLamp(u + wobble, 2.0f * lampBase - v + wobble, &lampImage, &lampGlow);
-  mirrored = mix(mirrored, lampImage, lampCover * puddle) + hex(0xffb060) * (0.3f * lampGlow * puddle);
-  stone = mix(stone, mirrored * 0.9f, wet);
-  // Lamp light on the stone; a puddle mirrors the lamp instead.
+  stone = mix(stone, townAbove(u + wobble, 2.0f * HORIZON - v + wobble) * 0.9f, wet);
+  // Dusk falls first on the near stone: cooler and darker towards us.
+  stone = mix(stone, stone * hex(0xa3a6cc), 0.5f * smooth(0.62f, 1.0f, v));
+  // The lamps' warm pools of light on the stone.
   float pool = 0;
   for (float lu : PROMENADE_LAMP_U) {
     const float lx = (lu - 0.5f) * PROMENADE_LAMP_Z, lz = PROMENADE_LAMP_Z;
     const float d2 = (x - lx) * (x - lx) + (z - lz) * (z - lz) * 1.6f;
-    pool += std::exp(-d2 / 0.6f);
+    pool += std::exp(-d2 / 0.9f);
   }
-  stone = stone * (1.0f + 0.3f * pool) + hex(0xffb870) * (0.22f * pool);
-  const float fresnel = 0.65f + 0.3f * smooth(0.35f, 0.05f, v - quay);
-  stone = mix(stone, mix(stone * 0.5f, mirrored, fresnel), puddle);
+  stone = stone * (1.0f + 0.45f * pool) + hex(0xffb060) * (0.32f * pool);
   // The kerb's edge and the water just beyond it.
   const float edge = smooth(quay - 0.5f * PX, quay + 0.5f * PX, v);
   return mix(hex(0x4a3f62), stone, edge);
@@ -875,7 +855,7 @@ float promenadeLamp(float u, float v, ColourF* colour, float* glow) {
     if (iron > cover) {
       cover = iron;
       const ColourF metal = mix(hex(0x4f4560), hex(0x7a6a86), smooth(-1.0f, 1.0f, (lu - u) / postHalf) * 0.6f);
-      const ColourF light = mix(hex(0xfff3c8), hex(0xffb450), smooth(0.0f, 1.0f, du / lanternHalf));
+      const ColourF light = mix(hex(0xffe9a0), hex(0xff9a30), smooth(0.0f, 1.0f, du / lanternHalf));
       *colour = mix(metal, light, pane);
     }
   }
@@ -1032,7 +1012,7 @@ ColourF townDusk(float u, float v, bool* ground) {
   const float a = promenadeLamp(u, v, &lamp, &glow);
   c = mix(c, lamp, a);
   *ground = v > TOWN_QUAY + 1.5f * PX && a < 0.5f && b < 0.5f;
-  return c + hex(0xffb060) * (0.45f * glow * (1.0f - a));
+  return c + hex(0xffb060) * (0.7f * glow * (1.0f - a));
 }
 
 // A meadow under a wide sky: big summer cumulus, a line of far trees, a lone
