@@ -572,7 +572,7 @@ ColourF seaside(float u, float v, bool* ground) {
     const float endFace = smooth(0.34f, 0.37f, u);
     const float height = clamp01((v - land) / std::max(HORIZON - land, 0.004f));
     ColourF rock = mix(hex(0xe2d2ae), hex(0xc7b28c), 0.5f + 0.5f * strata);
-    rock = rock * clamp01(0.8f + 0.012f * ridge) * (1.0f - 0.3f * endFace);
+    rock = rock * clamp01(0.78f + 0.024f * ridge) * (1.0f - 0.3f * endFace);
     rock = rock * (1.0f - 0.25f * smooth(0.0f, 0.25f, -ridge * 0.01f));   // gullies in shade
     rock = mix(rock, hex(0x8b8a72), 0.6f * smooth(0.75f, 1.0f, height));  // wet, weedy foot
     rock = mix(rock, rock * 0.72f,
@@ -580,7 +580,7 @@ ColourF seaside(float u, float v, bool* ground) {
     ColourF top = mix(hex(0x7fa35e), hex(0x9dba72), 0.5f + 0.5f * fbm(u * 90.0f, v * 90.0f, 3, 63));
     top = top * (1.0f - 0.2f * endFace);
     ColourF h = mix(rock, top, grass);
-    h = mix(h, hex(0xc9dbe6), 0.3f);  // distance
+    h = mix(h, hex(0xc9dbe6), 0.22f);  // distance
     c = mix(c, h, a);
   }
   paintLighthouse(u, v, &c);
@@ -618,6 +618,12 @@ ColourF seaside(float u, float v, bool* ground) {
     s = s * (1.0f - 0.1f * smooth(0.0f, 0.3f, f - 0.5f) * smooth(0.7f, 0.5f, f) * smooth(0.4f, 0.8f, depth));
     s = mix(s, hex(0xeef7f4), crestLine * broken * 0.65f);
     const float foam = smooth(0.005f, 0.0f, shore - v) * (0.6f + 0.4f * fbm(u * 80.0f, v * 200.0f, 3, 75));
+    // Two more lines of surf breaking further out, broken along their length.
+    for (int k = 1; k <= 2; ++k) {
+      const float line = shore - (2.6f + 3.2f * k) * PX + 0.8f * PX * fbm(u * 9.0f, 1.0f * k, 2, 98);
+      const float broken = smooth(-0.15f, 0.25f, fbm(u * 14.0f, 3.0f * k, 3, 99));
+      s = mix(s, hex(0xf4f7f2), smooth(1.1f * PX, 0.2f * PX, std::fabs(v - line)) * broken * (0.9f - 0.2f * k));
+    }
     s = mix(s, hex(0xf4f7f2), clamp01(foam));
     // Foam where the sea meets the cliff and the rocks.
     const float cliffFoam = smooth(0.43f, 0.36f, u) * smooth(0.006f, 0.0f, v - HORIZON) *
@@ -684,8 +690,9 @@ ColourF seaside(float u, float v, bool* ground) {
       // Lit from the upper left: the left dune's flank towards the beach and
       // the right dune's face turn from the sun.
       const float flank = u < 0.5f ? smooth(0.05f, 0.25f, u) : 1.0f;
-      ColourF ds = mix(hex(0xf6e7c8), hex(0xc4a371), face * (0.45f + 0.55f * flank));
-      ds = ds * (1.0f + 0.05f * fbm(u * 40.0f, v * 60.0f, 3, 95));
+      ColourF ds = mix(hex(0xf2e0bc), hex(0xb8955f), face * (0.5f + 0.5f * flank));
+      // Wind streaks along the dune, sharper than the far sand.
+      ds = ds * (1.0f + 0.05f * fbm(u * 40.0f, v * 60.0f, 3, 95) + 0.05f * fbm(u * 30.0f, v * 160.0f, 2, 102));
       sand = mix(sand, mix(hex(0xfff3dc), ds, smooth(0.0f, 2.0f * PX, v - dune)), onDune);
     }
     float grassLight;
