@@ -1123,21 +1123,27 @@ ColourF meadow(float u, float v, bool* ground) {
     const float fa = flowerAt(u, v, horizon, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
     g = mix(g, fc, 0.85f * fa * (1.0f - track));
     c = mix(c, g, ga);
-    // The hedgerow, with trees standing out of it.
-    const float hz = 1.0f / (0.538f - horizon);
-    const float hedgeV = horizon + 1.0f / (hz + 2.0f * fbm(u * 1.5f, 3.0f, 2, 424));
-    const float trees = fbm(u * 26.0f, 5.0f, 3, 425);
-    const float hedgeTop =
-        hedgeV - 0.007f - 0.02f * smooth(-0.1f, 0.45f, trees) - 0.003f * fbm(u * 120.0f, 6.0f, 2, 426);
-    const float inHedge = smooth(hedgeTop - 0.5f * PX, hedgeTop + 0.5f * PX, v) * smooth(hedgeV + PX, hedgeV, v) *
-                          smooth(0.12f, 0.18f, u) * smooth(0.98f, 0.9f, u) * smooth(0.3f, 0.45f, std::fabs(x - trackX));
-    if (inHedge >= 0.5f) *ground = false;
-    if (inHedge > 0) {
-      const float leaf = fbm(u * 300.0f, v * 300.0f, 2, 427);
-      ColourF hc = mix(hex(0x4f7540), hex(0x93b360), clamp01(0.55f + 0.7f * leaf - 30.0f * (v - hedgeTop)));
-      hc = mix(hc, hex(0xcfdde6), 0.15f);
-      c = mix(c, hc, inHedge);
-    }
+    // Two hedgerows with trees standing out of them, the far one smaller
+    // and paler in the haze, painted far to near.
+    auto hedgerow = [&](float at, float scale, float haze, uint32_t seed, float u0, float u1) {
+      const float hz = 1.0f / (at - horizon);
+      const float hedgeV = horizon + 1.0f / (hz + 2.0f * scale * fbm(u * 1.5f, 3.0f, 2, seed));
+      const float trees = fbm(u * 26.0f / scale, 5.0f, 3, seed + 1);
+      const float hedgeTop = hedgeV - scale * (0.007f + 0.02f * smooth(-0.1f, 0.45f, trees)) -
+                             0.003f * scale * fbm(u * 120.0f, 6.0f, 2, seed + 2);
+      const float inHedge = smooth(hedgeTop - 0.5f * PX, hedgeTop + 0.5f * PX, v) * smooth(hedgeV + PX, hedgeV, v) *
+                            smooth(u0, u0 + 0.06f, u) * smooth(u1, u1 - 0.08f, u) *
+                            smooth(0.3f, 0.45f, std::fabs(x - trackX));
+      if (inHedge >= 0.5f) *ground = false;
+      if (inHedge > 0) {
+        const float leaf = fbm(u * 300.0f, v * 300.0f, 2, seed + 3);
+        ColourF hc = mix(hex(0x4f7540), hex(0x93b360), clamp01(0.55f + 0.7f * leaf - 30.0f * (v - hedgeTop) / scale));
+        hc = mix(hc, hex(0xcfdde6), haze);
+        c = mix(c, hc, inHedge);
+      }
+    };
+    hedgerow(0.5215f, 0.55f, 0.45f, 430, -0.2f, 0.62f);
+    hedgerow(0.538f, 1.0f, 0.15f, 424, 0.12f, 0.98f);
   }
   // The lone tree on the rise.
   const float tu = 0.76f, tb = rise.crest(tu) - 0.028f;
