@@ -342,7 +342,7 @@ class DawnHills {
     // Sun through the grass near the crest, warm haze over the far part.
     const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.3f);
     m = mix(m, hex(0xf6deaa), (0.22f + 0.12f * sunward) * (1.0f - smooth(0.0f, 0.45f, depth)));
-    m = mix(m, hex(0xfff0c8), 0.5f * std::exp(-(v - crest) / (1.3f * PX)) * (0.4f + 0.6f * sunward));
+    m = mix(m, hex(0xfff0c8), 0.8f * std::exp(-(v - crest) / (2.0f * PX)) * (0.4f + 0.6f * sunward));
     // Standing blades: dark green at the root, their tips lit gold by the
     // sun behind them.
     float bladeLight;
