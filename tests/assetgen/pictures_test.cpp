@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -127,6 +128,176 @@ TEST(GroundMasks, MarkGroundBelowTheHorizonAndNoneInTheSky) {
     EXPECT_EQ(sky, 0) << "bg" << 120 + p << " has ground in the sky";
     EXPECT_GT(bottom, 512 * 8 / 10) << "bg" << 120 + p << " has too little ground along its bottom edge";
   }
+}
+
+// --- how the pictures read, judged on the pictures as the saver shows them
+
+// Relative luminance per pixel of a decoded picture.
+struct Luma {
+  int width = 0, height = 0;
+  std::vector<float> l;
+  float at(int x, int y) const { return l[static_cast<size_t>(y) * width + x]; }
+  // Bilinear between pixel centres, clamped at the edges.
+  float sample(float x, float y) const {
+    x = std::clamp(x - 0.5f, 0.0f, width - 1.001f);
+    y = std::clamp(y - 0.5f, 0.0f, height - 1.001f);
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    const float fx = x - ix, fy = y - iy;
+    return (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) +
+           (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy;
+  }
+};
+
+Luma luma(const RgbBitmap& d) {
+  Luma p;
+  p.width = d.width;
+  p.height = d.height;
+  for (size_t i = 0; i < d.rgb.size(); i += 3) p.l.push_back(static_cast<float>(luminance(&d.rgb[i])));
+  return p;
+}
+
+Luma pictureLuma(int picture) { return luma(decode(120 + picture)); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Lines of the picture, each from x0 on row y0 to x1 on row y1, and how much
+// darker than the median line the darkest hundredth of them are on average
+// (relative to the median): high when some of the lines run along dark
+// joints over their whole length.
+double darkestLines(const Luma& p, const std::vector<std::array<float, 4>>& lines, float y0, float y1) {
+  std::vector<double> means;
+  for (const auto& line : lines) {
+    double sum = 0;
+    int n = 0;
+    for (float y = y0; y <= y1; y += 1.0f, ++n)
+      sum += p.sample(line[0] + (line[2] - line[0]) * (y - y0) / (y1 - y0), y);
+    means.push_back(sum / n);
+  }
+  std::sort(means.begin(), means.end());
+  const size_t k = std::max<size_t>(1, means.size() / 100);
+  double dark = 0;
+  for (size_t i = 0; i < k; ++i) dark += means[i];
+  const double mid = means[means.size() / 2];
+  return (mid - dark / k) / mid;
+}
+
+// The town's square is paved in perspective: its long joints run to one
+// vanishing point at the middle of the horizon, so lines through that point
+// find joints dark along their whole length, and lines that miss it (all
+// vertical, or to a point off to the side) do not.
+TEST(PicturesRead, TownPavingJointsRunToTheVanishingPoint) {
+  const Luma town = pictureLuma(2);
+  const float y0 = 300, y1 = 500, vy = 256;
+  struct Case {
+    const char* name;
+    float vx;        // the lines' vanishing point on the horizon, or
+    bool vertical;   // none: straight down
+  };
+  const Case cases[] = {{"to the middle of the horizon", 256, false},
+                        {"straight down", 0, true},
+                        {"to a point left of the middle", 150, false},
+                        {"to a point right of the middle", 362, false}};
+  double contrast[4];
+  for (int c = 0; c < 4; ++c) {
+    std::vector<std::array<float, 4>> lines;
+    // Lines through the middle of the square, clear of the lamps.
+    for (float xb = 130; xb <= 382; xb += 0.25f) {
+      if (cases[c].vertical) {
+        lines.push_back({xb, y0, xb, y1});
+      } else {
+        const float vx = cases[c].vx;
+        lines.push_back({vx + (xb - vx) * (y0 - vy) / (y1 - vy), y0, xb, y1});
+      }
+    }
+    contrast[c] = darkestLines(town, lines, y0, y1);
+  }
+  EXPECT_GT(contrast[0], 0.08) << "the joints do not run to the vanishing point";
+  for (int c = 1; c < 4; ++c)
+    EXPECT_GT(contrast[0], 2.0 * contrast[c]) << cases[c].name << ": " << contrast[c] << " against " << contrast[0];
+}
+
+// Where the square ends at the water there is a dark band (the quay wall's
+// shade) between the two, in nearly every column: the first row of ground
+// in the mask is the square's edge.
+TEST(PicturesRead, TownSquareAndWaterSeparatedByADarkBand) {
+  const Luma town = pictureLuma(2);
+  const GroundMask mask = groundMask(2);
+  ASSERT_EQ(mask.width, town.width);
+  int columns = 0, separated = 0;
+  for (int x = 4; x < town.width - 4; ++x) {
+    int edge = -1;
+    for (int y = town.height / 2; y < town.height * 6 / 10 && edge < 0; ++y)
+      if (mask.ground[static_cast<size_t>(y) * mask.width + x]) edge = y;
+    if (edge < 0) continue;  // a lamp post stands there
+    ++columns;
+    float band = 1, square = 0, water = 0;
+    for (int y = edge - 5; y < edge; ++y) band = std::min(band, town.at(x, y));
+    for (int y = edge + 3; y < edge + 9; ++y) square += town.at(x, y) / 6;
+    for (int y = edge - 12; y < edge - 7; ++y) water += town.at(x, y) / 5;
+    separated += band < 0.6f * square && band < 0.8f * water;
+  }
+  ASSERT_GT(columns, town.width * 8 / 10);
+  EXPECT_GT(separated, columns * 9 / 10) << separated << " of " << columns << " columns";
+}
+
+// Mean luminance of each block x block square of rows y0..y1 and columns
+// x0..x1, row by row.
+std::vector<std::vector<double>> blockMeans(const Luma& p, int x0, int x1, int y0, int y1, int block) {
+  std::vector<std::vector<double>> rows;
+  for (int by = y0; by + block <= y1; by += block) {
+    rows.emplace_back();
+    for (int bx = x0; bx + block <= x1; bx += block) {
+      double sum = 0;
+      for (int y = by; y < by + block; ++y)
+        for (int x = bx; x < bx + block; ++x) sum += p.at(x, y);
+      rows.back().push_back(sum / (block * block));
+    }
+  }
+  return rows;
+}
+
+// A shadow on open sand with nothing in view to cast it reads as a stain:
+// across the middle of the beach no patch is much darker than the rest of
+// the sand at the same distance.
+TEST(PicturesRead, SeasideSandHasNoDarkBlotch) {
+  const Luma sea = pictureLuma(1);
+  // Between the tide line and the dunes in the near corners.
+  const auto rows = blockMeans(sea, 128, 384, 310, 410, 16);
+  double worst = 0;
+  for (const auto& row : rows) {
+    const double mid = median(row);
+    for (double b : row) worst = std::max(worst, (mid - b) / mid);
+  }
+  EXPECT_LT(worst, 0.1) << "a patch of sand " << worst * 100 << " % darker than the sand beside it";
+}
+
+// The lower part of the dawn picture is somewhere to stand and look at, not
+// one flat green: most of its patches hold detail (grass, a path, flowers),
+// and the path shows as a lighter band across it.
+TEST(PicturesRead, DawnForegroundHoldsDetail) {
+  const Luma dawn = pictureLuma(0);
+  const int top = dawn.height * 6 / 10, block = 16;
+  std::vector<double> variation;
+  for (int by = top; by + block <= dawn.height; by += block)
+    for (int bx = 0; bx + block <= dawn.width; bx += block) {
+      double sum = 0, sq = 0;
+      for (int y = by; y < by + block; ++y)
+        for (int x = bx; x < bx + block; ++x) {
+          sum += dawn.at(x, y);
+          sq += dawn.at(x, y) * dawn.at(x, y);
+        }
+      const double n = block * block, mean = sum / n;
+      variation.push_back(std::sqrt(std::max(0.0, sq / n - mean * mean)) / mean);
+    }
+  std::sort(variation.begin(), variation.end());
+  // Three in four patches vary by more than dithering and gentle shading do.
+  EXPECT_GT(variation[variation.size() / 4], 0.045) << "median " << variation[variation.size() / 2];
+  // Near the bottom some blocks of a row are clearly lighter than the grass.
+  const auto rows = blockMeans(dawn, 0, dawn.width, dawn.height - 48, dawn.height, 16);
+  for (const auto& row : rows) EXPECT_GT(*std::max_element(row.begin(), row.end()), 1.4 * median(row));
 }
 
 // A minute of each character at each aspect, fitted and not: the soles

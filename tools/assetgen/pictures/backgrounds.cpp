@@ -63,8 +63,8 @@ class DawnHills {
         {0.478f, 0.03f, 9, 0.003f, hex(0x9a93bb), 0.62f, 0.0f, 1.0f},
         {0.497f, 0.035f, 7, 0.002f, hex(0x8a98b2), 0.46f, 0.42f, 0.8f},
         {0.52f, 0.035f, 5, 0.002f, hex(0x72906e), 0.27f, 0.32f, 0.6f},
-        {0.575f, 0.055f, 4, 0.002f, hex(0x7e9f58), 0.08f, 0.12f, 0.45f},
-        {0.725f, 0.09f, 3, 0.003f, hex(0x9dba62), 0.0f, 0.0f, 0.3f},
+        {0.55f, 0.035f, 4, 0.002f, hex(0x7e9f58), 0.12f, 0.12f, 0.45f},
+        {0.594f, 0.036f, 3, 0.002f, hex(0x9dba62), 0.0f, 0.0f, 0.3f},
     };
     for (int i = 0; i < LAYERS; ++i) {
       layer_[i] = spec[i];
@@ -142,6 +142,8 @@ class DawnHills {
   // The layers from here on are pasture close enough to walk on.
   static constexpr int FIRST_GRASS_LAYER = 2;
   static constexpr float SUN_U = 0.66f, SUN_V = 0.425f;
+  // Above the near meadow's highest crest: where its grass and flowers begin.
+  static constexpr float MEADOW_TOP = 0.555f;
   struct Layer {
     float base, amplitude;
     int hills;
@@ -173,6 +175,16 @@ class DawnHills {
     const float folds =
         fbm(u * 34.0f, below * 70.0f + u * 6.0f, 4, 140 + i) * 0.6f + fbm(u * 7.0f, v * 16.0f, 3, 150 + i) * 0.4f;
     ColourF c = l.colour * (0.9f + 0.22f * facing + 0.16f * folds * (1.0f - l.haze));
+    if (i == 2 || i == 3) c = fields(i, u, below, c);
+    if (i == 3) {
+      // The footpath again, a pale thread climbing the fields beyond the
+      // meadow's crest towards the sun.
+      const float s = clamp01((v - 0.515f) / 0.06f);
+      const float centre = 0.6f - 0.047f * s + 0.006f * std::sin(s * 7.0f);
+      const float half = (0.5f + 0.7f * s) * PX;
+      const float track = smooth(half + 0.6f * PX, half - 0.6f * PX, std::fabs(u - centre)) * smooth(0.0f, 2.0f * PX, below);
+      c = mix(c, hex(0xd9c7a0), 0.8f * track);
+    }
     c = mix(c, hex(0xffc88c), clamp01(0.22f * facing + 0.05f) * (1.0f - l.haze));
     // Darker lower down, where the hill turns away from the sky.
     c = c * (1.0f - 0.12f * smooth(0.0f, 0.09f, below) * (1.0f - l.haze));
@@ -182,6 +194,29 @@ class DawnHills {
     c = mix(c, haze, l.haze);
     c = mix(c, mix(hex(0xf7e9e0), hex(0xffe3c0), sunward), mistOn(i, x, u, v));
     return c;
+  }
+
+  // The middle hills are farmland: fields of a few greens and the odd
+  // ripening gold, laid over the slopes and parted by dark hedgerows, the
+  // patchwork that shows how far the land runs.
+  static ColourF fields(int i, float u, float below, ColourF c) {
+    const float across = i == 3 ? 7.0f : 12.0f, down = i == 3 ? 22.0f : 40.0f;
+    const float fu = u * across + 0.6f * fbm(u * 3.0f, below * 20.0f, 2, 190 + i);
+    const float fv = below * down + 0.25f * fbm(u * 5.0f, 1.0f, 2, 192 + i) + 0.15f * std::sin(fu * 2.1f);
+    const float cu = std::floor(fu), cv = std::floor(fv);
+    const uint32_t h = hash3(static_cast<int>(cu), static_cast<int>(cv), 194 + i);
+    c = c * (0.93f + 0.14f * unit(h));
+    if (unit(h * 3u) < 0.25f) c = mix(c, hex(0xb9b463), 0.35f);
+    // Rows of crop or mowing in each field, each field its own way.
+    const float angle = 3.1416f * unit(h * 7u);
+    const float rows = std::sin((u * std::cos(angle) * 3.0f + below * std::sin(angle) * 9.0f) / PX * 0.9f);
+    c = c * (1.0f + 0.05f * rows * (unit(h * 11u) < 0.7f ? 1.0f : 0.0f));
+    // Hedges under a pixel and a half wide, thinner far off.
+    const float hedgePx = i == 3 ? 1.1f : 0.8f;
+    const float du = std::min(fu - cu, cu + 1 - fu) / across / PX;
+    const float dv = std::min(fv - cv, cv + 1 - fv) / down / PX;
+    const float hedge = smooth(hedgePx + 0.5f, hedgePx - 0.5f, std::min(du, dv)) * smooth(0.0f, 3.0f * PX, below);
+    return mix(c, hex(0x4d6b42), 0.55f * hedge);
   }
 
   // Mist pooled in the valley behind each line of hills: it thickens down
@@ -243,8 +278,32 @@ class DawnHills {
     return cover;
   }
 
+  // The footpath over the near meadow: on a ground plane that recedes to
+  // the meadow's crest, it winds from our feet up over the crest towards
+  // the sun. Its centre's u at v, and its half width there, in u.
+  static float pathDepth(float v) { return 1.0f / std::max(v - 0.52f, 0.004f); }
+  static void pathAt(float v, float* centre, float* half) {
+    const float z = pathDepth(v);
+    const float x = -0.32f + 0.95f * smooth(2.2f, 9.0f, z) + 0.09f * std::sin(1.1f * z + 0.6f);
+    *centre = 0.5f + x / z;
+    *half = 0.13f / z;
+  }
+  // How much of (u, v) the path's worn earth covers, 0..1, its edge frayed
+  // by the grass growing in from the sides.
+  float pathCover(float u, float v) const {
+    const float crest = crestAt(LAYERS - 1, u);
+    if (v <= crest) return 0;
+    float centre, half;
+    pathAt(v, &centre, &half);
+    const float fray = half * (0.22f * fbm(u * 160.0f, v * 90.0f, 2, 176) + 0.12f * fbm(u * 40.0f, v * 30.0f, 2, 177));
+    const float edge = 0.9f * PX;
+    // Over the crest the path drops out of sight.
+    return smooth(half + fray + edge, half + fray - edge, std::fabs(u - centre)) * smooth(crest, crest + 3.0f * PX, v);
+  }
+
   // The near meadow: long swells lit by the low sun, grass in strokes that
-  // coarsen towards us, and flowers gathered in drifts.
+  // coarsen towards us, a footpath winding over it and flowers gathered in
+  // drifts.
   ColourF meadow(float u, float v, float crest) const {
     const float depth = clamp01((v - crest) / (1.0f - crest));
     const float swell = fbm(u * 2.6f, v * 7.0f, 3, 170);
@@ -260,18 +319,51 @@ class DawnHills {
     const float e = 0.01f;
     const float facingSun = (fbm((u + e) * 2.6f, v * 7.0f, 3, 170) - fbm((u - e) * 2.6f, v * 7.0f, 3, 170)) / (2 * e) *
                             std::tanh((SUN_U - u) * 4.0f) * 0.35f;
-    m = m * (1.0f + 0.14f * swell + 0.07f * tufts + 0.08f * blades * (0.3f + depth) + 0.06f * std::tanh(facingSun));
+    m = m * (1.0f + 0.14f * swell + 0.1f * tufts + 0.12f * blades * (0.3f + depth) + 0.06f * std::tanh(facingSun));
     m = mix(m, m * hex(0xc4d4f0), 0.12f * smooth(0.0f, 1.0f, -facingSun));
+    // The footpath: worn, dusty earth, paler along the middle where feet
+    // go, with a few pebbles.
+    const float onPath = pathCover(u, v);
+    if (onPath > 0) {
+      float centre, half;
+      pathAt(v, &centre, &half);
+      const float across01 = clamp01(std::fabs(u - centre) / half);
+      const float pz = pathDepth(v);
+      const float px = (u - 0.5f) * pz;
+      ColourF earth = mix(hex(0xe6d2aa), hex(0xc9ad83), smooth(0.3f, 1.0f, across01));
+      earth = earth * (1.0f + 0.08f * fbm(px * 14.0f, pz * 10.0f, 3, 180) + 0.05f * fbm(px * 60.0f, pz * 45.0f, 2, 181));
+      const float pebble = smooth(0.55f, 0.7f, fbm(px * 40.0f, pz * 30.0f, 2, 182)) * smooth(0.2f, 0.6f, depth);
+      earth = mix(earth, hex(0xa99c88), 0.6f * pebble);
+      m = mix(m, earth, onPath);
+    }
+    // Against the low sun the near grass stands in its own shade: cooler
+    // and darker towards us, which also sets it off from the sunlit crest.
+    m = mix(m, m * hex(0xa9b9cf), 0.45f * smooth(0.2f, 1.0f, depth));
     // Sun through the grass near the crest, warm haze over the far part.
     const float sunward = std::exp(-std::fabs(u - SUN_U) / 0.3f);
     m = mix(m, hex(0xf6deaa), (0.22f + 0.12f * sunward) * (1.0f - smooth(0.0f, 0.45f, depth)));
-    m = mix(m, hex(0xfff0c8), 0.5f * std::exp(-(v - crest) / (1.3f * PX)) * (0.4f + 0.6f * sunward));
+    m = mix(m, hex(0xfff0c8), 0.8f * std::exp(-(v - crest) / (2.0f * PX)) * (0.4f + 0.6f * sunward));
+    // Standing blades: dark green at the root, their tips lit gold by the
+    // sun behind them.
+    float bladeLight;
+    const float blade = grassBladesAt(
+        u, v, MEADOW_TOP, 178,
+        [&](float ru, float rv) { return rv >= crestAt(LAYERS - 1, ru) + 2.0f * PX && pathCover(ru, rv) <= 0.5f; },
+        &bladeLight);
+    if (blade > 0) {
+      ColourF bc = mix(hex(0x6f9a45), hex(0xa9c463), bladeLight);
+      bc = mix(bc, hex(0xf4e7a8), smooth(0.6f, 1.0f, bladeLight) * (0.35f + 0.45f * sunward));
+      m = mix(m, bc, 0.8f * blade);
+    }
     static const ColourF flowers[] = {hex(0xfbf1d8), hex(0xf0d064), hex(0xe2b0c4), hex(0xf5e6b0)};
     const float drift = smooth(0.1f, 0.5f, fbm(u * 3.5f, v * 9.0f, 3, 173) * 0.5f + 0.5f - 0.25f);
     ColourF fc;
     // Too far off to make out, the flowers are left to the grass colour.
-    const float fa = flowerAt(u, v, crest, 41, flowers, 4, (0.03f + 0.35f * drift) * smooth(0.3f, 0.65f, depth), &fc);
-    return mix(m, fc, fa * 0.8f);
+    // One grid for the whole meadow: a top that followed the crest from
+    // column to column would smear each flower down the slopes.
+    const float fa = flowerAt(u, v, MEADOW_TOP, 41, flowers, 4,
+                              (0.03f + 0.45f * drift) * smooth(0.3f, 0.65f, depth) * (1.0f - onPath), &fc);
+    return mix(m, fc, fa * 0.85f);
   }
 
   Layer layer_[LAYERS];
@@ -397,6 +489,52 @@ float marramAt(float u, float v, float* light) {
   return cover;
 }
 
+// Wind ripples on the dry sand, parallel crests on the ground plane with a
+// lit face towards the sun at the upper left and a shaded lee, fading out
+// where they would be too fine to draw: a factor on the light, about 0.
+float windRipples(float u, float v) {
+  const float h = v - HORIZON;
+  const float z = 1.0f / h, x = (u - 0.5f) * z;
+  constexpr float SPACING = 0.11f;
+  const float phase = (z * 0.96f + x * 0.28f) / SPACING + 1.8f * fbm(x * 0.7f, z * 0.5f, 3, 96);
+  const float f = phase - std::floor(phase);
+  // A gentle windward slope up to a sharp crest, a short steep lee.
+  const float face = f < 0.7f ? f / 0.7f : (1.0f - f) / 0.3f;
+  const float lit = f < 0.7f ? 0.5f : -1.0f;
+  const float spacingPx = SPACING * h * h * N;
+  const float strength = smooth(2.5f, 6.0f, spacingPx) * (0.6f + 0.4f * fbm(x * 1.5f, z * 1.2f, 2, 97));
+  return 0.16f * strength * lit * (0.3f + 0.7f * face);
+}
+
+// A line of footprints across the beach from our feet down to the sea:
+// shallow hollows, shaded on the side towards the sun and lit on the far
+// wall, with a rim of pushed-up sand: a factor on the light, about 0.
+float footprints(float u, float v) {
+  const float h = v - HORIZON;
+  const float z = 1.0f / h, x = (u - 0.5f) * z;
+  constexpr float STEP = 0.36f;
+  auto trail = [](float tz) { return 0.62f - 0.05f * tz + 0.12f * std::sin(tz * 0.7f); };
+  float shade = 0;
+  const int n = static_cast<int>(std::floor(z / STEP));
+  for (int k = n - 1; k <= n + 1; ++k) {
+    const float pz = (k + 0.5f) * STEP;
+    if (pz < 2.0f || pz > 9.5f) continue;
+    const float side = (k & 1) ? 1.0f : -1.0f;
+    const float px = trail(pz) + 0.055f * side;
+    // A foot turned a little out, longer than wide.
+    const float dx = (x - px) / 0.035f, dz = (z - pz) / 0.09f;
+    const float tx = dx - 0.15f * side * dz;
+    const float d = std::sqrt(tx * tx + dz * dz);
+    if (d > 1.5f) continue;
+    const float towardsSun = (-0.7f * tx + 0.7f * dz) / std::max(d, 0.05f);
+    const float hollow = smooth(1.0f, 0.8f, d);
+    const float rim = smooth(0.9f, 1.1f, d) * smooth(1.5f, 1.15f, d);
+    shade += hollow * (-0.1f - 0.16f * towardsSun * smooth(0.2f, 0.9f, d)) + 0.06f * rim;
+  }
+  // Prints too small to make out are left out.
+  return shade * smooth(1.2f, 3.0f, 0.07f * N / z);
+}
+
 // Seaside: a clear afternoon, fair-weather clouds, a headland with a
 // lighthouse, turquoise water and a wide pale beach.
 // Ground: the beach beyond the film of the last wave.
@@ -434,7 +572,7 @@ ColourF seaside(float u, float v, bool* ground) {
     const float endFace = smooth(0.34f, 0.37f, u);
     const float height = clamp01((v - land) / std::max(HORIZON - land, 0.004f));
     ColourF rock = mix(hex(0xe2d2ae), hex(0xc7b28c), 0.5f + 0.5f * strata);
-    rock = rock * clamp01(0.8f + 0.012f * ridge) * (1.0f - 0.3f * endFace);
+    rock = rock * clamp01(0.78f + 0.024f * ridge) * (1.0f - 0.3f * endFace);
     rock = rock * (1.0f - 0.25f * smooth(0.0f, 0.25f, -ridge * 0.01f));   // gullies in shade
     rock = mix(rock, hex(0x8b8a72), 0.6f * smooth(0.75f, 1.0f, height));  // wet, weedy foot
     rock = mix(rock, rock * 0.72f,
@@ -442,7 +580,7 @@ ColourF seaside(float u, float v, bool* ground) {
     ColourF top = mix(hex(0x7fa35e), hex(0x9dba72), 0.5f + 0.5f * fbm(u * 90.0f, v * 90.0f, 3, 63));
     top = top * (1.0f - 0.2f * endFace);
     ColourF h = mix(rock, top, grass);
-    h = mix(h, hex(0xc9dbe6), 0.3f);  // distance
+    h = mix(h, hex(0xc9dbe6), 0.22f);  // distance
     c = mix(c, h, a);
   }
   paintLighthouse(u, v, &c);
@@ -480,6 +618,12 @@ ColourF seaside(float u, float v, bool* ground) {
     s = s * (1.0f - 0.1f * smooth(0.0f, 0.3f, f - 0.5f) * smooth(0.7f, 0.5f, f) * smooth(0.4f, 0.8f, depth));
     s = mix(s, hex(0xeef7f4), crestLine * broken * 0.65f);
     const float foam = smooth(0.005f, 0.0f, shore - v) * (0.6f + 0.4f * fbm(u * 80.0f, v * 200.0f, 3, 75));
+    // Two more lines of surf breaking further out, broken along their length.
+    for (int k = 1; k <= 2; ++k) {
+      const float line = shore - (2.6f + 3.2f * k) * PX + 0.8f * PX * fbm(u * 9.0f, 1.0f * k, 2, 98);
+      const float broken = smooth(-0.15f, 0.25f, fbm(u * 14.0f, 3.0f * k, 3, 99));
+      s = mix(s, hex(0xf4f7f2), smooth(1.1f * PX, 0.2f * PX, std::fabs(v - line)) * broken * (0.9f - 0.2f * k));
+    }
     s = mix(s, hex(0xf4f7f2), clamp01(foam));
     // Foam where the sea meets the cliff and the rocks.
     const float cliffFoam = smooth(0.43f, 0.36f, u) * smooth(0.006f, 0.0f, v - HORIZON) *
@@ -508,9 +652,11 @@ ColourF seaside(float u, float v, bool* ground) {
     const float z = 1.0f / (v - HORIZON);
     const float ripple = fbm(u * z * 9.0f, z * 14.0f + 0.6f * fbm(u * 5.0f, z, 2, 84), 3, 81);
     const float dunes = fbm(u * 2.5f, v * 6.0f, 3, 82);
-    ColourF sand = mix(hex(0xf1ddb5), hex(0xd3b27c), smooth(0.0f, 1.0f, depth));
+    ColourF sand = mix(hex(0xf3e0b9), hex(0xcca672), smooth(0.0f, 1.0f, depth));
     sand = mix(sand, hex(0xf6e6c4), 0.4f * smooth(0.0f, 0.6f, dunes));
     sand = sand * (1.0f + 0.16f * ripple * (0.3f + depth) + 0.07f * dunes);
+    // A shade deeper than bleached white, so a white figure still stands out.
+    sand = sand * (0.96f + windRipples(u, v) + footprints(u, v));
     const float sheet = washLine(u);
     // The firm wet sand the tide has just left, a broad band that still
     // holds a film of water and mirrors the sky.
@@ -536,11 +682,6 @@ ColourF seaside(float u, float v, bool* ground) {
     const float pa =
         flowerAt(u, v, shore, 83, bits, 3, 0.02f + 0.1f * smooth(3.0f * PX, 0.0f, std::fabs(v - tide)), &pc);
     sand = mix(sand, pc, pa * 0.8f);
-    // Shadows of the fair-weather clouds drifting over the beach, cool and
-    // soft-edged, laid on the ground plane so they flatten with distance.
-    const float bx = (u - 0.5f) * z;
-    const float cloudShadow = smooth(0.12f, 0.3f, fbm(bx * 0.16f + 0.4f, z * 0.2f, 3, 100));
-    sand = mix(sand, sand * hex(0xb4c0dc), 0.6f * cloudShadow);
     // The dunes: pale dry sand, their faces turned from the sun in shade.
     const float dune = duneTop(u);
     if (v > dune - PX) {
@@ -549,8 +690,9 @@ ColourF seaside(float u, float v, bool* ground) {
       // Lit from the upper left: the left dune's flank towards the beach and
       // the right dune's face turn from the sun.
       const float flank = u < 0.5f ? smooth(0.05f, 0.25f, u) : 1.0f;
-      ColourF ds = mix(hex(0xf6e7c8), hex(0xc4a371), face * (0.45f + 0.55f * flank));
-      ds = ds * (1.0f + 0.05f * fbm(u * 40.0f, v * 60.0f, 3, 95));
+      ColourF ds = mix(hex(0xf2e0bc), hex(0xb8955f), face * (0.5f + 0.5f * flank));
+      // Wind streaks along the dune, sharper than the far sand.
+      ds = ds * (1.0f + 0.05f * fbm(u * 40.0f, v * 60.0f, 3, 95) + 0.05f * fbm(u * 30.0f, v * 160.0f, 2, 102));
       sand = mix(sand, mix(hex(0xfff3dc), ds, smooth(0.0f, 2.0f * PX, v - dune)), onDune);
     }
     float grassLight;
@@ -613,35 +755,42 @@ ColourF promenade(float u, float v, float quay) {
   const float kerbDepth = 0.16f;
   const float pxPerZ = h * h * N, pxPerX = N / z;
   ColourF stone;
-  float joint;
+  float joint, crossJoint = 1e9f;  // pixels to the nearest joint along x; across the courses
   uint32_t slab;
-  if (v < quay + 2.5f * PX) {
-    // The kerb: long stones, their front arris catching the sky.
+  if (v < quay + 3.5f * PX) {
+    // The kerb: long coping stones, their front arris catching the sky.
     const float along = (x + 0.13f) / 0.9f;
     const float k = std::floor(along);
     joint = std::min((along - k) * 0.9f, (k + 1 - along) * 0.9f) * pxPerX;
     slab = hash3(static_cast<int>(k), 0, 912);
-    stone = mix(hex(0xcdb6a8), hex(0xd8c3b3), unit(slab));
-    stone = mix(stone, hex(0xf3d9c0), 0.5f * smooth(1.6f, 0.0f, (v - quay) / PX));
+    stone = mix(hex(0xe2cdbd), hex(0xead7c5), unit(slab));
+    stone = mix(stone, hex(0xfbe6cf), 0.7f * smooth(1.6f, 0.0f, (v - quay) / PX));
+    // The coping's near edge throws a thin shadow onto the square.
+    stone = stone * (1.0f - 0.3f * smooth(2.2f, 3.4f, (v - quay) / PX));
   } else {
-    const float course = (zKerb - kerbDepth - z) / 0.24f;
-    const int row = static_cast<int>(std::floor(course));
-    const float fr = course - row;
-    const uint32_t rh = hash3(row, 1, 913);
-    const float length = 0.42f + 0.22f * unit(rh);
-    float along = (x + unit(rh * 3u) * 3.0f) / length, piece = length;
-    int k = static_cast<int>(std::floor(along));
-    // Some slabs are split into two shorter ones.
-    const float split = 0.3f + 0.4f * unit(hash3(k, row, 917));
-    if (unit(hash3(k, row, 918)) < 0.45f) {
-      const float f = along - k;
-      along = f < split ? k + f / split : k + (f - split) / (1 - split);
-      piece = length * (f < split ? split : 1 - split);
-      k = k * 2 + (f < split ? 0 : 1);
+    // Slabs laid in lanes that run from us to the water, so their long
+    // joints run to the vanishing point; in each lane the cross joints are
+    // staggered against the next lane's.
+    const float laneWidth = 0.46f;
+    const float lane = (x + 0.23f) / laneWidth;
+    const int col = static_cast<int>(std::floor(lane));
+    const float fl = lane - col;
+    const uint32_t ch = hash3(col, 1, 913);
+    const float slabLength = 0.5f + 0.25f * unit(ch);
+    const float course = (zKerb - kerbDepth - z) / slabLength + unit(ch * 3u);
+    int row = static_cast<int>(std::floor(course));
+    float fr = course - row, piece = slabLength;
+    // Some slabs are split across into two shorter ones.
+    const float split = 0.35f + 0.3f * unit(hash3(col, row, 917));
+    if (unit(hash3(col, row, 918)) < 0.35f) {
+      const bool first = fr < split;
+      piece = slabLength * (first ? split : 1 - split);
+      fr = first ? fr / split : (fr - split) / (1 - split);
+      row = row * 2 + (first ? 0 : 1);
     }
-    const float fa = along - std::floor(along);
-    slab = hash3(k, row, 914);
-    joint = std::min(std::min(fr, 1 - fr) * 0.24f * pxPerZ, std::min(fa, 1 - fa) * piece * pxPerX);
+    slab = hash3(col, row, 914);
+    joint = std::min(fl, 1 - fl) * laneWidth * pxPerX;
+    crossJoint = std::min(fr, 1 - fr) * piece * pxPerZ;
     const float tone = unit(slab);
     stone = mix(mix(hex(0xd6bca9), hex(0xc9ae9c), tone), hex(0xdcc6b0), 0.4f * unit(slab * 7u));
   }
@@ -649,41 +798,33 @@ ColourF promenade(float u, float v, float quay) {
   stone = stone * (1.0f + 0.05f * fbm(x * 9.0f, z * 9.0f, 3, 915) + 0.03f * fbm(x * 40.0f, z * 40.0f, 2, 916));
   // Courses thinner than a pixel or two far off blend into the stone
   // instead of flickering.
-  const float courseFade = smooth(0.8f, 3.0f, 0.24f * pxPerZ);
-  stone = stone * (1.0f - 0.22f * smooth(1.3f, 0.2f, joint) * courseFade);
+  const float courseFade = smooth(0.8f, 3.0f, 0.5f * pxPerZ);
+  const float inJoint = std::max(smooth(1.3f, 0.2f, joint), smooth(1.3f, 0.2f, crossJoint) * courseFade);
+  stone = stone * (1.0f - 0.24f * inJoint);
   // The sky's glow caught on the worn stone, stronger far off.
   stone = mix(stone, hex(0xf4cfae), 0.22f * smooth(2.4f, zKerb, z));
-  // The stone is wet from a shower: a damp sheen everywhere, stronger at
-  // grazing angles far off, and puddles in the worn hollows that mirror the
-  // sky and the town, broken by the joints and the grain of the stone.
-  const float hollow = fbm(x * 0.45f + 3.1f, z * 0.7f, 3, 919) + 0.25f * fbm(x * 2.0f, z * 2.6f, 2, 920);
-  const float puddle = smooth(0.26f, 0.3f, hollow) * smooth(0.03f, 0.15f, v - quay);
+  // The stone is wet from a shower: a damp sheen that mirrors the sky and
+  // the town, stronger at grazing angles far off and broken by the joints
+  // and the grain of the stone.
   const float sheen = 0.06f + 0.08f * smooth(0.12f, 0.0f, v - quay);
   const float grain = 0.85f + 0.15f * fbm(x * 30.0f, z * 30.0f, 2, 921);
-  const float wet = std::max(sheen, 0.8f * puddle) * grain * smooth(0.2f, 1.3f, joint + 1.3f * (1.0f - courseFade));
-  const float wobble = 0.002f * fbm(x * 6.0f, z * 6.0f, 2, 922);
-  ColourF mirrored = townAbove(u + wobble, 2.0f * HORIZON - v + wobble);
-  // The lamps stand on the stone, so they mirror about their own foot.
-  ColourF lampImage;
-  float lampGlow;
-  const float lampBase = HORIZON + 1.0f / PROMENADE_LAMP_Z;
-  const float lampCover = promenadeLamp(u + wobble, 2.0f * lampBase - v + wobble, &lampImage, &lampGlow);
-  mirrored = mix(mirrored, lampImage, lampCover * puddle) + hex(0xffb060) * (0.3f * lampGlow * puddle);
-  stone = mix(stone, mirrored * (0.9f - 0.15f * puddle), wet);
-  // A bright lip where the water's edge catches the glow of the sky.
-  const float lip = smooth(0.255f, 0.27f, hollow) * smooth(0.3f, 0.28f, hollow) * smooth(0.03f, 0.15f, v - quay);
-  stone = mix(stone, hex(0xfbe2cc), 0.35f * lip);
-  // Lamp light.
+  const float inJointPx = std::min(joint, crossJoint + 1.3f * (1.0f - courseFade));
+  const float wet = sheen * grain * smooth(0.2f, 1.3f, inJointPx);
+  const float wobble = 0.0008f * fbm(x * 6.0f, z * 6.0f, 2, 922);
+  stone = mix(stone, townAbove(u + wobble, 2.0f * HORIZON - v + wobble) * 0.9f, wet);
+  // Dusk falls first on the near stone: cooler and darker towards us.
+  stone = mix(stone, stone * hex(0xa3a6cc), 0.5f * smooth(0.62f, 1.0f, v));
+  // The lamps' warm pools of light on the stone.
   float pool = 0;
   for (float lu : PROMENADE_LAMP_U) {
     const float lx = (lu - 0.5f) * PROMENADE_LAMP_Z, lz = PROMENADE_LAMP_Z;
     const float d2 = (x - lx) * (x - lx) + (z - lz) * (z - lz) * 1.6f;
-    pool += std::exp(-d2 / 0.6f);
+    pool += std::exp(-d2 / 0.9f);
   }
-  stone = stone * (1.0f + 0.3f * pool) + hex(0xffb870) * (0.22f * pool);
+  stone = stone * (1.0f + 0.45f * pool) + hex(0xffb060) * (0.32f * pool);
   // The kerb's edge and the water just beyond it.
-  const float edge = smooth(quay - 0.5f * PX, quay + 1.5f * PX, v);
-  return mix(hex(0x8e7c9c), stone, edge);
+  const float edge = smooth(quay - 0.5f * PX, quay + 0.5f * PX, v);
+  return mix(hex(0x4a3f62), stone, edge);
 }
 
 // A promenade lamp: iron post with a small plinth and a glowing lantern.
@@ -721,7 +862,7 @@ float promenadeLamp(float u, float v, ColourF* colour, float* glow) {
     if (iron > cover) {
       cover = iron;
       const ColourF metal = mix(hex(0x4f4560), hex(0x7a6a86), smooth(-1.0f, 1.0f, (lu - u) / postHalf) * 0.6f);
-      const ColourF light = mix(hex(0xfff3c8), hex(0xffb450), smooth(0.0f, 1.0f, du / lanternHalf));
+      const ColourF light = mix(hex(0xffe9a0), hex(0xff9a30), smooth(0.0f, 1.0f, du / lanternHalf));
       *colour = mix(metal, light, pane);
     }
   }
@@ -836,7 +977,9 @@ ColourF townScene(float u, float v) {
     ColourF c = townAbove(mu, std::min(mv, HORIZON - 0.5f * PX));
     // Water takes some of its own colour and loses light in the troughs.
     c = c * (0.8f + 0.12f * wave + 0.06f * chop);
-    c = mix(c, hex(0x8f7ca6), 0.18f + 0.12f * depth);
+    c = mix(c, hex(0x7a6a98), 0.22f + 0.2f * depth);
+    // The quay wall's shade on the water just below the square's edge.
+    c = mix(c, hex(0x4a3f62), 0.75f * smooth(quay - 4.0f * PX, quay - 0.5f * PX, v));
     // Broken glitter of the low sun's glow on the faces of the wavelets.
     const float glitter =
         std::exp(-std::fabs(u - 0.42f) / 0.09f) * smooth(0.55f, 0.9f, wave * 0.5f + 0.5f + 0.3f * chop);
@@ -845,15 +988,38 @@ ColourF townScene(float u, float v) {
   return promenade(u, v, quay);
 }
 
+// Iron bollards along the quay's edge, so that where the square ends and
+// the water begins reads at once: coverage, the colour in *colour.
+float quayBollard(float u, float v, ColourF* colour) {
+  const float zq = 1.0f / (TOWN_QUAY - HORIZON);
+  const float spacing = 2.4f / zq, half = 0.1f / zq, height = 0.42f / zq;
+  const float base = TOWN_QUAY + 1.5f * PX, top = base - height;
+  if (v < top - PX || v > base + PX) return 0;
+  const float k = std::round((u - 0.5f) / spacing);
+  const float du = u - (0.5f + k * spacing);
+  // A post with a domed cap, a little wider at the collar under it.
+  const float capR = half * 1.1f;
+  const float w = v < top + capR ? capR * std::sqrt(std::max(0.0f, 1.0f - (top + capR - v) * (top + capR - v) / (capR * capR)))
+                                 : half * (1.0f + 0.3f * smooth(top + capR + 1.5f * PX, top + capR + 0.5f * PX, v));
+  const float a = smooth(w + 0.5f * PX, w - 0.5f * PX, std::fabs(du)) * smooth(base + 0.5f * PX, base - 0.5f * PX, v);
+  // The glow of the sky catches the side turned to it.
+  const float lit = smooth(0.0f, 1.0f, (0.42f - u) * du > 0 ? std::fabs(du) / half : 0.0f);
+  *colour = mix(hex(0x3a3150), hex(0x9a7f8e), 0.6f * lit);
+  return a;
+}
+
 // Ground: the promenade behind its kerb, not the lamp posts.
 ColourF townDusk(float u, float v, bool* ground) {
   ColourF c = townScene(u, v);
+  ColourF bollard;
+  const float b = quayBollard(u, v, &bollard);
+  c = mix(c, bollard, b);
   ColourF lamp;
   float glow;
   const float a = promenadeLamp(u, v, &lamp, &glow);
   c = mix(c, lamp, a);
-  *ground = v > TOWN_QUAY + 1.5f * PX && a < 0.5f;
-  return c + hex(0xffb060) * (0.45f * glow * (1.0f - a));
+  *ground = v > TOWN_QUAY + 1.5f * PX && a < 0.5f && b < 0.5f;
+  return c + hex(0xffb060) * (0.7f * glow * (1.0f - a));
 }
 
 // A meadow under a wide sky: big summer cumulus, a line of far trees, a lone
@@ -909,40 +1075,75 @@ ColourF meadow(float u, float v, bool* ground) {
     g = mix(g, hex(0xc9c672), 0.35f * smooth(0.0f, 0.6f, field) * onPlane);  // riper patches
     g = g * (1.0f + 0.12f * grass * (0.4f + depth) + (clamp01(0.5f + 1.2f * lightSwell) * 0.16f - 0.08f) * onPlane);
     // The track: two worn ruts and a grassy middle, wandering off.
-    const float trackX = 0.9f * std::sin(0.2f * z + 0.4f) + 0.35f * std::sin(0.57f * z + 2.1f) - 0.55f +
-                         0.08f * fbm(z * 0.6f, 1.0f, 2, 420);
+    auto trackAt = [](float tz) {
+      return 0.9f * std::sin(0.2f * tz + 0.4f) + 0.35f * std::sin(0.57f * tz + 2.1f) - 0.55f +
+             0.08f * fbm(tz * 0.6f, 1.0f, 2, 420);
+    };
+    const float trackX = trackAt(z);
+    // Each rut is narrower than the grass between them, and its edges
+    // wander along the track, not across it, where they would turn ragged.
     const float off = std::fabs(x - trackX);
-    const float edgeNoise = 0.05f * fbm(z * 3.0f, x * 3.0f, 2, 421);
-    const float rut = smooth(0.06f, 0.09f, off + edgeNoise) * smooth(0.34f, 0.3f, off + edgeNoise);
+    const float side = x < trackX ? 0.0f : 1.0f;
+    const float inner = 0.1f + 0.02f * fbm(z * 1.5f, 1.0f + side, 2, 421);
+    const float outer = 0.28f + 0.025f * fbm(z * 1.2f, 3.0f + side, 2, 428);
+    const float soft = 0.7f * z * PX;  // under a pixel
+    const float rut = smooth(inner - soft, inner + soft, off) * smooth(outer + soft, outer - soft, off);
     const float track = rut * smooth(40.0f, 14.0f, z);
-    ColourF earth = mix(hex(0xd9c7a0), hex(0xc8b189), 0.5f + 0.5f * fbm(x * 6.0f, z * 6.0f, 3, 422));
+    // Worn down in the middle of each rut, where the wheels run.
+    const float across = clamp01((off - inner) / (outer - inner));
+    ColourF earth = mix(hex(0xdccaa4), hex(0xc8b189), 0.5f + 0.5f * fbm(x * 6.0f, z * 6.0f, 3, 422));
+    earth = earth * (1.0f - 0.1f * smooth(0.5f, 0.0f, std::fabs(across - 0.5f)));
     g = mix(g, earth, track * 0.9f);
     // Cloud shadows, soft-edged and sparse.
     const float shadow = smooth(0.18f, 0.32f, fbm(x * 0.06f + 0.3f, z * 0.05f, 3, 416)) * onPlane;
     g = g * (1.0f - 0.2f * shadow);
     g = mix(g, g * hex(0xb8c8e8), 0.25f * shadow);
+    // The lone tree's shadow pooled round its foot, high sun from the right.
+    {
+      const float tu = 0.76f, tb = rise.crest(tu) - 0.028f;
+      const float du = (u - tu + 0.006f) / 0.036f, dv = (v - tb - 0.0015f) / 0.0045f;
+      g = g * (1.0f - 0.3f * smooth(1.0f, 0.6f, std::sqrt(du * du + dv * dv)));
+    }
     g = mix(g, hex(0xcfdde6), 0.35f * smooth(0.15f, 0.0f, depth));  // haze on the far fields
     static const ColourF flowers[] = {hex(0xf6dc5a), hex(0xf8f5ea), hex(0xc9aedc), hex(0xf6dc5a), hex(0xdc6a50)};
     const float drift = smooth(0.1f, 0.45f, fbm(x * 0.5f, z * 0.4f, 3, 423) * 0.5f + 0.25f);
     ColourF fc;
-    const float fa = flowerAt(u, v, gc, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
+    // Grass standing up near us, its tips lit from above; the flowers on
+    // one grid for the whole field, so none is smeared down the rise.
+    float bladeLight;
+    // None grows in the ruts, though they lean in over the edges.
+    auto rooted = [&](float ru, float rv) {
+      const float rz = 1.0f / (std::max(rv - horizon, 0.0f) + 0.016f);
+      const float roff = std::fabs((ru - 0.5f) * rz - trackAt(rz));
+      return rv >= gc + 2.0f * PX && (roff < 0.11f || roff > 0.27f || rz > 40.0f);
+    };
+    const float blade = grassBladesAt(u, v, horizon, 429, rooted, &bladeLight) * smooth(0.25f, 0.6f, depth);
+    g = mix(g, mix(mix(hex(0x6ea048), hex(0xb9d46e), bladeLight), hex(0xeef2b0), smooth(0.7f, 1.0f, bladeLight) * 0.4f),
+            0.75f * blade);
+    const float fa = flowerAt(u, v, horizon, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
     g = mix(g, fc, 0.85f * fa * (1.0f - track));
     c = mix(c, g, ga);
-    // The hedgerow, with trees standing out of it.
-    const float hz = 1.0f / (0.538f - horizon);
-    const float hedgeV = horizon + 1.0f / (hz + 2.0f * fbm(u * 1.5f, 3.0f, 2, 424));
-    const float trees = fbm(u * 26.0f, 5.0f, 3, 425);
-    const float hedgeTop =
-        hedgeV - 0.007f - 0.02f * smooth(-0.1f, 0.45f, trees) - 0.003f * fbm(u * 120.0f, 6.0f, 2, 426);
-    const float inHedge = smooth(hedgeTop - 0.5f * PX, hedgeTop + 0.5f * PX, v) * smooth(hedgeV + PX, hedgeV, v) *
-                          smooth(0.12f, 0.18f, u) * smooth(0.98f, 0.9f, u) * smooth(0.3f, 0.45f, std::fabs(x - trackX));
-    if (inHedge >= 0.5f) *ground = false;
-    if (inHedge > 0) {
-      const float leaf = fbm(u * 300.0f, v * 300.0f, 2, 427);
-      ColourF hc = mix(hex(0x4f7540), hex(0x93b360), clamp01(0.55f + 0.7f * leaf - 30.0f * (v - hedgeTop)));
-      hc = mix(hc, hex(0xcfdde6), 0.15f);
-      c = mix(c, hc, inHedge);
-    }
+    // Two hedgerows with trees standing out of them, the far one smaller
+    // and paler in the haze, painted far to near.
+    auto hedgerow = [&](float at, float scale, float haze, uint32_t seed, float u0, float u1) {
+      const float hz = 1.0f / (at - horizon);
+      const float hedgeV = horizon + 1.0f / (hz + 2.0f * scale * fbm(u * 1.5f, 3.0f, 2, seed));
+      const float trees = fbm(u * 26.0f / scale, 5.0f, 3, seed + 1);
+      const float hedgeTop = hedgeV - scale * (0.007f + 0.02f * smooth(-0.1f, 0.45f, trees)) -
+                             0.003f * scale * fbm(u * 120.0f, 6.0f, 2, seed + 2);
+      const float inHedge = smooth(hedgeTop - 0.5f * PX, hedgeTop + 0.5f * PX, v) * smooth(hedgeV + PX, hedgeV, v) *
+                            smooth(u0, u0 + 0.06f, u) * smooth(u1, u1 - 0.08f, u) *
+                            smooth(0.3f, 0.45f, std::fabs(x - trackX));
+      if (inHedge >= 0.5f) *ground = false;
+      if (inHedge > 0) {
+        const float leaf = fbm(u * 300.0f, v * 300.0f, 2, seed + 3);
+        ColourF hc = mix(hex(0x4f7540), hex(0x93b360), clamp01(0.55f + 0.7f * leaf - 30.0f * (v - hedgeTop) / scale));
+        hc = mix(hc, hex(0xcfdde6), haze);
+        c = mix(c, hc, inHedge);
+      }
+    };
+    hedgerow(0.5215f, 0.55f, 0.45f, 430, -0.2f, 0.62f);
+    hedgerow(0.538f, 1.0f, 0.15f, 424, 0.12f, 0.98f);
   }
   // The lone tree on the rise.
   const float tu = 0.76f, tb = rise.crest(tu) - 0.028f;
@@ -969,7 +1170,12 @@ ColourF meadow(float u, float v, bool* ground) {
     const float a = smooth(-0.03f, 0.03f, best + leaf * 0.18f);
     if (a >= 0.5f) *ground = false;
     if (a > 0) {
-      ColourF t = mix(hex(0x55784a), hex(0x8fb066), clamp01(0.45f + 0.35f * nx + 0.3f * leaf));
+      // The crown as one mass lit from the upper right, dark underneath,
+      // with each clump rounded by the same light.
+      const float mu = (u - tu) / 0.05f, mv = (v - (tb - 0.064f)) / 0.045f;
+      const float mass = 0.5f * mu - 0.7f * mv;
+      ColourF t = mix(hex(0x40603c), hex(0x9cbd6c), clamp01(0.42f + 0.3f * mass + 0.2f * nx + 0.3f * leaf));
+      t = t * (1.0f - 0.25f * smooth(0.2f, 1.0f, mv));
       c = mix(c, mix(t, hex(0xcfdde6), 0.12f), a);
     }
   }

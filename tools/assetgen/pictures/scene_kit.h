@@ -313,4 +313,50 @@ inline float flowerAt(float u, float v, float top, uint32_t seed, const ColourF*
   return best;
 }
 
+// Blades of grass standing up out of a field from v = top to the bottom
+// edge, coarser towards us: rows 1.2 pixels deep at the top, 9 at the
+// bottom, laid by the integral of 1 / row depth so that each row has one
+// depth; rooted(u, v) says where a blade may grow. Returns the coverage and
+// writes the blade's light 0..1 (root to tip) in *light.
+template <class Rooted>
+float grassBladesAt(float u, float v, float top, uint32_t seed, Rooted rooted, float* light) {
+  const float span = 1.0f - top;
+  constexpr float S0 = 1.2f * PX, K = 6.5f;
+  auto rowAt = [&](float d) { return std::log(1.0f + K * d) * span / (K * S0); };
+  auto depthOf = [&](float r) { return (std::exp(r * K * S0 / span) - 1.0f) / K; };
+  *light = 0;
+  if (v < top) return 0;
+  const int row = static_cast<int>(std::floor(rowAt((v - top) / span)));
+  float cover = 0;
+  for (int r = row; r <= row + 4; ++r) {
+    const float d = depthOf(static_cast<float>(r) + 0.5f);
+    if (d > 1.1f) break;
+    const float size = S0 * (1.0f + K * d);  // the row's depth, in u
+    const float cell = 0.7f * size, len = 2.6f * size;
+    const int cx = static_cast<int>(std::floor(u / cell));
+    for (int k = cx - 2; k <= cx + 2; ++k) {
+      const uint32_t h = hash3(k, r, seed);
+      if (unit(h) > 0.75f) continue;
+      const float ru = (k + unit(h * 3u)) * cell;
+      const float rv = top + span * depthOf(static_cast<float>(r) + unit(h * 5u));
+      // Clumps: blades gather where a slow noise says the grass is lush.
+      if (fbm(ru * 30.0f, rv * 60.0f, 2, seed + 1) < -0.25f + 0.5f * unit(h * 13u)) continue;
+      const float l = len * (0.55f + 0.45f * unit(h * 7u));
+      const float angle = (unit(h * 11u) - 0.5f) * 0.9f + 0.1f;
+      const float tu = std::sin(angle) * l, tv = -std::cos(angle) * l;
+      const float t = clamp01(((u - ru) * tu + (v - rv) * tv) / (l * l));
+      const float bend = 0.2f * t * t * l * (angle > 0 ? 1.0f : -1.0f);
+      const float du = u - (ru + tu * t + bend), dv = v - (rv + tv * t);
+      const float dist = std::sqrt(du * du + dv * dv) / PX;
+      const float width = (0.35f + 0.5f * d) * (1.0f - 0.75f * t);
+      const float a = clamp01(width + 0.5f - dist);
+      if (a > cover && rooted(ru, rv)) {
+        cover = a;
+        *light = clamp01(t * (0.7f + 0.3f * unit(h * 17u)));
+      }
+    }
+  }
+  return cover * smooth(0.02f, 0.25f, (v - top) / span);
+}
+
 }  // namespace scene
