@@ -193,8 +193,8 @@ TEST(PicturesRead, TownPavingJointsRunToTheVanishingPoint) {
   const float y0 = 300, y1 = 500, vy = 256;
   struct Case {
     const char* name;
-    float vx;        // the lines' vanishing point on the horizon, or
-    bool vertical;   // none: straight down
+    float vx;       // the lines' vanishing point on the horizon, or
+    bool vertical;  // none: straight down
   };
   const Case cases[] = {{"to the middle of the horizon", 256, false},
                         {"straight down", 0, true},

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/safe_replace.h"
 #include "platform/x11/module_xml.h"
 #include "platform/x11/options.h"
 #include "shell/settings.h"
@@ -263,8 +264,12 @@ std::string orvaeCommand(std::string_view command, std::string_view settingArgum
       ++w;
     }
   }
-  out += std::string(" ") + NO_SETTINGS_FILE;
-  if (!settingArguments.empty()) out += " " + std::string(settingArguments);
+  out += ' ';
+  out += NO_SETTINGS_FILE;
+  if (!settingArguments.empty()) {
+    out += ' ';
+    out.append(settingArguments);
+  }
   return out;
 }
 
@@ -404,59 +409,14 @@ bool readXscreensaverFile(const std::string& path, std::string* text, bool* exis
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& text, ValidationMessage* why) {
-  std::string target = path;
-  struct stat st;
-  mode_t mode = 0;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return fail(why, "%s is a link to nowhere (%s)", path.c_str(), std::strerror(errno));
-    target = resolved;
-    std::free(resolved);
-  }
-  if (stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return fail(why, "%s is not a regular file", target.c_str());
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = folder + "/." + name + ".orvae-XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return fail(why, "cannot write in %s: %s", folder.c_str(), std::strerror(errno));
-  size_t done = 0;
-  bool ok = true;
-  int error = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      error = errno;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (ok && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) {
-    ok = false;
-    error = errno;
-  }
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    return fail(why, "cannot write %s: %s", target.c_str(), std::strerror(error));
-  }
-  return true;
+  // A new file is as readable as any other the user makes; one that is
+  // there keeps its mode.
+  const mode_t mask = umask(0);
+  umask(mask);
+  FileReplacement how;
+  how.newFileMode = 0666 & ~mask;
+  FileRefusal refusal = FILE_NOT_REFUSED;
+  return replaceFileSafely(path.c_str(), text.data(), text.size(), how, &refusal, why);
 }
 
 std::string xscreensaverFilePath() {

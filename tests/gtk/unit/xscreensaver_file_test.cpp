@@ -264,6 +264,47 @@ TEST_F(XscreensaverFileOnDisk, LeavesAloneWhatItShouldNotTouch) {
   EXPECT_NE(std::string(why.text).find("is not a regular file"), std::string::npos) << why.text;
 }
 
+// Run as root with another user's HOME, that user's file is never replaced
+// (it would become root's) and a link the user planted is never followed.
+TEST_F(XscreensaverFileOnDisk, AnotherUsersFileOrLinkIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  const uid_t other = 65534;
+  const std::string secret = dir + "/root-only";
+  // Readable as a daemon's file, so only the owner can stop the write.
+  write(secret, DAEMON_FILE);
+  chmod(secret.c_str(), 0600);
+  struct Case {
+    const char* what;
+    bool link;
+    const char* reason;
+  } cases[] = {
+      {"the user's file", false, "belongs to another user"},
+      {"a planted link to a root-only file", true, "is a link owned by another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path.c_str());
+    if (c.link) {
+      ASSERT_EQ(symlink(secret.c_str(), path.c_str()), 0);
+      ASSERT_EQ(lchown(path.c_str(), other, other), 0);
+    } else {
+      write(path, DAEMON_FILE);
+      ASSERT_EQ(chown(path.c_str(), other, other), 0);
+    }
+    bool changed = true;
+    ValidationMessage why;
+    EXPECT_FALSE(update(true, &changed, &why));
+    EXPECT_NE(std::string(why.text).find(c.reason), std::string::npos) << why.text;
+    EXPECT_EQ(read(secret), DAEMON_FILE);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other);
+    if (!c.link) {
+      EXPECT_EQ(read(path), DAEMON_FILE);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -182,7 +182,8 @@ class DawnHills {
       const float s = clamp01((v - 0.515f) / 0.06f);
       const float centre = 0.6f - 0.047f * s + 0.006f * std::sin(s * 7.0f);
       const float half = (0.5f + 0.7f * s) * PX;
-      const float track = smooth(half + 0.6f * PX, half - 0.6f * PX, std::fabs(u - centre)) * smooth(0.0f, 2.0f * PX, below);
+      const float track =
+          smooth(half + 0.6f * PX, half - 0.6f * PX, std::fabs(u - centre)) * smooth(0.0f, 2.0f * PX, below);
       c = mix(c, hex(0xd9c7a0), 0.8f * track);
     }
     c = mix(c, hex(0xffc88c), clamp01(0.22f * facing + 0.05f) * (1.0f - l.haze));
@@ -331,7 +332,8 @@ class DawnHills {
       const float pz = pathDepth(v);
       const float px = (u - 0.5f) * pz;
       ColourF earth = mix(hex(0xe6d2aa), hex(0xc9ad83), smooth(0.3f, 1.0f, across01));
-      earth = earth * (1.0f + 0.08f * fbm(px * 14.0f, pz * 10.0f, 3, 180) + 0.05f * fbm(px * 60.0f, pz * 45.0f, 2, 181));
+      earth =
+          earth * (1.0f + 0.08f * fbm(px * 14.0f, pz * 10.0f, 3, 180) + 0.05f * fbm(px * 60.0f, pz * 45.0f, 2, 181));
       const float pebble = smooth(0.55f, 0.7f, fbm(px * 40.0f, pz * 30.0f, 2, 182)) * smooth(0.2f, 0.6f, depth);
       earth = mix(earth, hex(0xa99c88), 0.6f * pebble);
       m = mix(m, earth, onPath);
@@ -999,8 +1001,9 @@ float quayBollard(float u, float v, ColourF* colour) {
   const float du = u - (0.5f + k * spacing);
   // A post with a domed cap, a little wider at the collar under it.
   const float capR = half * 1.1f;
-  const float w = v < top + capR ? capR * std::sqrt(std::max(0.0f, 1.0f - (top + capR - v) * (top + capR - v) / (capR * capR)))
-                                 : half * (1.0f + 0.3f * smooth(top + capR + 1.5f * PX, top + capR + 0.5f * PX, v));
+  const float w = v < top + capR
+                      ? capR * std::sqrt(std::max(0.0f, 1.0f - (top + capR - v) * (top + capR - v) / (capR * capR)))
+                      : half * (1.0f + 0.3f * smooth(top + capR + 1.5f * PX, top + capR + 0.5f * PX, v));
   const float a = smooth(w + 0.5f * PX, w - 0.5f * PX, std::fabs(du)) * smooth(base + 0.5f * PX, base - 0.5f * PX, v);
   // The glow of the sky catches the side turned to it.
   const float lit = smooth(0.0f, 1.0f, (0.42f - u) * du > 0 ? std::fabs(du) / half : 0.0f);
@@ -1120,7 +1123,8 @@ ColourF meadow(float u, float v, bool* ground) {
     const float blade = grassBladesAt(u, v, horizon, 429, rooted, &bladeLight) * smooth(0.25f, 0.6f, depth);
     g = mix(g, mix(mix(hex(0x6ea048), hex(0xb9d46e), bladeLight), hex(0xeef2b0), smooth(0.7f, 1.0f, bladeLight) * 0.4f),
             0.75f * blade);
-    const float fa = flowerAt(u, v, horizon, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
+    const float fa =
+        flowerAt(u, v, horizon, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
     g = mix(g, fc, 0.85f * fa * (1.0f - track));
     c = mix(c, g, ga);
     // Two hedgerows with trees standing out of them, the far one smaller
