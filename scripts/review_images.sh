@@ -65,7 +65,8 @@ render() {
   set -euo pipefail
   local kind=$1 who=$2
   if [[ $kind == strip ]]; then
-    local clip=$3 frames=$4 black="$out/${who}_${clip}_views-side-front-3q-back_black.png"
+    local clip=$3 frames=$4
+    local black="$out/${who}_${clip}_views-side-front-3q-back_black.png"
     "$host" clip-frames --character "$who" --clip "$clip" --frames "$frames" \
       --view side,front,three-quarter,back --out "$black" >/dev/null
     # The saver's white silhouette on black is the same blend: the grey

@@ -75,6 +75,7 @@ struct Look {
   V3 headR, headAt, jawR, jawAt;
   bool ears;
   V3 noseR;  // 0: no nose
+  V3 chinR;  // 0: no chin of its own; at the jaw's front, below the nose
   V3 capR, capAt;
   // limbs
   double upperR0, elbowR, foreR0, wristR;
@@ -113,6 +114,7 @@ const Look BOY_LOOK = {
     .jawAt = {0, 5.6, 3.4},
     .ears = true,
     .noseR = {1.4, 1.9, 2.3},
+    .chinR = {0, 0, 0},
     .capR = {12.0, 12.0, 12.7},
     .capAt = {0, 14.6, -0.6},
     .upperR0 = 3.4,
@@ -163,6 +165,7 @@ const Look GIRL_LOOK = {
     .jawAt = {0, 5.6, 3.0},
     .ears = false,
     .noseR = {1.3, 1.7, 1.5},
+    .chinR = {3.0, 2.2, 2.6},
     .capR = {11.2, 12.4, 12.0},
     .capAt = {0, 12.6, -0.9},
     .upperR0 = 3.3,
@@ -226,6 +229,10 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
   // The nose keeps its size on a smaller head: it is what tells the face
   // from the back of the head in a silhouette.
   if (l.noseR.x > 0) k.ellipsoid(g, h + V3{0, l.headAt.y - 2.6, l.headAt.z + l.headR.z - 0.3} * hs, l.noseR, UP, HEAD);
+  // A chin under the nose closes the face's profile: without it the jaw
+  // runs back from the nose into the neck and the head reads as bowed.
+  if (l.chinR.x > 0)
+    k.ellipsoid(g, h + V3{0, l.jawAt.y - 3.6, l.jawAt.z + l.jawR.z - 2.0} * hs, l.chinR * hs, UP, HEAD);
   if (l.ears)
     for (double sx : {-1.0, 1.0})
       k.ellipsoid(g, h + V3{sx * (l.headR.x - 0.3), 9.2, 0.6} * hs, V3{1.9, 3.0, 2.3} * hs, UP, HEAD);

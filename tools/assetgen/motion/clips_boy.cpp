@@ -44,8 +44,9 @@ Styles boyStyles(const Rig& r) {
   // Elbows held as bent as a walk carries them, and the run's (below) as
   // open as a run does, so that either takes over with the smallest jump
   // in the forearms.
-  w.armBase = -14 * DEG;
-  w.elbowBase = 38.6 * DEG;
+  w.armBase = -24 * DEG;
+  w.elbowBase = 50 * DEG;
+  w.elbowSwing = 20 * DEG;
   w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
@@ -66,21 +67,23 @@ Styles boyStyles(const Rig& r) {
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
-  n.lean = 9 * DEG;
+  // The run's lean is mostly the trunk's over the hips, so that the thighs
+  // meet the walk's within a blend.
+  n.lean = 11 * DEG;
   n.sway = 0.8 * k;
   n.thoraxCounter = 1.5;
-  n.chestLean = 3 * DEG;
+  n.chestLean = 14 * DEG;
   n.armSwing = 38 * DEG;
   n.armLag = 0.02;
   // The forearm swings with the upper arm, never held out level in front,
   // folding further only at the front of the swing; the hands are loosely
   // closed.
-  n.armBase = -12 * DEG;
-  n.elbowBase = 50.85 * DEG;
-  n.elbowSwing = 10 * DEG;
+  n.armBase = -22 * DEG;
+  n.elbowBase = 64.5 * DEG;
+  n.elbowSwing = 16 * DEG;
   n.elbowPeak = 5;
-  n.armAbduct = 12 * DEG;
-  n.armCross = 10 * DEG;
+  n.armAbduct = -2 * DEG;
+  n.armCross = 3 * DEG;
   n.headNod = 1.5 * DEG;
   n.fingers = 1.0;
   s.stand = w;
@@ -149,7 +152,7 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   };
   Style brake = m.st.run;
   brake.duty = 0.36;
-  brake.lean = -2 * DEG;
+  brake.lean = -6 * DEG;
   brake.height = m.st.run.height - 6;
   brake.armSwing = 16 * DEG;
   brake.stepWidth = 0.9 * rig.hipOut;
@@ -239,6 +242,10 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   Style runStyle = m.st.run;
   runStyle.duty = 0.27;
   runStyle.plantAt = 0.42;
+  // Carried more upright than the run, over the landing's long strides:
+  // leant as far, the thighs would show through the tunic's front.
+  runStyle.lean = 9 * DEG;
+  runStyle.chestLean = 3 * DEG;
   const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
   // The run's height by phase, as its loop has it.
   auto nominal = [=](double ph) { return runH - bob * std::cos(4 * M_PI * (ph - 0.5 * duty)); };
@@ -312,6 +319,16 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     const double tuck = bumpWindow(t, 12, 8);
     b.spine = b.spine * rotX(8 * DEG * tuck);
     b.pelvis = b.pelvis * rotX(-4 * DEG * tuck);
+    // The knees tuck up under the body at the top of the flight: both feet
+    // are drawn up towards the hips instead of trailing to the ground.
+    const double fold = bumpWindow(t, 11.5, 6.5);
+    for (int side = 0; side < 2; ++side) {
+      LegPose& leg = b.leg[side];
+      if (leg.contact != 0) continue;
+      const double up = heightAt(t) - 0.76 * rig.legReach;
+      leg.ankle.y = lerpd(leg.ankle.y, std::max(leg.ankle.y, up), fold);
+      leg.ankle.z = lerpd(leg.ankle.z, b.root.z - 6, 0.6 * fold);
+    }
   };
   // Feet: the run's before the take-off; the left takes off at frame 6;
   // the right, swung up as the free leg, lands first at 19; from there
