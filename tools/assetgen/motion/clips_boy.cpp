@@ -260,7 +260,8 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   const double h0 = runHeight(0), hEnd = runHeight(ph0), recover = endT - 27;
   auto heightAt = [=](double t) {
     if (t <= 0) return runHeight(t / cycle);
-    if (t <= 5) return hermite(h0, runSlope(0) * 5, takeOffH, vy * 5, t / 5);
+    // A crouch on the take-off foot before the spring.
+    if (t <= 5) return hermite(h0, runSlope(0) * 5, takeOffH, vy * 5, t / 5) - 7 * bumpWindow(t, 2, 2);
     if (t <= 19) return takeOffH + vy * (t - 5) - 0.5 * g * (t - 5) * (t - 5);
     if (t <= 23.5) return hermite(landH, vLand * 4.5, 0.52 * rig.hipHeight, 0, (t - 19) / 4.5);
     if (t <= 27) return hermite(0.52 * rig.hipHeight, 0, 0.6 * rig.hipHeight, 1.5 * 3.5, (t - 23.5) / 3.5);
@@ -287,7 +288,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   landStyle.duty = 0.32;
   landStyle.lean = 20 * DEG;
   landStyle.armSwing = 22 * DEG;
-  landStyle.armBase = 30 * DEG;
+  landStyle.armBase = 12 * DEG;
   // Out to the sides for balance, elbows opening: folded in front, a hand
   // would come to lie against the chest.
   landStyle.armCross = 0;
@@ -307,15 +308,32 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   };
   p.heightOffset = heightAt;
   p.adjust = [=](double t, BodyPose& b) {
-    // Take-off: both arms drive up; in flight they open for balance and
-    // the trunk leans in; at the landing they reach forward.
-    const double up = smoothstep((t - 1) / 4) * (1 - smoothstep((t - 14) / 8));
+    // Arms: swung back in the crouch, driven up with the take-off, opened
+    // out to the sides in flight for balance and brought forward and down
+    // to meet the landing.
+    const double back = bumpWindow(t, 1.5, 2.5);
+    const double up = smoothstep((t - 2) / 4) * (1 - smoothstep((t - 8) / 5));
+    const double open = bumpWindow(t, 13, 6);
     for (int side = 0; side < 2; ++side) {
       ArmPose& a = b.arm[side];
-      a.flex = lerpd(a.flex, 70 * DEG, up);
-      a.abduct = lerpd(a.abduct, 35 * DEG, up);
-      a.elbow = lerpd(a.elbow, 45 * DEG, up);
+      a.flex = lerpd(a.flex, -40 * DEG, back);
+      a.elbow = lerpd(a.elbow, 35 * DEG, back);
+      a.abduct = lerpd(a.abduct, 8 * DEG, back);
+      a.flex = lerpd(a.flex, 125 * DEG, up);
+      a.abduct = lerpd(a.abduct, 20 * DEG, up);
+      a.elbow = lerpd(a.elbow, 30 * DEG, up);
+      a.flex = lerpd(a.flex, 35 * DEG, open);
+      a.abduct = lerpd(a.abduct, 60 * DEG, open);
+      a.elbow = lerpd(a.elbow, 25 * DEG, open);
     }
+    // The landing folds the trunk forward over the knees, the weight kept
+    // over the feet, and straightens as the legs rise.
+    const double absorb = bumpWindow(t, 22, 6.5);
+    b.spine = b.spine * rotX(20 * DEG * absorb);
+    b.chest = b.chest * rotX(10 * DEG * absorb);
+    // The head stays up, looking ahead to where he lands.
+    b.neck = b.neck * rotX(-14 * DEG * absorb);
+    b.head = b.head * rotX(-16 * DEG * absorb);
     const double tuck = bumpWindow(t, 12, 8);
     b.spine = b.spine * rotX(8 * DEG * tuck);
     b.pelvis = b.pelvis * rotX(-4 * DEG * tuck);
