@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "built_characters.h"
@@ -128,33 +129,41 @@ ArmSwing armSwing(SkinnedClip& s, const BoneRecord* table, int side) {
 
 // The chin and the back of the skull, chosen once on the bind mesh near
 // the head's centre line: the chin as the head's lowest point at the front,
-// the skull's back as its lowest at the back, above the nape. A head held
-// level has the two at about one height.
+// the skull's back as its lowest at the back, above the nape; each the mean
+// of the few vertices that are most so, so that a change in how the mesh is
+// simplified does not move the mark. A head held level has the two at about
+// one height.
 struct HeadMarks {
-  int chin = -1, skull = -1;
+  std::vector<int> chin, skull;
 };
 HeadMarks headMarks(const RawCharacter& c, const std::vector<int>& bone) {
   const V3 h = c.skeleton.bones[HEAD].joint;
-  HeadMarks m;
-  const auto better = [&](int best, V3 p, double forward) {
-    if (best < 0) return true;
-    const V3 q = c.positions[best] - h;
-    return forward * p.z - p.y > forward * q.z - q.y;
-  };
+  std::vector<std::pair<double, int>> front, back;
   for (size_t i = 0; i < c.closed.positions.size(); ++i) {
     if (bone[i] != HEAD) continue;
     const V3 p = c.positions[i] - h;
-    if (std::fabs(p.x) > 2.5) continue;
-    if (p.z > 0 && better(m.chin, p, 1)) m.chin = static_cast<int>(i);
-    if (p.z < 0 && better(m.skull, p, -1)) m.skull = static_cast<int>(i);
+    if (std::fabs(p.x) > 3.0) continue;
+    (p.z > 0 ? front : back).push_back({(p.z > 0 ? p.z : -p.z) - p.y, static_cast<int>(i)});
+  }
+  HeadMarks m;
+  for (auto* side : {&front, &back}) {
+    std::sort(side->rbegin(), side->rend());
+    std::vector<int>& out = side == &front ? m.chin : m.skull;
+    for (size_t k = 0; k < std::min<size_t>(3, side->size()); ++k) out.push_back((*side)[k].second);
   }
   return m;
+}
+
+V3 meanOf(const std::vector<V3>& v, const std::vector<int>& at) {
+  V3 sum;
+  for (int i : at) sum += v[i];
+  return sum / static_cast<double>(at.size());
 }
 
 // The line from the back of the skull to the chin against level, degrees:
 // positive when the face tips up.
 double headLineDeg(const std::vector<V3>& v, const HeadMarks& m) {
-  const V3 d = v[m.chin] - v[m.skull];
+  const V3 d = meanOf(v, m.chin) - meanOf(v, m.skull);
   return degrees(std::atan2(d.y, d.z));
 }
 
@@ -193,8 +202,8 @@ TEST(HeadCarriage, TheGirlHoldsHerHeadLevelWalkingRunningAndStanding) {
     const MotionClip& clip = *roleClip(girlClips, role);
     SkinnedClip s(girl, clip);
     const HeadMarks m = headMarks(girl, s.bone);
-    ASSERT_GE(m.chin, 0);
-    ASSERT_GE(m.skull, 0);
+    ASSERT_FALSE(m.chin.empty());
+    ASSERT_FALSE(m.skull.empty());
     double lo = 1e9, hi = -1e9;
     for (int f = 0; f < clip.frameCount; f += clip.frameCount > 60 ? 5 : 1) {
       const double a = headLineDeg(s.frame(f), m);
@@ -243,11 +252,11 @@ TEST(CarriageMeasures, SeeWhatTheyMeasure) {
   std::vector<int> bone;
   for (const auto& in : girl.skin.vertices) bone.push_back(dominantBone(in));
   const HeadMarks m = headMarks(girl, bone);
-  ASSERT_GE(m.chin, 0);
-  ASSERT_GE(m.skull, 0);
+  ASSERT_FALSE(m.chin.empty());
+  ASSERT_FALSE(m.skull.empty());
   const V3 head = girl.skeleton.bones[HEAD].joint;
-  EXPECT_GT(girl.positions[m.chin].z, head.z);
-  EXPECT_LT(girl.positions[m.skull].z, head.z);
+  EXPECT_GT(meanOf(girl.positions, m.chin).z, head.z);
+  EXPECT_LT(meanOf(girl.positions, m.skull).z, head.z);
   const double bind = headLineDeg(girl.positions, m);
   EXPECT_LT(bind, 0);
   std::vector<V3> tipped = girl.positions;

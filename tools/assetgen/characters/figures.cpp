@@ -306,8 +306,15 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
                   last ? HEAD : next, 0.4, last ? 1.0 : 0.3)
           .tag = TAG_HAIR;
     } else {
-      const double width[4] = {10.8, 9.4, 8.0, 6.6}, thick[4] = {5.4, 4.6, 3.8, 2.8};
-      k.ellipsoid(gl, lerp(a, e, 0.5), {width[i], len * 0.68, thick[i]}, normalized(e - a), b, prev, next, 0.35, 0.35)
+      // A ponytail rather than a curtain of hair: narrow where it is tied at
+      // the crown, fuller down its fall, tapering to its end, so that from
+      // behind the neck and the shoulders show beside it.
+      const double width[4] = {4.4, 5.0, 4.2, 2.8}, thick[4] = {4.4, 4.4, 3.6, 2.6};
+      // Carried a little off the back, so that a gap shows between the tail
+      // and the neck from the side.
+      const double off[4] = {0, 1.2, 2.2, 2.8};
+      k.ellipsoid(gl, lerp(a, e, 0.5) + V3{0, 0, -off[i]}, {width[i], len * 0.68, thick[i]}, normalized(e - a), b, prev,
+                  next, 0.35, 0.35)
           .tag = TAG_LONG_HAIR;
     }
   }

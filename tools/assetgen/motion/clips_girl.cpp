@@ -70,7 +70,7 @@ Styles girlStyles(const Rig& r) {
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
-  n.lean = 14 * DEG;
+  n.lean = 15 * DEG;
   n.sway = 0.8 * k;
   n.thoraxCounter = 1.4;
   n.chestLean = 4 * DEG;
@@ -604,7 +604,7 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
       a.twist = lerpd(a.twist, 55 * DEG, up);
       a.wristFlex = lerpd(a.wristFlex, -30 * DEG, up);
       a.fingers = lerpd(a.fingers, 0.1, up);
-      a.clavicleUp += 20 * DEG * up;
+      a.clavicleUp += 16 * DEG * up;
       // The feet: heels up about the balls while on the toes.
       LegPose& leg = b.leg[side];
       const Stance& s = side == 0 ? stand.left : stand.right;
