@@ -253,7 +253,7 @@ std::vector<Card> girlCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
     // Where the lock's end turns in towards the neck (figures.cpp), and on
     // the same way.
     const double sx = side ? 1.0 : -1.0;
-    const V3 end = chainTip(s, last) + V3{-sx * 2.0, 0.5, -0.9};
+    const V3 end = chainTip(s, last) + V3{-sx * 1.2, 3.2, -0.9};
     std::vector<V3> row;
     for (int i = 0; i < 4; ++i) row.push_back(f.body.project(end + V3{0, 2.5, -2.6 + 1.7 * i}));
     Card h = hanging(row, {0, 2.5, 0}, {-sx * 1.4, -4.2, 0.3}, SLOT_STRAND, {side ? TAG_SIDE_R : TAG_SIDE_L});

@@ -261,10 +261,11 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
       k.ellipsoid(g, lerp(a, b, 0.5) + V3{sx * 0.2, 0, -0.6}, {2.0, length(b - a) * 0.65, 3.6}, normalized(b - a),
                   first, HEAD, first + 1, 0.4, 0.3)
           .tag = tag;
-      // The lock's end turns in towards the neck and thins, so that the
-      // outline runs on into the shoulder instead of stopping square.
-      const V3 end = tip + V3{-sx * 2.0, 0.5, -0.9};
-      k.ellipsoid(g, lerp(b, end, 0.45), {1.35, length(end - b) * 0.66, 2.6}, normalized(end - b), first + 1, first, -1,
+      // The lock's end turns in towards the neck and thins to a point at the
+      // jaw, so that the outline runs down the cheek like hair rather than
+      // ending in a rounded lobe like an ear.
+      const V3 end = tip + V3{-sx * 1.2, 3.2, -0.9};
+      k.ellipsoid(g, lerp(b, end, 0.4), {1.0, length(end - b) * 0.62, 2.0}, normalized(end - b), first + 1, first, -1,
                   0.4)
           .tag = tag;
     }

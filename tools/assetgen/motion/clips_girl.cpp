@@ -509,7 +509,7 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   const Stance& trail = toHerLeft ? stand.right : stand.left;
   const int leadSide = toHerLeft ? 0 : 1;
   const double out = toHerLeft ? -1.0 : 1.0;  // the lead foot's side
-  Stance a0 = placed(lead, -1e6, 7, 0), a1 = stepped(lead, 14, 24, 19, {12 * out, 0, 0}),
+  Stance a0 = placed(lead, -1e6, 7, 0), a1 = stepped(lead, 14, 24, 19, {12.5 * out, 0, 0}),
          a2 = placed(lead, 31, 1e6, 40);
   Stance b0 = placed(trail, -1e6, 15, 0), b1 = stepped(trail, 22, 31, 22, {-9 * out, 0, 4}),
          b2 = placed(trail, 37, 1e6, 40);
