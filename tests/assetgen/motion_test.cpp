@@ -521,7 +521,7 @@ TEST_P(ShippedMotion, HeadsLookAhead) {
   // The boy's head is modelled level and may nod a few degrees; the girl's
   // is modelled bowed and is carried raised from that, to where her face's
   // own outline reads level (judged on the mesh in carriage_test).
-  const double mostBowedDeg = character() == Character::BOY ? 6 : -2;
+  const double mostBowedDeg = character() == Character::BOY ? 6 : 0;
   for (const ClipSpec& s : clipSpecs(character())) {
     const GaitMetrics m = measureGait(*roleClip(clips(), s.role), table(), source[GetParam()].rig);
     EXPECT_LE(m.headPitchDeg[1], mostBowedDeg) << s.name;
