@@ -39,12 +39,12 @@ Styles boyStyles(const Rig& r) {
   w.chestLean = 3 * DEG;
   w.sway = 1.6 * k;
   w.thoraxCounter = 1.3;
-  w.armSwing = 24 * DEG;
+  w.armSwing = 28 * DEG;
   w.armLag = 0.05;
   // Elbows held as bent as a walk carries them, and the run's (below) as
   // open as a run does, so that either takes over with the smallest jump
   // in the forearms.
-  w.armBase = -24 * DEG;
+  w.armBase = -19 * DEG;
   w.elbowBase = 50 * DEG;
   w.elbowSwing = 20 * DEG;
   w.armAbduct = 7 * DEG;
