@@ -469,7 +469,7 @@ TEST_P(ShippedMotion, JoinsAreSeamless) {
       EXPECT_LE(m.maxGapDeg, 3.0) << name;
       EXPECT_LE(m.heightGapMm, 5.0) << name;
     } else {
-      EXPECT_LE(m.majorGapDeg, BLEND_ALLOWANCE_DEG) << name;
+      EXPECT_LE(m.majorGapDeg, BLEND_ALLOWANCE_DEG) << name << " at " << m.worstMajor;
     }
   }
 }
@@ -487,9 +487,9 @@ TEST_P(ShippedMotion, GaitsCarryTheirWeight) {
     int minFlight, maxFlight;
   };
   const Case cases[] = {
-      {Character::BOY, ROLE_WALK, 5, 10, 2, 6, 0, 0},      {Character::BOY, ROLE_RUN, 100, -1, 5, 10, 4, 100},
+      {Character::BOY, ROLE_WALK, 5, 10, 2, 6, 0, 0},      {Character::BOY, ROLE_RUN, 100, -1, 10, 16, 4, 100},
       {Character::GIRL, ROLE_WALK, 5, -1, -1, 3, 0, 0},    {Character::GIRL, ROLE_WALK_SLOWING, 5, -1, -1, 3, 0, 0},
-      {Character::GIRL, ROLE_RUN, 100, -1, 5, 10, 4, 100},
+      {Character::GIRL, ROLE_RUN, 100, -1, 10, 16, 4, 100},
   };
   for (const Case& c : cases) {
     if (c.character != character()) continue;
@@ -519,8 +519,9 @@ TEST_P(ShippedMotion, PlantedFeetNeverVisiblyShuffle) {
 TEST_P(ShippedMotion, HeadsLookAhead) {
   // In every clip and frame the head looks ahead rather than at the ground.
   // The boy's head is modelled level and may nod a few degrees; the girl's
-  // is modelled bowed and is carried raised from that by more than a few.
-  const double mostBowedDeg = character() == Character::BOY ? 6 : -6;
+  // is modelled bowed and is carried raised from that, to where her face's
+  // own outline reads level (judged on the mesh in carriage_test).
+  const double mostBowedDeg = character() == Character::BOY ? 6 : 0;
   for (const ClipSpec& s : clipSpecs(character())) {
     const GaitMetrics m = measureGait(*roleClip(clips(), s.role), table(), source[GetParam()].rig);
     EXPECT_LE(m.headPitchDeg[1], mostBowedDeg) << s.name;
@@ -610,11 +611,9 @@ TEST_P(ShippedMotion, EveryClipTheBehaviourStartsIsJoined) {
 }
 
 TEST_P(ShippedMotion, ArmsSwingBehindTheBodyInWalksAndRuns) {
-  // Walking, a nearly straight arm swings as far back as forward; running,
-  // the bent arm drives back past the hip. Held forward, the hands would
-  // stay ahead of the hips all cycle. The walk's most bend and the run's
-  // least leave room for a walk and a run to meet within a blend's 15
-  // degrees at the forearm.
+  // Walking, the arm swings as far back as forward, bending more as it
+  // comes forward; running, the bent arm drives back past the hip. Held
+  // forward, the hands would stay ahead of the hips all cycle.
   struct Case {
     ClipRole role;
     double minBackShare;  // wrist's farthest behind over farthest ahead
@@ -622,7 +621,7 @@ TEST_P(ShippedMotion, ArmsSwingBehindTheBodyInWalksAndRuns) {
     double minTimeBehind;  // share of the cycle behind the hips
     double elbowMin, elbowMax;
   };
-  const Case cases[] = {{ROLE_WALK, 0.6, 10, 0.4, 10, 45}, {ROLE_RUN, 0.38, 10, 0.3, 55, 100}};
+  const Case cases[] = {{ROLE_WALK, 0.6, 10, 0.4, 10, 80}, {ROLE_RUN, 0.38, 10, 0.3, 55, 100}};
   for (const Case& c : cases) {
     const MotionClip* clip = roleClip(clips(), c.role);
     ASSERT_NE(clip, nullptr);

@@ -228,10 +228,10 @@ std::vector<Card> girlCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
     const int b = HAIR_BACK_1 + i;
     const V3 a = s.bones[b].joint;
     for (double sx : {-1.0, 1.0}) {
-      const V3 start = a + V3{sx * 11.5, -1.0, 0};
+      const V3 start = a + V3{sx * 5.0, -1.0, 0};
       cards.push_back(fin(f.body, start, {0, -1, 0}, 10.0, 2.0, 0.9, 4, SLOT_STRAND, rng, longHair));
     }
-    const V3 back = a + V3{rng.range(-3, 3), -2.0, -6};
+    const V3 back = a + V3{rng.range(-1.5, 1.5), -2.0, -5};
     cards.push_back(fin(f.body, back, {0, -1, 0}, 10.0, 1.8, 0.9, 4, SLOT_STRAND, rng, longHair));
   }
   // The ends of the long hair.
@@ -239,8 +239,8 @@ std::vector<Card> girlCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
   for (int c = 0; c < 3; ++c) {
     std::vector<V3> row;
     for (int i = 0; i < 4; ++i) {
-      const double x = -6.0 + 4.0 * c + 1.33 * i;
-      row.push_back(f.body.project(tip + V3{x, 3.0 - 0.03 * x * x, 0}));
+      const double x = -3.0 + 2.0 * c + 0.67 * i;
+      row.push_back(f.body.project(tip + V3{x, 3.0 - 0.12 * x * x, 0}));
     }
     Card h = hanging(row, {0, 2.8, 0}, {0, -5.5, -0.8}, SLOT_STRAND, longHair);
     h.t0 = c / 3.0;
@@ -253,7 +253,7 @@ std::vector<Card> girlCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
     // Where the lock's end turns in towards the neck (figures.cpp), and on
     // the same way.
     const double sx = side ? 1.0 : -1.0;
-    const V3 end = chainTip(s, last) + V3{-sx * 2.0, 0.5, -0.9};
+    const V3 end = chainTip(s, last) + V3{-sx * 1.2, 3.2, -0.9};
     std::vector<V3> row;
     for (int i = 0; i < 4; ++i) row.push_back(f.body.project(end + V3{0, 2.5, -2.6 + 1.7 * i}));
     Card h = hanging(row, {0, 2.5, 0}, {-sx * 1.4, -4.2, 0.3}, SLOT_STRAND, {side ? TAG_SIDE_R : TAG_SIDE_L});

@@ -75,6 +75,7 @@ struct Look {
   V3 headR, headAt, jawR, jawAt;
   bool ears;
   V3 noseR;  // 0: no nose
+  V3 chinR;  // 0: no chin of its own; at the jaw's front, below the nose
   V3 capR, capAt;
   // limbs
   double upperR0, elbowR, foreR0, wristR;
@@ -113,6 +114,7 @@ const Look BOY_LOOK = {
     .jawAt = {0, 5.6, 3.4},
     .ears = true,
     .noseR = {1.4, 1.9, 2.3},
+    .chinR = {0, 0, 0},
     .capR = {12.0, 12.0, 12.7},
     .capAt = {0, 14.6, -0.6},
     .upperR0 = 3.4,
@@ -163,6 +165,7 @@ const Look GIRL_LOOK = {
     .jawAt = {0, 5.6, 3.0},
     .ears = false,
     .noseR = {1.3, 1.7, 1.5},
+    .chinR = {3.0, 2.2, 2.6},
     .capR = {11.2, 12.4, 12.0},
     .capAt = {0, 12.6, -0.9},
     .upperR0 = 3.3,
@@ -226,6 +229,10 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
   // The nose keeps its size on a smaller head: it is what tells the face
   // from the back of the head in a silhouette.
   if (l.noseR.x > 0) k.ellipsoid(g, h + V3{0, l.headAt.y - 2.6, l.headAt.z + l.headR.z - 0.3} * hs, l.noseR, UP, HEAD);
+  // A chin under the nose closes the face's profile: without it the jaw
+  // runs back from the nose into the neck and the head reads as bowed.
+  if (l.chinR.x > 0)
+    k.ellipsoid(g, h + V3{0, l.jawAt.y - 3.6, l.jawAt.z + l.jawR.z - 2.0} * hs, l.chinR * hs, UP, HEAD);
   if (l.ears)
     for (double sx : {-1.0, 1.0})
       k.ellipsoid(g, h + V3{sx * (l.headR.x - 0.3), 9.2, 0.6} * hs, V3{1.9, 3.0, 2.3} * hs, UP, HEAD);
@@ -254,10 +261,11 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
       k.ellipsoid(g, lerp(a, b, 0.5) + V3{sx * 0.2, 0, -0.6}, {2.0, length(b - a) * 0.65, 3.6}, normalized(b - a),
                   first, HEAD, first + 1, 0.4, 0.3)
           .tag = tag;
-      // The lock's end turns in towards the neck and thins, so that the
-      // outline runs on into the shoulder instead of stopping square.
-      const V3 end = tip + V3{-sx * 2.0, 0.5, -0.9};
-      k.ellipsoid(g, lerp(b, end, 0.45), {1.35, length(end - b) * 0.66, 2.6}, normalized(end - b), first + 1, first, -1,
+      // The lock's end turns in towards the neck and thins to a point at the
+      // jaw, so that the outline runs down the cheek like hair rather than
+      // ending in a rounded lobe like an ear.
+      const V3 end = tip + V3{-sx * 1.2, 3.2, -0.9};
+      k.ellipsoid(g, lerp(b, end, 0.4), {1.0, length(end - b) * 0.62, 2.0}, normalized(end - b), first + 1, first, -1,
                   0.4)
           .tag = tag;
     }
@@ -299,8 +307,15 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
                   last ? HEAD : next, 0.4, last ? 1.0 : 0.3)
           .tag = TAG_HAIR;
     } else {
-      const double width[4] = {10.8, 9.4, 8.0, 6.6}, thick[4] = {5.4, 4.6, 3.8, 2.8};
-      k.ellipsoid(gl, lerp(a, e, 0.5), {width[i], len * 0.68, thick[i]}, normalized(e - a), b, prev, next, 0.35, 0.35)
+      // A ponytail rather than a curtain of hair: narrow where it is tied at
+      // the crown, fuller down its fall, tapering to its end, so that from
+      // behind the neck and the shoulders show beside it.
+      const double width[4] = {4.4, 5.0, 4.2, 2.8}, thick[4] = {4.4, 4.4, 3.6, 2.6};
+      // Carried a little off the back, so that a gap shows between the tail
+      // and the neck from the side.
+      const double off[4] = {0, 1.2, 2.2, 2.8};
+      k.ellipsoid(gl, lerp(a, e, 0.5) + V3{0, 0, -off[i]}, {width[i], len * 0.68, thick[i]}, normalized(e - a), b, prev,
+                  next, 0.35, 0.35)
           .tag = TAG_LONG_HAIR;
     }
   }

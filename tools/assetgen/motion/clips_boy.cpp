@@ -39,13 +39,14 @@ Styles boyStyles(const Rig& r) {
   w.chestLean = 3 * DEG;
   w.sway = 1.6 * k;
   w.thoraxCounter = 1.3;
-  w.armSwing = 24 * DEG;
+  w.armSwing = 28 * DEG;
   w.armLag = 0.05;
   // Elbows held as bent as a walk carries them, and the run's (below) as
   // open as a run does, so that either takes over with the smallest jump
   // in the forearms.
-  w.armBase = -14 * DEG;
-  w.elbowBase = 38.6 * DEG;
+  w.armBase = -19 * DEG;
+  w.elbowBase = 50 * DEG;
+  w.elbowSwing = 20 * DEG;
   w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
@@ -66,21 +67,23 @@ Styles boyStyles(const Rig& r) {
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
-  n.lean = 9 * DEG;
+  // The run's lean is mostly the trunk's over the hips, so that the thighs
+  // meet the walk's within a blend.
+  n.lean = 11 * DEG;
   n.sway = 0.8 * k;
   n.thoraxCounter = 1.5;
-  n.chestLean = 3 * DEG;
+  n.chestLean = 14 * DEG;
   n.armSwing = 38 * DEG;
   n.armLag = 0.02;
   // The forearm swings with the upper arm, never held out level in front,
   // folding further only at the front of the swing; the hands are loosely
   // closed.
-  n.armBase = -12 * DEG;
-  n.elbowBase = 50.85 * DEG;
-  n.elbowSwing = 10 * DEG;
+  n.armBase = -22 * DEG;
+  n.elbowBase = 64.5 * DEG;
+  n.elbowSwing = 16 * DEG;
   n.elbowPeak = 5;
-  n.armAbduct = 12 * DEG;
-  n.armCross = 10 * DEG;
+  n.armAbduct = -2 * DEG;
+  n.armCross = 3 * DEG;
   n.headNod = 1.5 * DEG;
   n.fingers = 1.0;
   s.stand = w;
@@ -149,7 +152,7 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   };
   Style brake = m.st.run;
   brake.duty = 0.36;
-  brake.lean = -2 * DEG;
+  brake.lean = -6 * DEG;
   brake.height = m.st.run.height - 6;
   brake.armSwing = 16 * DEG;
   brake.stepWidth = 0.9 * rig.hipOut;
@@ -239,6 +242,10 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   Style runStyle = m.st.run;
   runStyle.duty = 0.27;
   runStyle.plantAt = 0.42;
+  // Carried more upright than the run, over the landing's long strides:
+  // leant as far, the thighs would show through the tunic's front.
+  runStyle.lean = 9 * DEG;
+  runStyle.chestLean = 3 * DEG;
   const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
   // The run's height by phase, as its loop has it.
   auto nominal = [=](double ph) { return runH - bob * std::cos(4 * M_PI * (ph - 0.5 * duty)); };
@@ -253,7 +260,8 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   const double h0 = runHeight(0), hEnd = runHeight(ph0), recover = endT - 27;
   auto heightAt = [=](double t) {
     if (t <= 0) return runHeight(t / cycle);
-    if (t <= 5) return hermite(h0, runSlope(0) * 5, takeOffH, vy * 5, t / 5);
+    // A crouch on the take-off foot before the spring.
+    if (t <= 5) return hermite(h0, runSlope(0) * 5, takeOffH, vy * 5, t / 5) - 7 * bumpWindow(t, 2, 2);
     if (t <= 19) return takeOffH + vy * (t - 5) - 0.5 * g * (t - 5) * (t - 5);
     if (t <= 23.5) return hermite(landH, vLand * 4.5, 0.52 * rig.hipHeight, 0, (t - 19) / 4.5);
     if (t <= 27) return hermite(0.52 * rig.hipHeight, 0, 0.6 * rig.hipHeight, 1.5 * 3.5, (t - 23.5) / 3.5);
@@ -280,7 +288,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   landStyle.duty = 0.32;
   landStyle.lean = 20 * DEG;
   landStyle.armSwing = 22 * DEG;
-  landStyle.armBase = 30 * DEG;
+  landStyle.armBase = 12 * DEG;
   // Out to the sides for balance, elbows opening: folded in front, a hand
   // would come to lie against the chest.
   landStyle.armCross = 0;
@@ -300,18 +308,45 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   };
   p.heightOffset = heightAt;
   p.adjust = [=](double t, BodyPose& b) {
-    // Take-off: both arms drive up; in flight they open for balance and
-    // the trunk leans in; at the landing they reach forward.
-    const double up = smoothstep((t - 1) / 4) * (1 - smoothstep((t - 14) / 8));
+    // Arms: swung back in the crouch, driven up with the take-off, opened
+    // out to the sides in flight for balance and brought forward and down
+    // to meet the landing.
+    const double back = bumpWindow(t, 1.5, 2.5);
+    const double up = smoothstep((t - 2) / 4) * (1 - smoothstep((t - 8) / 5));
+    const double open = bumpWindow(t, 13, 6);
     for (int side = 0; side < 2; ++side) {
       ArmPose& a = b.arm[side];
-      a.flex = lerpd(a.flex, 70 * DEG, up);
-      a.abduct = lerpd(a.abduct, 35 * DEG, up);
-      a.elbow = lerpd(a.elbow, 45 * DEG, up);
+      a.flex = lerpd(a.flex, -40 * DEG, back);
+      a.elbow = lerpd(a.elbow, 35 * DEG, back);
+      a.abduct = lerpd(a.abduct, 8 * DEG, back);
+      a.flex = lerpd(a.flex, 125 * DEG, up);
+      a.abduct = lerpd(a.abduct, 20 * DEG, up);
+      a.elbow = lerpd(a.elbow, 30 * DEG, up);
+      a.flex = lerpd(a.flex, 35 * DEG, open);
+      a.abduct = lerpd(a.abduct, 60 * DEG, open);
+      a.elbow = lerpd(a.elbow, 25 * DEG, open);
     }
+    // The landing folds the trunk forward over the knees, the weight kept
+    // over the feet, and straightens as the legs rise.
+    const double absorb = bumpWindow(t, 22, 6.5);
+    b.spine = b.spine * rotX(20 * DEG * absorb);
+    b.chest = b.chest * rotX(10 * DEG * absorb);
+    // The head stays up, looking ahead to where he lands.
+    b.neck = b.neck * rotX(-14 * DEG * absorb);
+    b.head = b.head * rotX(-16 * DEG * absorb);
     const double tuck = bumpWindow(t, 12, 8);
     b.spine = b.spine * rotX(8 * DEG * tuck);
     b.pelvis = b.pelvis * rotX(-4 * DEG * tuck);
+    // The knees tuck up under the body at the top of the flight: both feet
+    // are drawn up towards the hips instead of trailing to the ground.
+    const double fold = bumpWindow(t, 11.5, 6.5);
+    for (int side = 0; side < 2; ++side) {
+      LegPose& leg = b.leg[side];
+      if (leg.contact != 0) continue;
+      const double up = heightAt(t) - 0.76 * rig.legReach;
+      leg.ankle.y = lerpd(leg.ankle.y, std::max(leg.ankle.y, up), fold);
+      leg.ankle.z = lerpd(leg.ankle.z, b.root.z - 6, 0.6 * fold);
+    }
   };
   // Feet: the run's before the take-off; the left takes off at frame 6;
   // the right, swung up as the free leg, lands first at 19; from there

@@ -44,8 +44,9 @@ Styles girlStyles(const Rig& r) {
   w.armAbduct = 9 * DEG;
   w.headNod = 0.8 * DEG;
   // Her head is modelled bowed, the face turned down: every clip carries it
-  // raised to level.
-  w.headPitch = -12 * DEG;
+  // raised until the line from the back of the skull to the chin is level
+  // (raised further, the face tips up to the sky).
+  w.headPitch = -6.5 * DEG;
   // Her head leans and turns a little with her steps, which swings the
   // ponytail across her back.
   w.headRoll = 4 * DEG;
@@ -69,7 +70,7 @@ Styles girlStyles(const Rig& r) {
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
-  n.lean = 8 * DEG;
+  n.lean = 15 * DEG;
   n.sway = 0.8 * k;
   n.thoraxCounter = 1.4;
   n.chestLean = 4 * DEG;
@@ -80,12 +81,12 @@ Styles girlStyles(const Rig& r) {
   // The elbows are carried a little out and the palms not turned fully in,
   // so that at the low point of the swing the hands pass beside the hips
   // and thighs rather than into them.
-  n.armBase = -26 * DEG;
-  n.elbowBase = 74 * DEG;
-  n.elbowSwing = -20 * DEG;
-  n.armTwist = -0.35;
-  n.armAbduct = 24 * DEG;
-  n.armCross = 10 * DEG;
+  n.armBase = -34 * DEG;
+  n.elbowBase = 86 * DEG;
+  n.elbowSwing = -14 * DEG;
+  n.armTwist = -0.05;
+  n.armAbduct = 14 * DEG;
+  n.armCross = 4 * DEG;
   n.headNod = 1.2 * DEG;
   n.headPitch = w.headPitch;
   n.fingers = 1.0;
@@ -508,7 +509,7 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   const Stance& trail = toHerLeft ? stand.right : stand.left;
   const int leadSide = toHerLeft ? 0 : 1;
   const double out = toHerLeft ? -1.0 : 1.0;  // the lead foot's side
-  Stance a0 = placed(lead, -1e6, 7, 0), a1 = stepped(lead, 14, 24, 19, {12 * out, 0, 0}),
+  Stance a0 = placed(lead, -1e6, 7, 0), a1 = stepped(lead, 14, 24, 19, {12.5 * out, 0, 0}),
          a2 = placed(lead, 31, 1e6, 40);
   Stance b0 = placed(trail, -1e6, 15, 0), b1 = stepped(trail, 22, 31, 22, {-9 * out, 0, 4}),
          b2 = placed(trail, 37, 1e6, 40);
@@ -545,7 +546,9 @@ RawClip girlIdleA(const Rig& rig, const GirlMotion& m) {
     };
     const double left = hold(t, 12, 34, 52, 70), right = hold(t, 72, 94, 112, 132);
     const double look = -left + right;  // negative turns to her left
-    b.head = b.head * rotY(38 * DEG * look) * rotX(-4 * DEG * (left + right));
+    // Looking over her shoulder she dips her chin a little, which keeps the
+    // ponytail's fall off the shoulder it swings to.
+    b.head = b.head * rotY(38 * DEG * look) * rotX(1 * DEG * (left + right));
     b.neck = b.neck * rotY(12 * DEG * look);
     b.chest = b.chest * rotY(10 * DEG * look);
     b.spine = b.spine * rotY(5 * DEG * look);
@@ -601,7 +604,7 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
       a.twist = lerpd(a.twist, 55 * DEG, up);
       a.wristFlex = lerpd(a.wristFlex, -30 * DEG, up);
       a.fingers = lerpd(a.fingers, 0.1, up);
-      a.clavicleUp += 20 * DEG * up;
+      a.clavicleUp += 16 * DEG * up;
       // The feet: heels up about the balls while on the toes.
       LegPose& leg = b.leg[side];
       const Stance& s = side == 0 ? stand.left : stand.right;

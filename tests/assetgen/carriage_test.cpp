@@ -1,0 +1,270 @@
+// How the shipped clips carry the body as the saver draws it, measured on
+// the skinned mesh: the run's forward lean and arm pump, the girl's head
+// held level, the boy's walking arms and his knees tucked in the jump.
+// The outline is all a viewer sees, so these are judged where it shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "built_characters.h"
+#include "character_data.h"
+#include "motion/clips.h"
+#include "motion/motion_metrics.h"
+#include "motion_data.h"
+
+namespace {
+
+// The hand may swing out from its shoulder's line by this much, and the
+// elbow likewise: more and the arms read as flapping wings or as hands set
+// on the hips instead of pumping in the direction of travel.
+constexpr double MAX_ARM_ASIDE_CM = 10.0;
+
+int dominantBone(const std::vector<RawInfluence>& in) {
+  int best = in.front().bone;
+  double w = -1;
+  for (const RawInfluence& i : in)
+    if (i.weight > w) w = i.weight, best = i.bone;
+  return best;
+}
+
+// The skinned mesh of a clip, frame by frame, in data axes (+y up, +z the
+// way the clip heads), with each vertex's dominant bone.
+struct SkinnedClip {
+  const RawCharacter& c;
+  const MotionClip& clip;
+  ClipSkinner skinner;
+  std::vector<int> bone;
+
+  SkinnedClip(const RawCharacter& character, const MotionClip& m) : c(character), clip(m), skinner(character) {
+    for (const auto& in : c.skin.vertices) bone.push_back(dominantBone(in));
+  }
+  std::vector<V3> frame(int f) {
+    std::vector<V3> v = skinner.pose(clip, f);
+    for (V3& p : v) p = {-p.x, -p.y, p.z};
+    return v;
+  }
+  // Mean of the body's vertices that a set of bones carries.
+  V3 centroid(const std::vector<V3>& v, std::initializer_list<int> bones) const {
+    V3 sum;
+    int n = 0;
+    for (size_t i = 0; i < c.closed.positions.size(); ++i)
+      if (std::find(bones.begin(), bones.end(), bone[i]) != bones.end()) sum += v[i], ++n;
+    return n ? sum / static_cast<double>(n) : sum;
+  }
+};
+
+const BoneRecord* tableOf(Character who) { return who == Character::BOY ? boyBoneTable : girlBoneTable; }
+const CharacterClips& clipsOf(Character who) { return who == Character::BOY ? boyClips : girlClips; }
+
+double degrees(double r) { return r * 180.0 / M_PI; }
+
+// Bend at a hinge: 0 straight, from the three joints.
+double bendDeg(V3 a, V3 b, V3 c) {
+  const V3 u = normalized(b - a), w = normalized(c - b);
+  return degrees(std::acos(std::clamp(dot(u, w), -1.0, 1.0)));
+}
+
+// Mid-stance frames of a loop: the middle of each foot's run of contact
+// frames (wrapping round the loop's seam), the loop's closing frame left out.
+std::vector<int> midStances(const MotionClip& clip, const BoneRecord* table) {
+  const int n = clip.frameCount - 1;
+  std::vector<int> out;
+  for (int foot : {FOOT_L, FOOT_R}) {
+    std::vector<bool> on(n);
+    for (int f = 0; f < n; ++f) on[f] = playFrame(clip, table, f).aux[foot] != 0;
+    int start = 0;
+    while (start < n && on[start]) ++start;  // begin outside a contact
+    if (start == n) continue;
+    for (int k = 0; k < n;) {
+      const int f = (start + k) % n;
+      if (!on[f]) {
+        ++k;
+        continue;
+      }
+      int len = 0;
+      while (len < n && on[(f + len) % n]) ++len;
+      out.push_back((f + len / 2) % n);
+      k += len;
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Forward lean of the trunk line, hips to neck on the mesh, degrees.
+double trunkLeanDeg(SkinnedClip& s, int f) {
+  const std::vector<V3> v = s.frame(f);
+  const V3 d = s.centroid(v, {NECK}) - s.centroid(v, {HIPS});
+  return degrees(std::atan2(d.z, d.y));
+}
+
+struct ArmSwing {
+  double elbowMin = 1e9, elbowMax = -1e9;
+  double asideMax = 0;  // hand or elbow away from the shoulder's line, cm
+};
+
+ArmSwing armSwing(SkinnedClip& s, const BoneRecord* table, int side) {
+  const int upper = side == 0 ? UPPER_ARM_L : UPPER_ARM_R, fore = side == 0 ? FORE_ARM_L : FORE_ARM_R;
+  const int hand = side == 0 ? HAND_L : HAND_R, fingers = side == 0 ? FINGERS_L : FINGERS_R;
+  const int thumb = side == 0 ? THUMB_L : THUMB_R;
+  ArmSwing a;
+  for (int f = 0; f + 1 < s.clip.frameCount; ++f) {
+    const PlayedFrame p = playFrame(s.clip, table, f);
+    const double bend = bendDeg(p.joint[upper], p.joint[fore], p.joint[hand]);
+    a.elbowMin = std::min(a.elbowMin, bend);
+    a.elbowMax = std::max(a.elbowMax, bend);
+    // Across the heading, in the hips' frame turned to the clip's heading.
+    const std::vector<V3> v = s.frame(f);
+    const double shoulder = p.joint[upper].x;
+    const double handX = s.centroid(v, {hand, fingers, thumb}).x;
+    a.asideMax = std::max({a.asideMax, std::fabs(handX - shoulder), std::fabs(p.joint[fore].x - shoulder)});
+  }
+  return a;
+}
+
+// The chin and the back of the skull, chosen once on the bind mesh near
+// the head's centre line: the chin as the head's lowest point at the front,
+// the skull's back as its lowest at the back, above the nape; each the mean
+// of the few vertices that are most so, so that a change in how the mesh is
+// simplified does not move the mark. A head held level has the two at about
+// one height.
+struct HeadMarks {
+  std::vector<int> chin, skull;
+};
+HeadMarks headMarks(const RawCharacter& c, const std::vector<int>& bone) {
+  const V3 h = c.skeleton.bones[HEAD].joint;
+  std::vector<std::pair<double, int>> front, back;
+  for (size_t i = 0; i < c.closed.positions.size(); ++i) {
+    if (bone[i] != HEAD) continue;
+    const V3 p = c.positions[i] - h;
+    if (std::fabs(p.x) > 3.0) continue;
+    (p.z > 0 ? front : back).push_back({(p.z > 0 ? p.z : -p.z) - p.y, static_cast<int>(i)});
+  }
+  HeadMarks m;
+  for (auto* side : {&front, &back}) {
+    std::sort(side->rbegin(), side->rend());
+    std::vector<int>& out = side == &front ? m.chin : m.skull;
+    for (size_t k = 0; k < std::min<size_t>(3, side->size()); ++k) out.push_back((*side)[k].second);
+  }
+  return m;
+}
+
+V3 meanOf(const std::vector<V3>& v, const std::vector<int>& at) {
+  V3 sum;
+  for (int i : at) sum += v[i];
+  return sum / static_cast<double>(at.size());
+}
+
+// The line from the back of the skull to the chin against level, degrees:
+// positive when the face tips up.
+double headLineDeg(const std::vector<V3>& v, const HeadMarks& m) {
+  const V3 d = meanOf(v, m.chin) - meanOf(v, m.skull);
+  return degrees(std::atan2(d.y, d.z));
+}
+
+TEST(RunCarriage, TheTrunkLeansIntoTheRunAndTheArmsPumpAlongIt) {
+  struct Case {
+    Character who;
+    double leanMin, leanMax, elbowMin, elbowMax;
+  };
+  const Case cases[] = {{Character::BOY, 10, 15, 70, 110}, {Character::GIRL, 10, 15, 70, 110}};
+  for (const Case& c : cases) {
+    const char* name = findSpec(c.who, ROLE_RUN)->name;
+    const MotionClip& clip = *roleClip(clipsOf(c.who), ROLE_RUN);
+    SkinnedClip s(builtCharacter(c.who), clip);
+    const std::vector<int> mids = midStances(clip, tableOf(c.who));
+    ASSERT_GE(mids.size(), 2u) << name;
+    for (int f : mids) {
+      const double lean = trunkLeanDeg(s, f);
+      std::printf("%s mid-stance frame %d: trunk lean %.1f deg\n", name, f, lean);
+      EXPECT_GE(lean, c.leanMin) << name << " frame " << f;
+      EXPECT_LE(lean, c.leanMax) << name << " frame " << f;
+    }
+    for (int side = 0; side < 2; ++side) {
+      const ArmSwing a = armSwing(s, tableOf(c.who), side);
+      const char* arm = side ? " right" : " left";
+      std::printf("%s%s arm: elbow %.1f..%.1f deg, aside %.1f cm\n", name, arm, a.elbowMin, a.elbowMax, a.asideMax);
+      EXPECT_GE(a.elbowMin, c.elbowMin) << name << arm;
+      EXPECT_LE(a.elbowMax, c.elbowMax) << name << arm;
+      EXPECT_LE(a.asideMax, MAX_ARM_ASIDE_CM) << name << arm;
+    }
+  }
+}
+
+TEST(HeadCarriage, TheGirlHoldsHerHeadLevelWalkingRunningAndStanding) {
+  const RawCharacter& girl = builtCharacter(Character::GIRL);
+  for (ClipRole role : {ROLE_WALK, ROLE_RUN, ROLE_STAND}) {
+    const MotionClip& clip = *roleClip(girlClips, role);
+    SkinnedClip s(girl, clip);
+    const HeadMarks m = headMarks(girl, s.bone);
+    ASSERT_FALSE(m.chin.empty());
+    ASSERT_FALSE(m.skull.empty());
+    double lo = 1e9, hi = -1e9;
+    for (int f = 0; f < clip.frameCount; f += clip.frameCount > 60 ? 5 : 1) {
+      const double a = headLineDeg(s.frame(f), m);
+      lo = std::min(lo, a), hi = std::max(hi, a);
+    }
+    const char* name = findSpec(Character::GIRL, role)->name;
+    std::printf("%s: chin-to-skull line %.1f..%.1f deg from level\n", name, lo, hi);
+    EXPECT_GE(lo, -5) << name;
+    EXPECT_LE(hi, 5) << name;
+  }
+}
+
+TEST(BoyLimbs, WalkingElbowsBendAndStraightenAndTheJumpTucksTheKnees) {
+  const RawCharacter& boy = builtCharacter(Character::BOY);
+  {
+    SkinnedClip s(boy, *boyClips.walk);
+    for (int side = 0; side < 2; ++side) {
+      const ArmSwing a = armSwing(s, boyBoneTable, side);
+      std::printf("boyWalk %s elbow %.1f..%.1f deg\n", side ? "right" : "left", a.elbowMin, a.elbowMax);
+      EXPECT_GE(a.elbowMax - a.elbowMin, 15) << (side ? "right" : "left");
+    }
+  }
+  // The apex: the highest root of the flight.
+  const MotionClip& jump = *boyClips.jump;
+  int apex = 0;
+  double top = -1e9;
+  for (int f = 0; f < jump.frameCount; ++f) {
+    const PlayedFrame p = playFrame(jump, boyBoneTable, f);
+    if (p.root.y > top) top = p.root.y, apex = f;
+  }
+  const PlayedFrame p = playFrame(jump, boyBoneTable, apex);
+  for (int side = 0; side < 2; ++side) {
+    const int thigh = side ? THIGH_R : THIGH_L, shin = side ? SHIN_R : SHIN_L, foot = side ? FOOT_R : FOOT_L;
+    const double knee = bendDeg(p.joint[thigh], p.joint[shin], p.joint[foot]);
+    std::printf("boyJump apex frame %d: %s knee %.1f deg\n", apex, side ? "right" : "left", knee);
+    EXPECT_GE(knee, 60) << (side ? "right" : "left") << " knee at frame " << apex;
+  }
+}
+
+TEST(CarriageMeasures, SeeWhatTheyMeasure) {
+  // The head marks lie on the face and on the back of the head; the girl's
+  // head, modelled bowed, measures face down, and tipped up by 10 degrees
+  // about its joint it measures 10 degrees higher. A straight limb bends
+  // by nothing, a square one by 90.
+  const RawCharacter& girl = builtCharacter(Character::GIRL);
+  std::vector<int> bone;
+  for (const auto& in : girl.skin.vertices) bone.push_back(dominantBone(in));
+  const HeadMarks m = headMarks(girl, bone);
+  ASSERT_FALSE(m.chin.empty());
+  ASSERT_FALSE(m.skull.empty());
+  const V3 head = girl.skeleton.bones[HEAD].joint;
+  EXPECT_GT(meanOf(girl.positions, m.chin).z, head.z);
+  EXPECT_LT(meanOf(girl.positions, m.skull).z, head.z);
+  const double bind = headLineDeg(girl.positions, m);
+  EXPECT_LT(bind, 0);
+  std::vector<V3> tipped = girl.positions;
+  const QD up = axisAngle({1, 0, 0}, -10 * M_PI / 180);
+  for (V3& p : tipped) p = head + rotate(up, p - head);
+  EXPECT_NEAR(headLineDeg(tipped, m) - bind, 10, 1e-6);
+  EXPECT_NEAR(bendDeg({0, 0, 0}, {0, 1, 0}, {0, 2, 0}), 0, 1e-9);
+  EXPECT_NEAR(bendDeg({0, 0, 0}, {0, 1, 0}, {0, 1, 1}), 90, 1e-9);
+}
+
+}  // namespace
