@@ -205,7 +205,7 @@ TEST(HeadCarriage, TheGirlHoldsHerHeadLevelWalkingRunningAndStanding) {
     ASSERT_FALSE(m.chin.empty());
     ASSERT_FALSE(m.skull.empty());
     double lo = 1e9, hi = -1e9;
-    for (int f = 0; f < clip.frameCount; f += clip.frameCount > 60 ? 5 : 1) {
+    for (int f = 0; f<clip.frameCount; f += clip.frameCount> 60 ? 5 : 1) {
       const double a = headLineDeg(s.frame(f), m);
       lo = std::min(lo, a), hi = std::max(hi, a);
     }

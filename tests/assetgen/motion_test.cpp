@@ -487,8 +487,8 @@ TEST_P(ShippedMotion, GaitsCarryTheirWeight) {
     int minFlight, maxFlight;
   };
   const Case cases[] = {
-      {Character::BOY, ROLE_WALK, 5, 10, 2, 6, 0, 0},      {Character::BOY, ROLE_RUN, 100, -1, 10, 16, 4, 100},
-      {Character::GIRL, ROLE_WALK, 5, -1, -1, 3, 0, 0},    {Character::GIRL, ROLE_WALK_SLOWING, 5, -1, -1, 3, 0, 0},
+      {Character::BOY, ROLE_WALK, 5, 10, 2, 6, 0, 0},       {Character::BOY, ROLE_RUN, 100, -1, 10, 16, 4, 100},
+      {Character::GIRL, ROLE_WALK, 5, -1, -1, 3, 0, 0},     {Character::GIRL, ROLE_WALK_SLOWING, 5, -1, -1, 3, 0, 0},
       {Character::GIRL, ROLE_RUN, 100, -1, 10, 16, 4, 100},
   };
   for (const Case& c : cases) {
