@@ -1,7 +1,6 @@
 #include "platform/gtk/xscreensaver_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/file_store.h"
 #include "platform/posix/safe_replace.h"
 #include "platform/x11/module_xml.h"
 #include "platform/x11/options.h"
@@ -420,13 +420,8 @@ bool writeFileAtomically(const std::string& path, const std::string& text, Valid
 }
 
 std::string xscreensaverFilePath() {
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    const passwd* pw = getpwuid(getuid());
-    home = pw ? pw->pw_dir : nullptr;
-  }
-  if (!home || !*home) return std::string();
-  return std::string(home) + "/.xscreensaver";
+  const std::string home = homeFolder();
+  return home.empty() ? home : home + "/.xscreensaver";
 }
 
 bool updateXscreensaverFile(const std::string& path, const SaverSettings& s, const std::string& program, bool add,

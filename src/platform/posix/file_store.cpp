@@ -1,12 +1,8 @@
 #include "platform/posix/file_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
@@ -381,6 +377,16 @@ size_t formatSettingsFile(char* out, size_t size, const StoredValue* values, int
 // ---------------------------------------------------------------------------
 // Path
 
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0]) return home;
+  char pwBuffer[4096];
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, pwBuffer, sizeof pwBuffer, &found) == 0 && found && found->pw_dir) return found->pw_dir;
+  return std::string();
+}
+
 bool settingsFilePath(char* out, size_t size) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   int n;
@@ -388,18 +394,12 @@ bool settingsFilePath(char* out, size_t size) {
     n = std::snprintf(out, size, "%s/%s", config, SETTINGS_FILE_NAME);
   } else {
     // A relative XDG_CONFIG_HOME is invalid and ignored.
-    const char* home = std::getenv("HOME");
-    char pwBuffer[4096];
-    if (!home || !home[0]) {
-      struct passwd pw;
-      struct passwd* found = nullptr;
-      if (getpwuid_r(getuid(), &pw, pwBuffer, sizeof pwBuffer, &found) == 0 && found) home = found->pw_dir;
-    }
-    if (!home || !home[0]) {
+    const std::string home = homeFolder();
+    if (home.empty()) {
       if (size) out[0] = '\0';
       return false;
     }
-    n = std::snprintf(out, size, "%s/.config/%s", home, SETTINGS_FILE_NAME);
+    n = std::snprintf(out, size, "%s/.config/%s", home.c_str(), SETTINGS_FILE_NAME);
   }
   if (n < 0 || static_cast<size_t>(n) >= size) {
     if (size) out[0] = '\0';

@@ -12,6 +12,7 @@
 //   "Animation Speed"=hex:32,00,00,00
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/validation.h"
 #include "shell/settings.h"
@@ -50,6 +51,10 @@ bool parseSettingsFile(const char* data, size_t length, SettingsFileContents* ou
 // The text of a settings file holding these values, each as a dword.
 // Returns its length, or 0 when it does not fit in size bytes.
 size_t formatSettingsFile(char* out, size_t size, const StoredValue* values, int count);
+
+// The user's home folder: HOME, else the password database's; empty when
+// neither names one.
+std::string homeFolder();
 
 // The path of the settings file from the environment (HOME, else the
 // password database). False when no home folder is known or the path is
