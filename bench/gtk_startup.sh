@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 runs=${1:-10}
 build=${2:-build/release}
 state=$(mktemp -d)/xvfb.state
-trap 'bash tests/x11/e2e/xvfb_fixture.sh stop "$state"' EXIT
-bash tests/x11/e2e/xvfb_fixture.sh start "$state" >/dev/null
-DISPLAY=$(sed -n 's/^display=//p' "$state") "$build/tests/gtk/gtk_startup_probe" "$build/src/orvae-settings" "$runs"
+trap 'bash tests/platform/x11/e2e/xvfb_fixture.sh stop "$state"' EXIT
+bash tests/platform/x11/e2e/xvfb_fixture.sh start "$state" >/dev/null
+DISPLAY=$(sed -n 's/^display=//p' "$state") "$build/tests/platform/gtk/gtk_startup_probe" "$build/src/orvae-settings" "$runs"

@@ -37,7 +37,7 @@ packages+=(mate-screensaver dbus-daemon dbus-x11 xscreensaver)
 # The web page: Debian's emscripten builds it (with its own clang, lld,
 # binaryen and node modules), brotli and gzip write its precompressed copies,
 # headless Chromium tests it, Firefox ESR on Xvfb is the second browser, npm
-# installs axe-core (tests/web) and Lighthouse (bench/web_lighthouse.sh), and a
+# installs axe-core (tests/platform/web) and Lighthouse (bench/web_lighthouse.sh), and a
 # Japanese font shows the settings panel's labels in the screenshots.
 packages+=(emscripten brotli gzip chromium firefox-esr xvfb fonts-ipafont-gothic)
 # A node that brings its own npm (e.g. a newer nodejs than Debian's) must

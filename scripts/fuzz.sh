@@ -48,7 +48,7 @@ seed() {
   case $name in
     bmp_reader_fuzz) "$bin/bmp_seeds" "$corpus" "$out"/generated/win/*.bmp >/dev/null ;;
     settings_file_fuzz)
-      cp -f tests/platform/fixtures/*.reg "$corpus"/
+      cp -f tests/platform/posix/fixtures/*.reg "$corpus"/
       printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Kestavo\\Orvae SS OpenGL Type]\n"Character Type"=dword:00000002\n"Animation Speed"=hex:32,\\\n  00,00,00\n"BG Speed"="ab"\n' \
         >"$corpus/ours.reg" ;;
   esac

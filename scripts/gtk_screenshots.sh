@@ -9,8 +9,8 @@ build=${2:-build/release}
 mkdir -p "$out"
 work=$(mktemp -d)
 state=$work/xvfb.state
-trap 'bash tests/x11/e2e/xvfb_fixture.sh stop "$state"; rm -rf "$work"' EXIT
-bash tests/x11/e2e/xvfb_fixture.sh start "$state" >/dev/null
+trap 'bash tests/platform/x11/e2e/xvfb_fixture.sh stop "$state"; rm -rf "$work"' EXIT
+bash tests/platform/x11/e2e/xvfb_fixture.sh start "$state" >/dev/null
 export DISPLAY
 DISPLAY=$(sed -n 's/^display=//p' "$state")
 

@@ -1,4 +1,4 @@
-#include "win32/dialog_harness.h"
+#include "platform/win32/dialog_harness.h"
 
 #include <gtest/gtest.h>
 

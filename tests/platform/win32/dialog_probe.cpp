@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/test_support.h"
+#include "platform/win32/test_support.h"
 
 namespace {
 

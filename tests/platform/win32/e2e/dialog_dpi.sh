@@ -4,7 +4,7 @@
 # other text whole (orvae_dialog_test); outside it, as a user sees it, the
 # logo's drawn size in a screenshot and the whole address in the tooltip
 # the pointer brings up over the link.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 e2e_begin dialog_dpi
 dprobe() { wine "$ORVAE_E2E_BIN/dialog_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 field() { printf '%s\n' "$report" | awk -F'\t' -v k="$1" '$1 == k { $1 = ""; sub(/^\t/, ""); print; exit }' OFS='\t'; }

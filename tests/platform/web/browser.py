@@ -15,7 +15,7 @@ import threading
 import time
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
 import page_server  # noqa: E402
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests

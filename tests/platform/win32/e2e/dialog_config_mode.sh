@@ -3,7 +3,7 @@
 # the stored settings, reads as a user reads it (screenshots), and its exits
 # are the process's: Escape and the close box 2 with nothing saved, Enter
 # (OK) 1 with the settings saved.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 e2e_begin dialog_config_mode
 dprobe() { wine "$ORVAE_E2E_BIN/dialog_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 field() { printf '%s\n' "$report" | awk -F'\t' -v k="$1" '$1 == k { $1 = ""; sub(/^\t/, ""); print; exit }' OFS='\t'; }

@@ -5,7 +5,7 @@
 # swaps, processor time in /proc.
 source "$(dirname "$0")/lib.sh"
 use_shared_display
-cc -O2 -shared -fPIC -o "$work/swap_count.so" "$(dirname "$0")/../../../bench/x11_swap_count.c" -ldl
+cc -O2 -shared -fPIC -o "$work/swap_count.so" "$(dirname "$0")/../../../../bench/x11_swap_count.c" -ldl
 instances=${COVERED_INSTANCES:-20}
 
 swaps() {  # swaps PID

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "win32/test_support.h"
+#include "platform/win32/test_support.h"
 
 namespace {
 

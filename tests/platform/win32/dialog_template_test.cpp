@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/dialog_harness.h"
 #include "shell/dialog_rules.h"
-#include "win32/dialog_harness.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # The configuration dialog's procedure on orvae.scr's dialog 2003, through
 # orvae_dialog_test: every test in a process of its own, as the host shows
 # the dialog once per process.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 e2e_begin dialog_procedure
 
 program="$ORVAE_E2E_BIN/orvae_dialog_test.exe"

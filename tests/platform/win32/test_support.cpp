@@ -1,4 +1,4 @@
-#include "win32/test_support.h"
+#include "platform/win32/test_support.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "win32/test_support.h"
+#include "platform/win32/test_support.h"
 
 namespace {
 
