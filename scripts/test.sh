@@ -37,8 +37,8 @@ cmake --preset windows -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" \
   -DORVAE_HOST_HEADLESS="$PWD/build/release/src/orvae-headless" >/dev/null
 cmake --build --preset windows -j "$jobs"
 echo "== windows end-to-end tests under Wine"
-# They share one display and take turns; the fixture starts and stops it.
-ctest --preset windows
+# Each on a display and a copy of the prepared prefix of its own.
+ctest --preset windows -j "$jobs"
 
 echo "== web page build and tests"
 cmake --preset web -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null

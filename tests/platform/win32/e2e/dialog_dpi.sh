@@ -10,10 +10,9 @@ dprobe() { wine "$ORVAE_E2E_BIN/dialog_probe.exe" "$@" 2>/dev/null | tr -d '\r';
 field() { printf '%s\n' "$report" | awk -F'\t' -v k="$1" '$1 == k { $1 = ""; sub(/^\t/, ""); print; exit }' OFS='\t'; }
 desktop='HKCU\Control Panel\Desktop'
 
-# At 192 DPI the dialog is taller than the shared 800x600 screen: this test
-# has its own X server, a larger one inside the shared one (as the monitors
-# test does), and so its own copy of the prepared prefix and its own Wine
-# server, whose DPI it may change.
+# At 192 DPI the dialog is taller than the tests' 800x600 screen: this test
+# has a larger X server inside its own (as the monitors test does), with a
+# Wine server of its own whose DPI it may change.
 own_server -screen 1024x800 || {
   fail "Xephyr runs on the test display"
   e2e_end

@@ -1,63 +1,72 @@
-# Sourced by every Wine end-to-end test. Gives the run's Xvfb display and
-# Wine prefix (from the state file the setup test wrote), starts processes so
-# that this test can stop exactly those by PID, takes screenshots and measures
-# them, and counts failed checks.
+# Sourced by every Wine end-to-end test. Gives the test an Xvfb and a copy
+# of the run's prepared Wine prefix of its own (the setup test prepared it
+# and wrote where to the state file), with a Wine server of its own, so that
+# tests run side by side; starts processes so that this test can stop
+# exactly those by PID, takes screenshots and measures them.
 #
 # Environment (set by ctest): ORVAE_E2E_STATE, ORVAE_E2E_OUT, ORVAE_E2E_BIN
 # (the test programs), ORVAE_SCR, ORVAE_SCR_NOPF, ORVAE_HEADLESS.
-set -euo pipefail
-
-e2e_failures=0
-e2e_pids=()
+# shellcheck source=../../../support/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../support/e2e_lib.sh"
 
 e2e_begin() {
   e2e_name=$1
   # shellcheck disable=SC1090
   source "$ORVAE_E2E_STATE"
-  export DISPLAY=":$E2E_DISPLAY" WINEPREFIX="$E2E_PREFIX" WINEDEBUG=-all LC_ALL=C.UTF-8
   out="$ORVAE_E2E_OUT/$e2e_name"
   rm -rf "$out"
   mkdir -p "$out"
-  trap e2e_stop_started EXIT
-}
-
-# Stops whatever this test started and is still running.
-e2e_stop_started() {
-  local pid
-  for pid in "${e2e_pids[@]}"; do
-    if running "$pid"; then
-      kill "$pid" 2>/dev/null || true
-      sleep 0.5
-      kill -9 "$pid" 2>/dev/null || true
-    fi
-  done
-}
-
-# own_server XEPHYR_ARGS...: for a test that needs an X server of its own:
-# Xephyr inside the shared display, started with XEPHYR_ARGS, and a copy of
-# the prepared prefix with its own Wine server. Sets DISPLAY and WINEPREFIX
-# to them; both end with the test. Fails when Xephyr gives no display.
-own_server() {
-  own_work=$(mktemp -d "${TMPDIR:-/tmp}/orvae-$e2e_name.XXXXXX")
+  e2e_work=$(mktemp -d "${TMPDIR:-/tmp}/orvae-$e2e_name.XXXXXX")
   own_xephyr_pid=
-  trap own_server_stop EXIT
-  cp -a "$E2E_PREFIX" "$own_work/prefix"
-  export WINEPREFIX="$own_work/prefix"
-  Xephyr -displayfd 3 -no-host-grab -nolisten tcp "$@" 3>"$own_work/display" >"$out/xephyr.log" 2>&1 &
-  own_xephyr_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$own_work/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$own_work/display" ] || return 1
-  export DISPLAY=":$(tr -d '\n' <"$own_work/display")"
+  trap e2e_cleanup EXIT
+  start_xvfb "$e2e_work" -screen 0 800x600x24
+  # Sharing one prefix would share its server, its desktop and its
+  # registry between tests.
+  copy_prefix "$E2E_PREFIX" "$e2e_work/prefix"
+  export DISPLAY=$private_display WINEPREFIX="$e2e_work/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
+  # Up for the whole test, so that each Wine program starts quickly.
+  wineserver -p >/dev/null 2>&1 </dev/null
 }
-own_server_stop() {
-  e2e_stop_started
-  WINEPREFIX="$own_work/prefix" wineserver -k 2>/dev/null || true
-  WINEPREFIX="$own_work/prefix" wineserver -w 2>/dev/null || true
-  if [ -n "$own_xephyr_pid" ]; then kill "$own_xephyr_pid" 2>/dev/null || true; fi
-  rm -rf "$own_work"
+
+# copy_prefix SOURCE DEST: a prefix of the test's own. Wine only reads its
+# program images and tables (700 MB of them), so those are hard links; the
+# registry, the ini files and everything else are copies.
+copy_prefix() {
+  local f
+  cp -a --link "$1" "$2"
+  while IFS= read -r -d '' f; do
+    cp -p --remove-destination "$1/${f#"$2"/}" "$f"
+  done < <(find "$2" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' \
+    -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.tlb' -o -iname '*.ds' \
+    -o -iname '*.nls' -o -iname '*.msstyles' -o -iname '*.com' \) -print0)
+}
+
+# Ends what the test started: its programs, its Wine server (and with it
+# every Wine process of the prefix), its X servers, its copy of the prefix.
+e2e_cleanup() {
+  if [ "${WINEPREFIX:-}" = "$e2e_work/prefix" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
+  stop_started
+  rm -rf "$e2e_work"
+}
+
+# own_server XEPHYR_ARGS...: for a test that needs an X server of a
+# particular shape: Xephyr inside the test's display, started with
+# XEPHYR_ARGS, and a new Wine server for the prefix, so that Wine's desktop
+# is made on it. Sets DISPLAY to it; it ends with the test. Fails when
+# Xephyr gives no display.
+own_server() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  Xephyr -displayfd 3 -no-host-grab -nolisten tcp "$@" 3>"$e2e_work/xephyr.display" >"$out/xephyr.log" 2>&1 &
+  own_xephyr_pid=$!
+  started+=("$own_xephyr_pid")
+  wait_until 20 eval '[ -s "$e2e_work/xephyr.display" ] || ! running "$own_xephyr_pid"' || true
+  [ -s "$e2e_work/xephyr.display" ] || return 1
+  export DISPLAY=":$(tr -d '\n' <"$e2e_work/xephyr.display")"
+  wineserver -p >/dev/null 2>&1 </dev/null
 }
 
 # dialog_case LOG LABEL TEST: one case of orvae_dialog_test, in a process of
@@ -71,27 +80,7 @@ dialog_case() {
   fi
 }
 
-pass() { echo "ok   - $*"; }
-fail() {
-  echo "FAIL - $*"
-  e2e_failures=$((e2e_failures + 1))
-}
-# check DESCRIPTION COMMAND...: passes when the command succeeds.
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-e2e_end() {
-  if [ "$e2e_failures" -ne 0 ]; then
-    echo "$e2e_name: $e2e_failures check(s) failed; logs and screenshots in $out"
-    exit 1
-  fi
-  echo "$e2e_name: all checks passed"
-}
-
-# Floating-point comparison for awk-style expressions: fcmp "0.3 < 0.5".
-fcmp() { awk "BEGIN { exit !($1) }"; }
+e2e_end() { finish "$out"; }
 
 # spawn VAR LOG COMMAND...: starts COMMAND with stdout in LOG.out and stderr
 # in LOG.err; VAR gets its PID.
@@ -100,14 +89,7 @@ spawn() {
   shift 2
   "$@" >"$log.out" 2>"$log.err" &
   printf -v "$var" '%s' "$!"
-  e2e_pids+=("$!")
-}
-
-# A child that has exited stays a zombie until waited for; it counts as gone.
-running() {
-  local state
-  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
+  started+=("$!")
 }
 
 # reap PID SECONDS: waits for the process to end; sets status to its exit

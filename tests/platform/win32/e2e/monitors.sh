@@ -3,8 +3,7 @@
 # puts every screen at the origin, and Wine takes the monitors from Xinerama
 # only without RandR). The saver window covers the primary monitor, a black
 # window of the saver covers the other, and input on either ends the saver.
-# This test has its own X server and so its own copy of the prepared prefix
-# and its own Wine server.
+# This X server runs inside the test's own, with a Wine server of its own.
 source "$(dirname "$0")/lib.sh"
 e2e_begin monitors
 

@@ -4,7 +4,7 @@
 # together, each covering the ones below. Frames are counted at the buffer
 # swaps, processor time in /proc.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 cc -O2 -shared -fPIC -o "$work/swap_count.so" "$(dirname "$0")/../../../../bench/x11_swap_count.c" -ldl
 instances=${COVERED_INSTANCES:-20}
 

@@ -3,7 +3,7 @@
 # black (overlapping ones are one monitor, the scene over all of it), the pointer hidden; a 3-pixel movement leaves it running, 10
 # pixels, a key or a button end it with status 0.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 
 # Something that is not black beneath, so that a black cover shows.
 hold_helper win window 1280 720

@@ -1,7 +1,9 @@
 # Shared by the X11 end-to-end tests; sourced, not run.
-# The environment names the program (ORVAE), the test helper (HELPER) and
-# the state file of the shared Xvfb (X11_STATE), set by CMake.
-set -euo pipefail
+# The environment names the program (ORVAE) and the test helper (HELPER),
+# set by CMake. Each test has an X server of its own (use_own_display), so
+# that they run side by side.
+# shellcheck source=../../../support/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../support/e2e_lib.sh"
 : "${ORVAE:?}" "${HELPER:?}"
 ORVAE=$(readlink -f "$ORVAE")
 # The program as the tests run it: in the sanitizer build with ORVAE_PRELOAD.
@@ -9,51 +11,22 @@ orvae=(env ${ORVAE_PRELOAD:+"LD_PRELOAD=$ORVAE_PRELOAD"} "$ORVAE")
 HELPER=$(readlink -f "$HELPER")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvae-x11.XXXXXX")
-started=()   # every process a test starts, ended by PID on the way out
-failures=0
 last_pid=0
 exit_status=0
 exit_ms=0
 
 cleanup() {
-  local p
-  for p in "${started[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${started[@]}"; do wait "$p" 2>/dev/null || true; done
+  stop_started
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
+# use_own_display: the test's screen, 1280x720 with a black root, on an
+# Xvfb of its own; DISPLAY names it.
+use_own_display() {
+  start_xvfb "$work" -screen 0 1280x720x24 -br
+  export DISPLAY=$private_display
 }
-
-pass() { echo "ok: $*"; }
-
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-finish() {
-  if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-  fi
-  echo "all checks passed"
-}
-
-use_shared_display() {
-  : "${X11_STATE:?}"
-  DISPLAY=$(sed -n 's/^display=//p' "$X11_STATE")
-  [ -n "$DISPLAY" ] || { echo "no shared Xvfb in $X11_STATE" >&2; exit 1; }
-  export DISPLAY
-  # What an earlier test drew on the root window stays there until cleared.
-  "$HELPER" clear
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # start_orvae NAME ARGS...: runs the program in the background, output in
 # $work/NAME.out and NAME.err; its PID in last_pid.
@@ -88,10 +61,7 @@ stop_by_signal() {
   wait_exit "$1" 5
 }
 
-# alive PID: still running (and not a zombie).
-alive() {
-  kill -0 "$1" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ]
-}
+alive() { running "$1"; }
 
 # wait_for_scene GEOMETRY [SECONDS]: until the screen shows the scene in
 # that region (15 s at most: a loaded machine starts slowly).
@@ -188,19 +158,7 @@ helper_send() {
   helper_line "$1"
 }
 
-# A private Xvfb for the tests that need a server of their own; its display
-# in private_display, its PID in private_pid.
-start_private_xvfb() {
-  local fdfile="$work/xvfb.$RANDOM"
-  : >"$fdfile"
-  Xvfb -displayfd 9 -nolisten tcp -noreset "$@" 9>"$fdfile" >"$fdfile.log" 2>&1 </dev/null &
-  private_pid=$!
-  started+=("$private_pid")
-  local i
-  for i in $(seq 100); do
-    [ -s "$fdfile" ] && break
-    sleep 0.05
-  done
-  private_display=":$(tr -d '\n' <"$fdfile")"
-  [ "$private_display" != ":" ] || { echo "Xvfb did not start: $(cat "$fdfile.log")" >&2; exit 1; }
-}
+# A private Xvfb for the tests that need a server besides their own (or
+# one started in a particular way); its display in private_display, its PID
+# in private_pid.
+start_private_xvfb() { start_xvfb "$work" "$@"; }

@@ -2,7 +2,7 @@
 # -root on the shared Xvfb: the scene on the root window, the settings file
 # read on every tick, XSCREENSAVER_WINDOW winning over -root, and -fps.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 screen=1280x720+0+0
 
 # A settings file of our own, read while the saver runs.

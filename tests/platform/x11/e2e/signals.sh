@@ -2,7 +2,7 @@
 # SIGTERM, SIGINT and SIGHUP mid-run: the program ends cleanly within
 # 100 ms with status 0 and, in a sanitizer build, without a report.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 limit_ms=${SIGNAL_EXIT_LIMIT_MS:-100}
 
 for run in "-root TERM" "-root INT" "-root HUP" "-window TERM" "-fullscreen TERM"; do

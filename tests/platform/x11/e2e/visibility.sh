@@ -3,7 +3,7 @@
 # or unmapped, the program presents nothing, and it draws again at once when
 # the window shows again. Frames are counted at the buffer swaps.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 cc -O2 -shared -fPIC -o "$work/swap_count.so" "$(dirname "$0")/../../../../bench/x11_swap_count.c" -ldl
 
 LD_PRELOAD="$work/swap_count.so" SWAP_COUNT_DIR="$work" start_orvae window -window -no-logo

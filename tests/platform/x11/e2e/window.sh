@@ -2,7 +2,7 @@
 # The program's own window: title, icon and size, a resize the scene
 # follows, and closing by Escape, q or the window manager's close.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 
 start_orvae window -fit -no-logo -character none
 pid=$last_pid

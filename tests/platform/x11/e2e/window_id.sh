@@ -3,7 +3,7 @@
 # follows a resize of the window, and the window destroyed under it ends
 # the run with one line and status 1.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 
 hold_helper win window 400 300
 helper_line win

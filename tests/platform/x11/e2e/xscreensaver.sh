@@ -4,7 +4,7 @@
 # shows, -deactivate stops it with SIGTERM and it exits at once with status
 # 0, -cycle twice starts it again, and nothing is left running.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/null || {
   echo "xscreensaver is not installed"
   exit 77

@@ -6,7 +6,7 @@
 # edit runs Orvae on -activate. Then the order of changes: orvae-settings,
 # then xscreensaver's panel, and the reverse; the screen shows the last.
 source "$(dirname "$0")/lib.sh"
-use_shared_display
+use_own_display
 command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/null || {
   echo "xscreensaver is not installed"
   exit 77
