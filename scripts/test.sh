@@ -43,4 +43,4 @@ ctest --preset windows -j "$jobs"
 echo "== web page build and tests"
 cmake --preset web -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null
 cmake --build --preset web -j "$jobs"
-ctest --preset web
+ctest --preset web -j "$jobs"

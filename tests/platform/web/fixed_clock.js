@@ -9,13 +9,18 @@
     pending.push(callback);
     return pending.length;
   };
+  const frame = (ms) => {
+    now += ms;
+    const due = pending;
+    pending = [];
+    due.forEach((callback) => callback(now));
+  };
   window.__orvaeClock = {
     waiting: () => pending.length,
-    frame: (ms) => {
-      now += ms;
-      const due = pending;
-      pending = [];
-      due.forEach((callback) => callback(now));
+    frame,
+    // 'count' frames, each 'ms' after the last, in one call.
+    frames: (count, ms) => {
+      for (let i = 0; i < count; ++i) frame(ms);
     },
   };
 })();

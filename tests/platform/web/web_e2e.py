@@ -41,7 +41,8 @@ FRAME_PIXEL_SHARE = 0.005
 
 TICKS_PER_SECOND = 50.0
 RATE_TOLERANCE = 0.02
-RATE_SECONDS = 10.0
+RATE_SECONDS = 10.0  # of the page's time, on its fixed clock
+REAL_RATE_SECONDS = 5.0  # of real time, on the browser's own frames
 
 STORAGE_PREFIX = "Kestavo/Orvae SS OpenGL Type/"
 
@@ -263,26 +264,38 @@ def case_pacing(args):
 
 
 def case_rate(args):
-    """50 ticks a second over 10 s at any rate of animation frames."""
+    """50 ticks a second over 10 s at any rate of animation frames, on the
+    page's fixed clock; and on the browser's own frames and clock, for a
+    few seconds of real time, which no fixed clock can stand in for."""
     failures = []
-    for hz in args.rates:
-        clock = None if hz == 0 else hz
-        with Page(args, 320, 240, "?seed=2", clock=clock) as page:
+
+    def judge(name, ticks, seconds, frames):
+        rate = ticks / seconds
+        text = "%s: %.2f ticks a second over %.1f s (%d frames)" % (name, rate, seconds, frames)
+        if abs(rate - TICKS_PER_SECOND) <= TICKS_PER_SECOND * RATE_TOLERANCE:
+            print("  ok: " + text)
+        else:
+            print("  FAILED: " + text)
+            failures.append(text)
+
+    if 0 in args.rates:
+        with Page(args, 320, 240, "?seed=2") as page:
             page.wait("Module.firstFrameMs !== undefined", timeout=30)
-            time.sleep(0.5)
-            t0, n0 = page.js("[performance.now(), Module._orvae_ticks()]")
-            time.sleep(RATE_SECONDS)
-            t1, n1 = page.js("[performance.now(), Module._orvae_ticks()]")
-            rate = (n1 - n0) / ((t1 - t0) / 1000.0)
-            frames = page.js("__orvaeFrames.length")
-            name = "the browser's own frames" if hz == 0 else "%d frames a second" % hz
-            ok = abs(rate - TICKS_PER_SECOND) <= TICKS_PER_SECOND * RATE_TOLERANCE
-            text = "%s: %.2f ticks a second over %.1f s (%d frames)" % (name, rate, (t1 - t0) / 1000.0, frames)
-            if ok:
-                print("  ok: " + text)
-            else:
-                print("  FAILED: " + text)
-                failures.append(text)
+            page.wait("__orvaeFrames.length >= 5")
+            t0, n0, f0 = page.js("[performance.now(), Module._orvae_ticks(), __orvaeFrames.length]")
+            time.sleep(REAL_RATE_SECONDS)
+            t1, n1, f1 = page.js("[performance.now(), Module._orvae_ticks(), __orvaeFrames.length]")
+            judge("the browser's own frames", n1 - n0, (t1 - t0) / 1000.0, f1 - f0)
+    # One page, the rates one after another: each keeps to 50 from where
+    # the one before left the schedule.
+    with Page(args, 320, 240, "?seed=2", clock="fixed") as page:
+        page.wait_running()
+        page.frames(1)
+        for hz in [r for r in args.rates if r != 0]:
+            n0 = page.ticks()
+            count = int(round(RATE_SECONDS * hz))
+            page.js("__orvaeClock.frames(%d, %r)" % (count, 1000.0 / hz), timeout=120)
+            judge("%d frames a second" % hz, page.ticks() - n0, count / float(hz), count)
     if failures:
         raise Failure("the tick rate left 50 +- 2 %: " + "; ".join(failures))
 
