@@ -49,8 +49,9 @@ for input in "key x" "click 1" "click 3"; do
     fail "xdotool $input did not end it"
   fi
 done
-sleep 0.2
-check "the pointer is back afterwards" [ "$("$HELPER" cursor)" -gt 0 ]
+pointer_shown() { [ "$("$HELPER" cursor)" -gt 0 ]; }
+wait_until 10 pointer_shown || true
+check "the pointer is back afterwards" pointer_shown
 # The monitors go with the helper, which removes them when its input closes.
 exec {monitors_in}>&-
 wait_exit "$monitors_pid" 5 || fail "the monitor helper did not end"

@@ -78,6 +78,19 @@ wait_for_scene() {
 
 settle() { sleep "${1:-0.5}"; }
 
+# shot_until FILE COMMAND...: screenshots into FILE until COMMAND (which
+# looks at FILE) succeeds, 10 s at most; the check that follows judges the
+# last one either way.
+shot_until() {
+  local file=$1 t0
+  shift
+  t0=$(now_ms)
+  until shot "$file" && "$@"; do
+    [ $(($(now_ms) - t0)) -le 10000 ] || return 1
+    sleep 0.1
+  done
+}
+
 shot() {  # shot FILE.png: the whole screen
   xwd -root -silent | convert xwd:- "$1"
 }

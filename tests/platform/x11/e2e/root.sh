@@ -23,8 +23,7 @@ start_orvae root -root
 pid=$last_pid
 wait_for_scene 960x720+160+0 || true
 shot "$work/a.png"
-sleep 0.5
-shot "$work/b.png"
+shot_until "$work/b.png" differ "$work/a.png" "$work/b.png" $screen || true
 check "-root shows the scene" shows_scene "$work/a.png" 960x720+160+0
 check "-root animates" differ "$work/a.png" "$work/b.png" $screen
 stop_by_signal "$pid" TERM
@@ -42,8 +41,7 @@ shot "$work/c2.png"
 check "with the file's settings the background shows" shows_scene "$work/c.png" 960x720+160+0
 check "and nothing moves over it: no character, no logo" unchanged "$work/c.png" "$work/c2.png" $screen
 write_settings '"Character Type"=dword:00000000' '"Display Logo"=dword:00000000' '"Display BG"=dword:00000000'
-sleep 0.5
-shot "$work/d.png"
+shot_until "$work/d.png" is_black "$work/d.png" $screen || true
 check "a change saved to the file shows while it runs" is_black "$work/d.png" $screen
 stop_by_signal "$pid" TERM
 rm -f "$settings"

@@ -19,8 +19,7 @@ check "1280x720 ($geometry)" [ "$geometry" = 1280x720 ]
 shot "$work/a.png"
 check "the scene fills it" shows_scene "$work/a.png" 1280x720+0+0
 xdotool windowsize "$wid" 640 360
-sleep 0.5
-shot "$work/b.png"
+shot_until "$work/b.png" shows_scene "$work/b.png" 320x180+320+180 || true
 for q in 320x180+0+0 320x180+320+0 320x180+0+180 320x180+320+180; do
   check "resized to 640x360, the scene covers quarter $q" shows_scene "$work/b.png" "$q"
 done

@@ -12,8 +12,7 @@ wid=$reply
 start_orvae scene -window-id "$wid"
 wait_for_scene 400x300+0+0 || true
 shot "$work/a.png"
-sleep 0.5
-shot "$work/b.png"
+shot_until "$work/b.png" differ "$work/a.png" "$work/b.png" 400x300+0+0 || true
 check "the scene fills the given window" awk -v f="$(magenta_fraction "$work/a.png" 400x300+0+0)" 'BEGIN { exit !(f < 0.001) }'
 check "the scene shows in it" shows_scene "$work/a.png" 400x300+0+0
 check "the scene moves" differ "$work/a.png" "$work/b.png" 400x300+0+0
