@@ -885,7 +885,7 @@ def case_serving(args):
 
 
 def npm_package(args, name, main):
-    """A file of an npm package from tests/web/package.json, installed with
+    """A file of an npm package from tests/platform/web/package.json, installed with
     npm ci beside the test output on first use (the lock pins it)."""
     folder = os.path.join(args.out, "npm")
     path = os.path.join(folder, "node_modules", name, main)
