@@ -9,12 +9,8 @@ build=$(readlink -f "${1:?usage: soak_profiles.sh BUILD_DIR}")
 source_dir=$(readlink -f "$(dirname "$0")/../..")
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvae-soak-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
+# shellcheck source=../support/e2e_lib.sh
+source "$source_dir/tests/support/e2e_lib.sh"
 
 soak() {  # soak OUT HOST: the soak's status, its output in $work/soak.txt
   local status=0
@@ -43,4 +39,4 @@ check "settings that did not apply: the soak fails (status $status)" [ "$status"
 check "and names the run with other settings" grep -q 'girl .*ran with other settings than its profile' "$work/soak.txt"
 check "a run of the defaults as a boy still passes" grep -q '^boy .*defaults .* ok$' "$work/soak.txt"
 cat "$work/soak.txt"
-[ "$failures" -eq 0 ]
+finish
