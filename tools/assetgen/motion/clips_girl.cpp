@@ -97,6 +97,9 @@ Styles girlStyles(const Rig& r) {
   st.elbowSwing = 0;
   st.headNod = st.headRoll = st.headYaw = 0;
   st.lean = 0.5 * DEG;
+  // The trunk carried a little forward over the hips: upright as the walk,
+  // she leant back from them, her head pushed forward over a hollow back.
+  st.chestLean = 6 * DEG;
   st.elbowBase = 10 * DEG;
   st.armBase = -3 * DEG;
   st.height = r.hipHeight;
@@ -120,6 +123,13 @@ struct Hold {
 
 double held(double t, const Hold& h) {
   return smoothstep((t - h.from) / (h.full - h.from)) * (1 - smoothstep((t - h.fade) / (h.gone - h.fade)));
+}
+
+// Her walking steps are narrow, nearly on one line: each swinging foot bows
+// out past the planted one instead of brushing or crossing it.
+void swingWide(Plan& p) {
+  for (int side = 0; side < 2; ++side)
+    for (Stance& s : p.feet[side].stances) s.swingAside = side == 0 ? -2.5 : 2.5;
 }
 
 struct StandPose {
@@ -176,6 +186,7 @@ void standBase(double, BodyPose& b) {
 RawClip girlWalk(const Rig& rig, GirlMotion& m) {
   m.walk = cyclicPlan(m.st.walk, WALK_CYCLE, WALK_SPEED, 25, WALK_PHASE0);
   addCyclicFeet(rig, m.walk, -300, 200);
+  swingWide(m.walk);
   m.walkFrames = buildLoop(rig, m.walk, 33);
   return makeClip(Character::GIRL, ROLE_WALK, m.walkFrames, 25);
 }
@@ -255,6 +266,7 @@ RawClip girlWalkSlowing(const Rig& rig, GirlMotion& m) {
   slow.strike = 8 * DEG;
   p.style = [=](double t) { return blendStyle(w, slow, smoothstep((t - 20) / 34)); };
   addCyclicFeet(rig, p, -300, 200);
+  swingWide(p);
   const double h = m.walkFrames.front().root.y;
   p.smoothRadius = 2;
   std::vector<SolvedPose> f = buildPinned(rig, p, 55, 100, &h, &h, 8);
