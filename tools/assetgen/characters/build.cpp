@@ -2,6 +2,7 @@
 // cards, skin everything, cut strips, paint the texture.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "characters/character_model.h"
@@ -310,15 +311,48 @@ std::vector<bool> tagFilter(const Shape& body, const std::vector<int>& tags) {
   return f;
 }
 
+// What differs between the characters in building the mesh, besides their
+// figures.
+struct Recipe {
+  double spacing;     // of the polygonising grid, data units
+  int triangles;      // budget of the whole mesh, cards included
+  int textureSize;    // texels per side
+  double skinBand;    // how far the primitives' shares blend, data units
+  uint64_t cardSeed;  // for the cards' random placing
+  std::vector<Card> (*cards)(const Figure&, const RawSkeleton&, Rng&);
+};
+
+const Recipe BOY_RECIPE = {
+    .spacing = 0.55,
+    .triangles = 3340,
+    .textureSize = 64,
+    .skinBand = 3.0,
+    .cardSeed = 0x62u,
+    .cards = boyCards,
+};
+
+const Recipe GIRL_RECIPE = {
+    .spacing = 0.7,
+    .triangles = 3330,
+    .textureSize = 128,
+    .skinBand = 3.4,
+    .cardSeed = 0x67u,
+    .cards = girlCards,
+};
+
+const Recipe& recipeFor(Character who) { return who == Character::BOY ? BOY_RECIPE : GIRL_RECIPE; }
+
 }  // namespace
+
+int characterTextureSize(Character who) { return recipeFor(who).textureSize; }
 
 RawCharacter buildCharacter(Character who) {
   RawCharacter c;
   c.who = who;
   c.skeleton = makeSkeleton(who);
   const Figure f = makeFigure(c.skeleton);
-  const bool boy = who == Character::BOY;
-  const double spacing = boy ? 0.55 : 0.7;
+  const Recipe& recipe = recipeFor(who);
+  const double spacing = recipe.spacing;
 
   int dropped = 0, droppedCloth = 0;
   const RawMesh body = largestComponent(polygonise(f.body, spacing), &dropped);
@@ -329,11 +363,11 @@ RawCharacter buildCharacter(Character who) {
 
   const int bodyVertices = static_cast<int>(body.positions.size());
 
-  Rng rng(boy ? 0x62u : 0x67u);
-  std::vector<Card> cards = boy ? boyCards(f, c.skeleton, rng) : girlCards(f, c.skeleton, rng);
+  Rng rng(recipe.cardSeed);
+  std::vector<Card> cards = recipe.cards(f, c.skeleton, rng);
   int cardTriangles = 0;
   for (const Card& k : cards) cardTriangles += 2 * (static_cast<int>(k.root.size()) - 1);
-  const int target = (boy ? 3340 : 3330) - cardTriangles;
+  const int target = recipe.triangles - cardTriangles;
 
   // Simplify both surfaces together, remembering which vertex came from
   // which, then put every kept vertex back on its own surface.
@@ -384,7 +418,7 @@ RawCharacter buildCharacter(Character who) {
   for (int v = 0; v < closedCount; ++v)
     c.normals.push_back(normalized((onCloth[v] ? f.cloth : f.body).gradient(c.positions[v])));
 
-  c.texture = paintTexture(boy ? 64 : 128);
+  c.texture = paintTexture(recipe.textureSize);
 
   // Body texture coordinates: a wrap round the body, all at u <= 0.5.
   double lowY = 1e9, highY = -1e9;
@@ -420,7 +454,7 @@ RawCharacter buildCharacter(Character who) {
   // Skin: the body's vertices from its primitives, the cloth's from the
   // bell, each card from what it grows on.
   c.skin.vertices.resize(c.positions.size());
-  const double band = boy ? 3.0 : 3.4;
+  const double band = recipe.skinBand;
   for (int v = 0; v < closedCount; ++v) {
     std::vector<double> perBone(BONE_COUNT, 0.0);
     shapeShares(onCloth[v] ? f.cloth : f.body, c.positions[v], band, perBone);

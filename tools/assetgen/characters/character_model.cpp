@@ -316,7 +316,7 @@ bool RawCharacter::validate(ValidationMessage* why) const {
   if (!strips.validate(triangles, static_cast<int>(closed.triangles.size()), static_cast<int>(n), uvs, PASS_THRESHOLD,
                        why))
     return false;
-  const int size = who == Character::BOY ? 64 : 128;
+  const int size = characterTextureSize(who);
   if (texture.width != size || texture.height != size)
     return fail(why, "character: texture is %d x %d, want %d x %d", texture.width, texture.height, size, size);
   if (!texture.validate(why)) return false;

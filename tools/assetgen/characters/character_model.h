@@ -96,6 +96,8 @@ struct RawCharacter {
 };
 
 RawCharacter buildCharacter(Character who);
+// The side of the character's square texture, in texels.
+int characterTextureSize(Character who);
 
 // The runtime skin table's own rules: each bone listed once, each list
 // ended by the end record (vertex -1, offset (0,0,0,1), normal 0, weight

@@ -202,17 +202,32 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   return makeClip(Character::BOY, ROLE_TURN_AROUND, f, fps);
 }
 
+// The jump sequence's frames, which the jump, its landing and its recovery
+// cut: the landing starts on the jump's last frame, the recovery on the
+// landing's.
+constexpr int JUMP_FRAMES = 50, JUMP_LAND_FROM = 23, JUMP_RECOVER_FROM = 27;
+
+// The jump's key moments, in frames from the left foot's landing before the
+// take-off.
+struct JumpMoments {
+  double crouch = 2;     // deepest in the crouch on the take-off foot
+  double takeOff = 5;    // the body leaves the ground
+  double landing = 19;   // the right foot comes down first
+  double lowest = 23.5;  // deepest in the landing's crouch
+  double risen = 27;     // up out of it, running on
+};
+
 // The jump: take-off from the run's left foot, flight, a landing that runs
-// out over the knees, and back into the run. Authored as one sequence of 50
-// frames, which the jump, its landing and its recovery cut at frames 23 and
-// 27. Its times count from the left foot's landing before the take-off,
-// which comes `lead` frames into the clip since the run starts before it.
+// out over the knees, and back into the run. Authored as one sequence. Its
+// times count from the left foot's landing before the take-off, which comes
+// `lead` frames into the clip since the run starts before it.
 std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   const double v = RUN_SPEED, cycle = RUN_CYCLE, ph0 = RUN_PHASE0;
-  const double lead = (1 - ph0) * cycle, endT = 49 - lead;
+  const JumpMoments at;
+  const double lead = (1 - ph0) * cycle, endT = (JUMP_FRAMES - 1) - lead;
   // Forward speed through the sequence (frames, data units per frame).
-  const std::vector<std::pair<double, double>> speedKnots = {{0, v},    {5, 15}, {18, 15}, {24, 12},
-                                                             {35, 8.8}, {45, v}, {endT, v}};
+  const std::vector<std::pair<double, double>> speedKnots = {{0, v},    {at.takeOff, 15}, {18, 15}, {24, 12},
+                                                             {35, 8.8}, {45, v},          {endT, v}};
   auto speedAt = [speedKnots, v](double t) {
     if (t <= speedKnots.front().first || t >= speedKnots.back().first) return v;
     for (size_t i = 1; i < speedKnots.size(); ++i)
@@ -254,19 +269,21 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   auto runSlope = [=](double ph) { return (nominal(ph + 1e-4) - nominal(ph - 1e-4)) / 2e-4 / cycle; };
   const double g = 981.0 / (25.0 * 25.0);
   const double takeOffH = 0.99 * rig.hipHeight + 3, landH = 0.93 * rig.hipHeight;
-  const double flight = 14;  // frames 5..19
+  const double flight = at.landing - at.takeOff;
   const double vy = (landH - takeOffH) / flight + 0.5 * g * flight;
   const double vLand = vy - g * flight;
-  const double h0 = runHeight(0), hEnd = runHeight(ph0), recover = endT - 27;
+  const double h0 = runHeight(0), hEnd = runHeight(ph0), recover = endT - at.risen;
+  const double lowH = 0.52 * rig.hipHeight, risenH = 0.6 * rig.hipHeight;
+  const double spring = at.takeOff, sink = at.lowest - at.landing, rise = at.risen - at.lowest;
   auto heightAt = [=](double t) {
     if (t <= 0) return runHeight(t / cycle);
     // A crouch on the take-off foot before the spring.
-    if (t <= 5) return hermite(h0, runSlope(0) * 5, takeOffH, vy * 5, t / 5) - 7 * bumpWindow(t, 2, 2);
-    if (t <= 19) return takeOffH + vy * (t - 5) - 0.5 * g * (t - 5) * (t - 5);
-    if (t <= 23.5) return hermite(landH, vLand * 4.5, 0.52 * rig.hipHeight, 0, (t - 19) / 4.5);
-    if (t <= 27) return hermite(0.52 * rig.hipHeight, 0, 0.6 * rig.hipHeight, 1.5 * 3.5, (t - 23.5) / 3.5);
-    if (t <= endT)
-      return hermite(0.6 * rig.hipHeight, 1.5 * recover, hEnd, runSlope(ph0) * recover, (t - 27) / recover);
+    if (t <= at.takeOff)
+      return hermite(h0, runSlope(0) * spring, takeOffH, vy * spring, t / spring) - 7 * bumpWindow(t, at.crouch, 2);
+    if (t <= at.landing) return takeOffH + vy * (t - at.takeOff) - 0.5 * g * (t - at.takeOff) * (t - at.takeOff);
+    if (t <= at.lowest) return hermite(landH, vLand * sink, lowH, 0, (t - at.landing) / sink);
+    if (t <= at.risen) return hermite(lowH, 0, risenH, 1.5 * rise, (t - at.lowest) / rise);
+    if (t <= endT) return hermite(risenH, 1.5 * recover, hEnd, runSlope(ph0) * recover, (t - at.risen) / recover);
     return runHeight(ph0 + (t - endT) / cycle);
   };
   Plan p;
@@ -274,13 +291,13 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   p.yaw = [](double) { return 0.0; };
   // Phase: the run's until take-off, a slow drift through the flight, the
   // landing's long steps quickening back into the run's cadence.
-  const double r1 = 1.0 / cycle, r0 = 2 * (0.5 + ph0) / (endT - 19) - r1;
+  const double r1 = 1.0 / cycle, r0 = 2 * (0.5 + ph0) / (endT - at.landing) - r1;
   p.phase = [=](double t) {
-    if (t <= 5) return t / cycle;
-    if (t <= 19) return lerpd(5 / cycle, 0.5, smoothstep((t - 5) / 14));
+    if (t <= at.takeOff) return t / cycle;
+    if (t <= at.landing) return lerpd(at.takeOff / cycle, 0.5, smoothstep((t - at.takeOff) / flight));
     if (t <= endT) {
-      const double x = t - 19;
-      return 0.5 + r0 * x + 0.5 * (r1 - r0) * x * x / (endT - 19);
+      const double x = t - at.landing;
+      return 0.5 + r0 * x + 0.5 * (r1 - r0) * x * x / (endT - at.landing);
     }
     return 1 + ph0 + (t - endT) / cycle;
   };
@@ -348,14 +365,14 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
       leg.ankle.z = lerpd(leg.ankle.z, b.root.z - 6, 0.6 * fold);
     }
   };
-  // Feet: the run's before the take-off; the left takes off at frame 6;
-  // the right, swung up as the free leg, lands first at 19; from there
-  // the landing's steps.
+  // Feet: the run's before the take-off, from which the left pushes off;
+  // the right, swung up as the free leg, lands first; from there the
+  // landing's steps.
   for (int side = 0; side < 2; ++side) {
     FootTrack all;
     addCyclicStances(rig, p, side, -120, 120, &all);
     for (const Stance& s : all.stances) {
-      if (s.plant < -1 || s.plant > 18.5)
+      if (s.plant < -1 || s.plant > at.landing - 0.5)
         p.feet[side].stances.push_back(s);
       else if (side == 0 && std::fabs(s.plant) < 0.5) {
         // A short, springy take-off: the body is already flying over it.
@@ -374,7 +391,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     if (s.lift > -3 && s.lift < 0) s.swingHeight = 40;  // the free knee drives up
     // The first foot down only catches the body, which runs on over it:
     // held longer, the ankle would fold past its range.
-    if (s.plant > 18.5 && s.plant < 19.5) {
+    if (std::fabs(s.plant - at.landing) < 0.5) {
       s.lift = std::min(s.lift, s.plant + 5.5);
       s.heelOffAt = 0.1;
       s.toeOff = 65 * DEG;
@@ -384,7 +401,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   // In flight the landing foot comes down ahead of the body: it reaches
   // for the ground and must not pull the hips to it.
   p.lowFeetHold = false;
-  std::vector<SolvedPose> seq = buildOneShot(rig, delayed(p, lead), 50, 60);
+  std::vector<SolvedPose> seq = buildOneShot(rig, delayed(p, lead), JUMP_FRAMES, 60);
   matchStart(rig, seq, m.run.back(), 4);
   // Only over the flight into the run: easing the hips while a foot is
   // still down would slide it.
@@ -404,8 +421,8 @@ std::vector<RawClip> buildBoyClips(const Rig& rig) {
   // The jump's three clips share their seam frames.
   const std::vector<SolvedPose> jump = boyJumpSequence(rig, m);
   auto cut = [&](int first, int end) { return std::vector<SolvedPose>(jump.begin() + first, jump.begin() + end); };
-  clips.push_back(makeClip(Character::BOY, ROLE_JUMP, cut(0, 24), 25));
-  clips.push_back(makeClip(Character::BOY, ROLE_JUMP_LAND, cut(23, 28), 25));
-  clips.push_back(makeClip(Character::BOY, ROLE_JUMP_RECOVER, cut(27, 50), 25));
+  clips.push_back(makeClip(Character::BOY, ROLE_JUMP, cut(0, JUMP_LAND_FROM + 1), 25));
+  clips.push_back(makeClip(Character::BOY, ROLE_JUMP_LAND, cut(JUMP_LAND_FROM, JUMP_RECOVER_FROM + 1), 25));
+  clips.push_back(makeClip(Character::BOY, ROLE_JUMP_RECOVER, cut(JUMP_RECOVER_FROM, JUMP_FRAMES), 25));
   return clips;
 }

@@ -97,6 +97,9 @@ Styles girlStyles(const Rig& r) {
   st.elbowSwing = 0;
   st.headNod = st.headRoll = st.headYaw = 0;
   st.lean = 0.5 * DEG;
+  // The trunk carried a little forward over the hips: upright as the walk,
+  // she leant back from them, her head pushed forward over a hollow back.
+  st.chestLean = 6 * DEG;
   st.elbowBase = 10 * DEG;
   st.armBase = -3 * DEG;
   st.height = r.hipHeight;
@@ -110,6 +113,23 @@ Stance standingStance(V3 ground, double yaw) {
   s.ground = ground;
   s.yaw = yaw;
   return s;
+}
+
+// A gesture's weight over time: rising from `from` to full at `full`, held,
+// fading from `fade` to nothing at `gone`.
+struct Hold {
+  double from, full, fade, gone;
+};
+
+double held(double t, const Hold& h) {
+  return smoothstep((t - h.from) / (h.full - h.from)) * (1 - smoothstep((t - h.fade) / (h.gone - h.fade)));
+}
+
+// Her walking steps are narrow, nearly on one line: each swinging foot bows
+// out past the planted one instead of brushing or crossing it.
+void swingWide(Plan& p) {
+  for (int side = 0; side < 2; ++side)
+    for (Stance& s : p.feet[side].stances) s.swingAside = side == 0 ? -2.5 : 2.5;
 }
 
 struct StandPose {
@@ -166,6 +186,7 @@ void standBase(double, BodyPose& b) {
 RawClip girlWalk(const Rig& rig, GirlMotion& m) {
   m.walk = cyclicPlan(m.st.walk, WALK_CYCLE, WALK_SPEED, 25, WALK_PHASE0);
   addCyclicFeet(rig, m.walk, -300, 200);
+  swingWide(m.walk);
   m.walkFrames = buildLoop(rig, m.walk, 33);
   return makeClip(Character::GIRL, ROLE_WALK, m.walkFrames, 25);
 }
@@ -245,6 +266,7 @@ RawClip girlWalkSlowing(const Rig& rig, GirlMotion& m) {
   slow.strike = 8 * DEG;
   p.style = [=](double t) { return blendStyle(w, slow, smoothstep((t - 20) / 34)); };
   addCyclicFeet(rig, p, -300, 200);
+  swingWide(p);
   const double h = m.walkFrames.front().root.y;
   p.smoothRadius = 2;
   std::vector<SolvedPose> f = buildPinned(rig, p, 55, 100, &h, &h, 8);
@@ -449,6 +471,19 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
   return makeClip(Character::GIRL, ROLE_STOP_RUN, f, 25);
 }
 
+// The turn-around's key moments, frames.
+struct TurnMoments {
+  double start = 4, end = 35;                // the body's turn
+  double middle = 20, middleHalfWidth = 16;  // the dip through it
+};
+
+// One step of the turn-around: the foot down from plant to lift, set about
+// the hips as they are at frame `at`; off: where, for a step in mid-turn.
+struct TurnStep {
+  double plant, lift, at;
+  V3 off{};
+};
+
 // A turn-around on the spot: the head leads, the feet step around, and the
 // clip ends on the standing pose facing back. A turns to her left, B to her
 // right.
@@ -460,11 +495,11 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   const bool toHerLeft = role == ROLE_TURN_AROUND_A;
   const double dir = toHerLeft ? -1.0 : 1.0;
   const V3 travel{-spec.travel[0] / 0.01, 0, spec.travel[2] / 0.01};
-  const double t0 = 4, t1 = 35;
-  auto yawAt = [=](double t) { return dir * M_PI * smootherstep((t - t0) / (t1 - t0)); };
+  const TurnMoments at;
+  auto yawAt = [=](double t) { return dir * M_PI * smootherstep((t - at.start) / (at.end - at.start)); };
   Plan p;
   p.root = [=](double t) {
-    const double x = smootherstep((t - t0) / (t1 - t0));
+    const double x = smootherstep((t - at.start) / (at.end - at.start));
     const V3 startRoot = stand.root;
     const V3 endRoot = startRoot + travel;
     return lerp(startRoot, endRoot, x);
@@ -473,17 +508,18 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   p.phase = [](double) { return 0.0; };
   Style s = st.stand;
   p.style = [s](double) { return s; };
-  // A step put `off` from the hips as they are at time t (x to her right,
-  // z ahead) in the frame the body faces then, turned `turned` from it.
-  auto setAt = [&](const Stance& base, double plant, double lift, double t, V3 off, double turned) {
+  // A step put `off` from the hips as they are at its time `at` (x to her
+  // right, z ahead) in the frame the body faces then, turned `turned` from
+  // it.
+  auto setAt = [&](const Stance& base, const TurnStep& step, V3 off, double turned) {
     Stance out = base;
-    const V3 root = p.root(t);
-    const double yaw = yawAt(t);
+    const V3 root = p.root(step.at);
+    const double yaw = yawAt(step.at);
     out.ground = V3{root.x, 0, root.z} + rotate(rotY(yaw), off);
     out.ground.y = 0;
     out.yaw = turned + yaw;
-    out.plant = plant;
-    out.lift = lift;
+    out.plant = step.plant;
+    out.lift = step.lift;
     out.strike = 4 * DEG;
     out.toeOff = 12 * DEG;
     out.flatAt = 0.3;
@@ -493,8 +529,8 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   };
   // Every step puts the foot where the standing pose has it, about the
   // hips as they are then, turned as the body is then.
-  auto placed = [&](const Stance& base, double plant, double lift, double t) {
-    return setAt(base, plant, lift, t, base.ground - stand.root, base.yaw);
+  auto placed = [&](const Stance& base, const TurnStep& step) {
+    return setAt(base, step, base.ground - stand.root, base.yaw);
   };
   // The steps in mid-turn are set instead where the body is at one moment
   // of each, by `off` and pointing the way it faces: the lead foot out to
@@ -502,17 +538,17 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   // trail foot to its own side and a little ahead as it lands. Each stays
   // by its own hip, and the swinging leg passes the planted one instead of
   // through it.
-  auto stepped = [&](const Stance& base, double plant, double lift, double t, V3 off) {
-    return setAt(base, plant, lift, t, off, 0);
-  };
+  auto stepped = [&](const Stance& base, const TurnStep& step) { return setAt(base, step, step.off, 0); };
   const Stance& lead = toHerLeft ? stand.left : stand.right;
   const Stance& trail = toHerLeft ? stand.right : stand.left;
   const int leadSide = toHerLeft ? 0 : 1;
   const double out = toHerLeft ? -1.0 : 1.0;  // the lead foot's side
-  Stance a0 = placed(lead, -1e6, 7, 0), a1 = stepped(lead, 14, 24, 19, {12.5 * out, 0, 0}),
-         a2 = placed(lead, 31, 1e6, 40);
-  Stance b0 = placed(trail, -1e6, 15, 0), b1 = stepped(trail, 22, 31, 22, {-9 * out, 0, 4}),
-         b2 = placed(trail, 37, 1e6, 40);
+  Stance a0 = placed(lead, {.plant = -1e6, .lift = 7, .at = 0}),
+         a1 = stepped(lead, {.plant = 14, .lift = 24, .at = 19, .off = {12.5 * out, 0, 0}}),
+         a2 = placed(lead, {.plant = 31, .lift = 1e6, .at = 40});
+  Stance b0 = placed(trail, {.plant = -1e6, .lift = 15, .at = 0}),
+         b1 = stepped(trail, {.plant = 22, .lift = 31, .at = 22, .off = {-9 * out, 0, 4}}),
+         b2 = placed(trail, {.plant = 37, .lift = 1e6, .at = 40});
   a0.toeOff = b0.toeOff = 10 * DEG;
   p.feet[leadSide].stances = {a0, a1, a2};
   p.feet[1 - leadSide].stances = {b0, b1, b2};
@@ -523,10 +559,12 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
     b.head = b.head * rotY(0.7 * head);
     b.neck = b.neck * rotY(0.3 * head);
     b.chest = b.chest * rotY(0.6 * chest);
-    b.root.y -= 1.5 * bumpWindow(t, 20, 16);
+    // She dips and her arms open out through the middle of the turn.
+    const double middle = bumpWindow(t, at.middle, at.middleHalfWidth);
+    b.root.y -= 1.5 * middle;
     for (ArmPose& a : b.arm) {
-      a.elbow += 10 * DEG * bumpWindow(t, 20, 16);
-      a.abduct += 4 * DEG * bumpWindow(t, 20, 16);
+      a.elbow += 10 * DEG * middle;
+      a.abduct += 4 * DEG * middle;
     }
   };
   const double h = standPose.root.y;
@@ -541,10 +579,8 @@ RawClip girlIdleA(const Rig& rig, const GirlMotion& m) {
   Plan p = standPlan(m);
   p.adjust = [=](double t, BodyPose& b) {
     standBase(t, b);
-    auto hold = [](double t, double a, double b, double c, double d) {
-      return smoothstep((t - a) / (b - a)) * (1 - smoothstep((t - c) / (d - c)));
-    };
-    const double left = hold(t, 12, 34, 52, 70), right = hold(t, 72, 94, 112, 132);
+    const double left = held(t, {.from = 12, .full = 34, .fade = 52, .gone = 70}),
+                 right = held(t, {.from = 72, .full = 94, .fade = 112, .gone = 132});
     const double look = -left + right;  // negative turns to her left
     // Looking over her shoulder she dips her chin a little, which keeps the
     // ponytail's fall off the shoulder it swings to.
@@ -555,7 +591,7 @@ RawClip girlIdleA(const Rig& rig, const GirlMotion& m) {
     b.pelvis = rotY(3 * DEG * look) * b.pelvis;
     b.root.x += -1.2 * left + 1.0 * right;
     // A hand comes to rest on the hip while she looks right.
-    const double hand = hold(t, 70, 90, 118, 140);
+    const double hand = held(t, {.from = 70, .full = 90, .fade = 118, .gone = 140});
     ArmPose& a = b.arm[1];
     a.abduct = lerpd(a.abduct, 38 * DEG, hand);
     a.elbow = lerpd(a.elbow, 100 * DEG, hand);
@@ -577,11 +613,14 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
   const StandPose& stand = m.stand;
   const SolvedPose& standPose = m.standFrames.front();
   Plan p = standPlan(m);
-  auto hold = [](double t, double a, double b, double c, double d) {
-    return smoothstep((t - a) / (b - a)) * (1 - smoothstep((t - c) / (d - c)));
-  };
+  // The stretch, the rise onto the toes within it, the hand to the hair and
+  // its stroke down.
+  const Hold stretchAt{.from = 20, .full = 60, .fade = 110, .gone = 145};
+  const Hold toesAt{.from = 40, .full = 70, .fade = 100, .gone = 125};
+  const Hold hairAt{.from = 165, .full = 195, .fade = 245, .gone = 275};
+  const Hold strokeAt{.from = 205, .full = 220, .fade = 232, .gone = 245};
   const double rise = 0.45 * rig.footLength * std::sin(12 * DEG);
-  p.heightOffset = [=](double t) { return rise * hold(t, 40, 70, 100, 125) * 0.9; };
+  p.heightOffset = [=](double t) { return rise * held(t, toesAt) * 0.9; };
   // On the toes during the stretch: the heels rise about the balls.
   for (int side = 0; side < 2; ++side) {
     Stance s = side == 0 ? stand.left : stand.right;
@@ -593,8 +632,7 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
   }
   p.adjust = [=](double t, BodyPose& b) {
     standBase(t, b);
-    const double up = hold(t, 20, 60, 110, 145);
-    const double toes = hold(t, 40, 70, 100, 125);
+    const double up = held(t, stretchAt), toes = held(t, toesAt);
     for (int side = 0; side < 2; ++side) {
       ArmPose& a = b.arm[side];
       // Overhead the arm is near its limit: the clavicles lift it the rest.
@@ -621,8 +659,7 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
     b.chest = b.chest * rotX(-5 * DEG * up);
     b.head = b.head * rotX(-10 * DEG * up);
     // Hair: the right hand goes to the back of the head and smooths down.
-    const double hair = hold(t, 165, 195, 245, 275);
-    const double stroke = hold(t, 205, 220, 232, 245);
+    const double hair = held(t, hairAt), stroke = held(t, strokeAt);
     ArmPose& r = b.arm[1];
     // The arm goes up in front and the forearm folds in behind the head,
     // the elbow out beside it, so the hand reaches the back of the head
@@ -642,7 +679,8 @@ RawClip girlIdleB(const Rig& rig, const GirlMotion& m) {
     b.head = b.head * rotZ(-8 * DEG * hair) * rotX(2 * DEG * hair);
     b.neck = b.neck * rotZ(-4 * DEG * hair);
     // Foot to foot: the weight goes left, back to the right, twice.
-    const double shift = hold(t, 285, 300, 312, 327) + hold(t, 330, 342, 350, 362);
+    const double shift = held(t, {.from = 285, .full = 300, .fade = 312, .gone = 327}) +
+                         held(t, {.from = 330, .full = 342, .fade = 350, .gone = 362});
     b.root.x += -2.2 * shift;
     b.pelvis = b.pelvis * rotZ(-4.5 * DEG * shift);
     b.spine = b.spine * rotZ(2.5 * DEG * shift);

@@ -370,68 +370,252 @@ double limitSideways(double a, double c, double most) {
   return a > 0 && std::fabs(c) > a * most ? std::copysign(a * most, c) : c;
 }
 
-}  // namespace
+constexpr int SUBSTEPS = 4;
 
-bool isSecondaryBone(int b) { return (b >= HAIR_BACK_1 && b <= FRINGE) || b > CLOTH_ROOT; }
+// A hem bone's frame in the chain's rest shape: the way it hangs, and the
+// ways out from the body and sideways across the hang.
+struct Hang {
+  V3 down, out, side;
+};
 
-void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double fps, int settleFrames) {
-  if (timeline.empty()) return;
-  const bool girl = rig.skeleton.character == Character::GIRL;
-  std::vector<Chain> chains = makeChains(rig, girl);
-  const Figure figure = makeFigure(rig.skeleton);
-  PosedParts parts(rig, figure.body.primitives);
-  std::vector<V3> partCentre(figure.body.primitives.size());
-  const int substeps = 4;
-  const double dt = 1.0 / (fps * substeps);
-  const V3 gravity{0, -981.0, 0};
-  const double headRadius = 0.42 * length(rig.skeleton.bones[FRINGE].joint - rig.skeleton.bones[HEAD].joint);
+// Every chain's particles, carried through a timeline one substep at a time.
+class ChainSimulation {
+ public:
+  ChainSimulation(const Rig& rig, double fps)
+      : rig_(rig),
+        figure_(makeFigure(rig.skeleton)),
+        chains_(makeChains(rig, rig.skeleton.character == Character::GIRL)),
+        parts_(rig, figure_.body.primitives),
+        partCentre_(figure_.body.primitives.size()),
+        nearParts_(figure_.body.primitives.size()),
+        states_(chains_.size()),
+        dt_(1.0 / (fps * SUBSTEPS)),
+        headRadius_(0.42 * length(rig.skeleton.bones[FRINGE].joint - rig.skeleton.bones[HEAD].joint)) {}
+  ChainSimulation(const ChainSimulation&) = delete;
+  ChainSimulation& operator=(const ChainSimulation&) = delete;
 
+  // Moves every chain on by one substep with the body as it is then; with
+  // out, writes the chain bones' local rotations into it.
+  void step(const Body& body, SolvedPose* out) {
+    parts_.pose(body);
+    for (size_t i = 0; i < partCentre_.size(); ++i) partCentre_[i] = parts_.posedCentre(static_cast<int>(i));
+    for (size_t c = 0; c < chains_.size(); ++c) {
+      State& s = states_[c];
+      if (s.p.empty()) startAtRest(chains_[c], s, body);
+      moveParticles(chains_[c], s, body);
+      solveBones(chains_[c], s, body, out);
+    }
+  }
+
+ private:
   struct State {
-    std::vector<V3> p, prev;
-    std::vector<QD> world;
+    std::vector<V3> p, prev;  // the chain's joints, now and a substep before
+    std::vector<QD> world;    // per bone
   };
-  std::vector<State> states(chains.size());
 
-  // The push on a bone's end that takes its samples clear of the body, with
-  // the bone turned to point along dir.
-  std::vector<size_t> nearParts(figure.body.primitives.size());
-  auto keepOff = [&](const Chain& ch, size_t bone, V3 start, QD world) {
-    V3 best, sideBest[2];
-    double bestLength = 0, sideLength[2] = {0, 0};
-    const QD turn = world * conj(rig.bindWorld[ch.bones[bone]]);
-    const V3 dir = normalized(rotate(turn, ch.segments[bone]));
-    // Only the parts that the bone's samples could reach.
+  void startAtRest(const Chain& ch, State& s, const Body& body) const {
+    const size_t m = ch.bones.size();
+    s.p.resize(m + 1);
+    s.world.resize(m);
+    QD w = body.world[ch.parent];
+    V3 at = body.joint[ch.parent] + rotate(w, rig_.offset[ch.bones[0]]);
+    s.p[0] = at;
+    for (size_t i = 0; i < m; ++i) {
+      w = w * rig_.bindLocal[ch.bones[i]];
+      s.world[i] = w;
+      at = at + rotate(w, ch.segments[i]);
+      s.p[i + 1] = at;
+    }
+    s.prev = s.p;
+  }
+
+  // The chain's top goes where the body carries it; the joints below move
+  // on with their speed and gravity.
+  void moveParticles(const Chain& ch, State& s, const Body& body) const {
+    const V3 anchorWas = s.p[0];
+    s.p[0] = body.joint[ch.parent] + rotate(body.world[ch.parent], rig_.offset[ch.bones[0]]);
+    // Damping acts on the motion relative to where the chain hangs from,
+    // so that moving along with the body costs nothing; only a little air
+    // drag acts on the motion through the world.
+    const V3 carried = s.p[0] - anchorWas;
+    const V3 gravity{0, -981.0, 0};
+    for (size_t i = 1; i <= ch.bones.size(); ++i) {
+      const V3 moved = s.p[i] - s.prev[i];
+      const V3 v = (carried + (moved - carried) * (1 - ch.damping)) * (1 - ch.drag);
+      s.prev[i] = s.p[i];
+      s.p[i] = s.p[i] + v + gravity * (ch.gravity * dt_ * dt_);
+    }
+  }
+
+  // Down the chain, each bone pulled toward its rest shape, kept within its
+  // limits and off the body, then read back as its rotation.
+  void solveBones(const Chain& ch, State& s, const Body& body, SolvedPose* out) {
+    const bool hem = ch.flare < M_PI;
+    QD parentWorld = body.world[ch.parent];
+    QD chainRest = body.world[ch.parent];  // the whole chain at rest
+    for (size_t i = 1; i <= ch.bones.size(); ++i) {
+      const size_t bone = i - 1;
+      const QD rest = parentWorld * rig_.bindLocal[ch.bones[bone]];
+      chainRest = chainRest * rig_.bindLocal[ch.bones[bone]];
+      const V3 seg = rotate(rest, ch.segments[bone]);
+      const double pull = ch.stiffness * (ch.stiffer.empty() ? 1.0 : ch.stiffer[bone]);
+      s.p[i] = s.p[i] + (s.p[i - 1] + seg - s.p[i]) * pull;
+      if (ch.collide == HEAD_SPHERE) keepOutOfHead(s, i, body);
+      const V3 d = s.p[i] - s.p[i - 1];
+      const double len = length(seg);
+      const V3 restDir = normalized(seg);
+      const Hang h = hangOf(ch, bone, chainRest);
+      V3 dir = limitSwing(ch, bone, length(d) > 1e-9 ? normalized(d) : restDir, restDir, h);
+      const V3 before = s.p[i - 1] + dir * len;
+      if (ch.keep != KEEP_NONE) dir = pushOffBody(ch, bone, s.p[i - 1], seg, rest, dir);
+      if (hem) dir = limitPushedHem(ch, i == 1, dir, restDir, h);
+      const V3 end = s.p[i - 1] + dir * len;
+      // Pushed without gaining speed from the push.
+      s.prev[i] = s.prev[i] + (end - before);
+      s.p[i] = end;
+      const QD w = normalized(rotationBetween(seg, dir) * rest);
+      s.world[bone] = w;
+      if (out) out->local[ch.bones[bone]] = normalized(conj(parentWorld) * w);
+      parentWorld = w;
+    }
+  }
+
+  // Pushed out of the head without gaining speed from the push.
+  void keepOutOfHead(State& s, size_t i, const Body& body) const {
+    const V3 centre = body.joint[HEAD] + rotate(body.world[HEAD], {0, headRadius_ * (0.45 / 0.42), 0});
+    const V3 d = s.p[i] - centre;
+    const double l = length(d);
+    if (l < headRadius_ && l > 1e-9) {
+      const V3 moved = centre + d * (headRadius_ / l);
+      s.prev[i] = s.prev[i] + (moved - s.p[i]);
+      s.p[i] = moved;
+    }
+  }
+
+  // The hang of the whole chain's rest shape at this bone, and for a hem
+  // the ways out and sideways across it: limits measured from it, not from
+  // the bone above, keep the swings of the bones above from adding up.
+  static Hang hangOf(const Chain& ch, size_t bone, QD chainRest) {
+    Hang h;
+    const bool hem = ch.flare < M_PI;
+    if (hem || !ch.reach.empty()) h.down = normalized(rotate(chainRest, ch.segments[bone]));
+    if (hem) {
+      h.out = rotate(chainRest, ch.outward);
+      h.out = normalized(h.out - h.down * dot(h.out, h.down));
+      h.side = cross(h.down, h.out);
+    }
+    return h;
+  }
+
+  // Hair and cloth bend only so far from their rest shape, and a hem
+  // swings out only so far.
+  static V3 limitSwing(const Chain& ch, size_t bone, V3 dir, V3 restDir, const Hang& h) {
+    limitTurn(&dir, restDir, ch.cone);
+    if (!ch.reach.empty()) limitTurn(&dir, h.down, ch.reach[bone]);
+    if (ch.flare >= M_PI) return dir;
+    double a = dot(dir, h.down), b = dot(dir, h.out), c = dot(dir, h.side);
+    if (b > 0 && (a <= 0 || b > a * std::tan(ch.flare))) {
+      a = std::cos(ch.flare);
+      b = std::sin(ch.flare);
+    }
+    // A panel swinging sideways would open its side over the legs.
+    c = limitSideways(a, c, std::tan(ch.sideways));
+    // Nor does it swing round further than that from its hang.
+    const double across = std::sqrt(b * b + c * c), most = std::tan(ch.swing);
+    if (a <= 0 || across > a * most) {
+      const double k = std::max(a, 0.0) * most / std::max(across, 1e-12);
+      if (a <= 0)
+        a = std::cos(ch.swing), b *= most * a / std::max(across, 1e-12), c *= most * a / std::max(across, 1e-12);
+      else
+        b *= k, c *= k;
+    }
+    return normalized(h.down * a + h.out * b + h.side * c);
+  }
+
+  // However hard it is pushed, the top bone of a hem stays within its
+  // swing and no bone folds further than a hinge would on the one above,
+  // or the cloth folds flat onto itself.
+  static V3 limitPushedHem(const Chain& ch, bool top, V3 dir, V3 restDir, const Hang& h) {
+    limitTurn(&dir, restDir, ch.fold);
+    limitTurn(&dir, h.down, top ? ch.swing : ch.lift);
+    if (ch.pushedSideways < M_PI / 2) {
+      const double a = dot(dir, h.down), b = dot(dir, h.out);
+      const double c = limitSideways(a, dot(dir, h.side), std::tan(ch.pushedSideways));
+      dir = normalized(h.down * a + h.out * b + h.side * c);
+    }
+    return dir;
+  }
+
+  // The bone from top along dir, bent off the body in up to three pushes,
+  // which may bend it further than its limits.
+  V3 pushOffBody(const Chain& ch, size_t bone, V3 top, V3 seg, QD rest, V3 dir) {
+    const double len = length(seg);
+    V3 end = top + dir * len;
+    for (int k = 0; k < 3; ++k) {
+      const V3 push = clearingPush(ch, bone, top, normalized(rotationBetween(seg, dir) * rest));
+      if (length(push) < 1e-6) break;
+      end = end + push;
+      dir = normalized(end - top);
+      end = top + dir * len;
+    }
+    return dir;
+  }
+
+  // The parts near enough to the bone's samples round `around` to reach
+  // them, into nearParts_; how many.
+  size_t gatherNearParts(const Chain& ch, size_t bone, V3 around) {
     const double reach = ch.keep == KEEP_OUTSIDE ? 14.0 : 0.0;
-    const V3 around = start + rotate(turn, ch.bounds[bone].centre);
     size_t nearCount = 0;
     for (size_t k = 0; k < ch.parts.size(); ++k) {
       const int i = ch.parts[k];
-      if (length(around - partCentre[i]) <= ch.bounds[bone].radius + parts.radius[i] + reach + 3.0)
-        nearParts[nearCount++] = k;
+      if (length(around - partCentre_[i]) <= ch.bounds[bone].radius + parts_.radius[i] + reach + 3.0)
+        nearParts_[nearCount++] = k;
     }
+    return nearCount;
+  }
+
+  // How far a cloth sample at q must go out along n to clear the legs.
+  V3 outsidePush(const Chain& ch, const Sample& sm, V3 q, V3 n, size_t nearCount) const {
+    V3 push;
+    for (size_t j = 0; j < nearCount; ++j) {
+      const size_t k = nearParts_[j];
+      const int i = ch.parts[k];
+      if (segmentPointDistance(q, q + n * sm.reach, partCentre_[i]) > parts_.radius[i] + sm.clearance[k]) continue;
+      const double t = clearAlong(parts_, i, q, n, sm.clearance[k], sm.reach);
+      if (t > length(push)) push = n * t;
+    }
+    return push;
+  }
+
+  // How far a hair sample at q must go to come out of the parts it sinks
+  // into.
+  V3 outOfPush(const Chain& ch, const Sample& sm, V3 q, size_t nearCount) const {
+    V3 push;
+    for (size_t j = 0; j < nearCount; ++j) {
+      const size_t k = nearParts_[j];
+      const int i = ch.parts[k];
+      const double room = sm.clearance[k];
+      if (length(q - partCentre_[i]) > parts_.radius[i] + room) continue;
+      const double d = parts_.distance(i, q);
+      if (d < room && room - d > length(push)) push = parts_.gradient(i, q) * (room - d);
+    }
+    return push;
+  }
+
+  // The push on a bone's end that takes its samples clear of the body, with
+  // the bone turned to `world`.
+  V3 clearingPush(const Chain& ch, size_t bone, V3 start, QD world) {
+    V3 best, sideBest[2];
+    double bestLength = 0, sideLength[2] = {0, 0};
+    const QD turn = world * conj(rig_.bindWorld[ch.bones[bone]]);
+    const V3 dir = normalized(rotate(turn, ch.segments[bone]));
+    // Only the parts that the bone's samples could reach.
+    const size_t nearCount = gatherNearParts(ch, bone, start + rotate(turn, ch.bounds[bone].centre));
     if (nearCount == 0) return best;
     for (const Sample& sm : ch.samples[bone]) {
       const V3 q = start + rotate(turn, sm.offset);
-      V3 push;
-      if (ch.keep == KEEP_OUTSIDE) {
-        const V3 n = rotate(turn, sm.outward);
-        for (size_t j = 0; j < nearCount; ++j) {
-          const size_t k = nearParts[j];
-          const int i = ch.parts[k];
-          if (segmentPointDistance(q, q + n * sm.reach, partCentre[i]) > parts.radius[i] + sm.clearance[k]) continue;
-          const double t = clearAlong(parts, i, q, n, sm.clearance[k], sm.reach);
-          if (t > length(push)) push = n * t;
-        }
-      } else {
-        for (size_t j = 0; j < nearCount; ++j) {
-          const size_t k = nearParts[j];
-          const int i = ch.parts[k];
-          const double room = sm.clearance[k];
-          if (length(q - partCentre[i]) > parts.radius[i] + room) continue;
-          const double d = parts.distance(i, q);
-          if (d < room && room - d > length(push)) push = parts.gradient(i, q) * (room - d);
-        }
-      }
+      const V3 push = ch.keep == KEEP_OUTSIDE ? outsidePush(ch, sm, q, rotate(turn, sm.outward), nearCount)
+                                              : outOfPush(ch, sm, q, nearCount);
       // Only the push across the bone turns it; its end moves by the push
       // over the sample's share of the way down.
       const V3 across = (push - dir * dot(push, dir)) / sm.along;
@@ -449,147 +633,35 @@ void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double
     // cloth goes where the legs push it at once.
     const double most = ch.keep == KEEP_OUT_OF ? 0.5 * length(ch.segments[bone]) : 1e9;
     return bestLength > most ? best * (most / bestLength) : best;
-  };
+  }
 
-  auto step = [&](const Body& body, bool record, SolvedPose* out) {
-    parts.pose(body);
-    for (size_t i = 0; i < partCentre.size(); ++i) partCentre[i] = parts.posedCentre(static_cast<int>(i));
-    for (size_t c = 0; c < chains.size(); ++c) {
-      const Chain& ch = chains[c];
-      State& s = states[c];
-      const size_t m = ch.bones.size();
-      if (s.p.empty()) {
-        // Start in the rest shape.
-        s.p.resize(m + 1);
-        s.world.resize(m);
-        QD w = body.world[ch.parent];
-        V3 at = body.joint[ch.parent] + rotate(w, rig.offset[ch.bones[0]]);
-        s.p[0] = at;
-        for (size_t i = 0; i < m; ++i) {
-          w = w * rig.bindLocal[ch.bones[i]];
-          s.world[i] = w;
-          at = at + rotate(w, ch.segments[i]);
-          s.p[i + 1] = at;
-        }
-        s.prev = s.p;
-      }
-      const V3 anchorWas = s.p[0];
-      s.p[0] = body.joint[ch.parent] + rotate(body.world[ch.parent], rig.offset[ch.bones[0]]);
-      // Damping acts on the motion relative to where the chain hangs from,
-      // so that moving along with the body costs nothing; only a little air
-      // drag acts on the motion through the world.
-      const V3 carried = s.p[0] - anchorWas;
-      for (size_t i = 1; i <= m; ++i) {
-        const V3 moved = s.p[i] - s.prev[i];
-        const V3 v = (carried + (moved - carried) * (1 - ch.damping)) * (1 - ch.drag);
-        s.prev[i] = s.p[i];
-        s.p[i] = s.p[i] + v + gravity * (ch.gravity * dt * dt);
-      }
-      QD parentWorld = body.world[ch.parent];
-      QD chainRest = body.world[ch.parent];  // the whole chain at rest
-      for (size_t i = 1; i <= m; ++i) {
-        const QD rest = parentWorld * rig.bindLocal[ch.bones[i - 1]];
-        chainRest = chainRest * rig.bindLocal[ch.bones[i - 1]];
-        const V3 seg = rotate(rest, ch.segments[i - 1]);
-        const V3 target = s.p[i - 1] + seg;
-        const double pull = ch.stiffness * (ch.stiffer.empty() ? 1.0 : ch.stiffer[i - 1]);
-        s.p[i] = s.p[i] + (target - s.p[i]) * pull;
-        if (ch.collide == HEAD_SPHERE) {
-          const V3 centre = body.joint[HEAD] + rotate(body.world[HEAD], {0, headRadius * (0.45 / 0.42), 0});
-          const V3 d = s.p[i] - centre;
-          const double l = length(d);
-          if (l < headRadius && l > 1e-9) {
-            // Pushed out without gaining speed from the push.
-            const V3 moved = centre + d * (headRadius / l);
-            s.prev[i] = s.prev[i] + (moved - s.p[i]);
-            s.p[i] = moved;
-          }
-        }
-        const V3 d = s.p[i] - s.p[i - 1];
-        const double len = length(seg);
-        V3 dir = length(d) > 1e-9 ? normalized(d) : normalized(seg);
-        // Hair and cloth bend only so far from their rest shape, and a hem
-        // swings out only so far.
-        const V3 restDir = normalized(seg);
-        limitTurn(&dir, restDir, ch.cone);
-        // The hang of the whole chain's rest shape at this bone, and for a
-        // hem the ways out and sideways across it: limits measured from it,
-        // not from the bone above, keep the swings of the bones above from
-        // adding up.
-        const bool hem = ch.flare < M_PI;
-        V3 hang, hemOut, hemSide;
-        if (hem || !ch.reach.empty()) hang = normalized(rotate(chainRest, ch.segments[i - 1]));
-        if (hem) {
-          hemOut = rotate(chainRest, ch.outward);
-          hemOut = normalized(hemOut - hang * dot(hemOut, hang));
-          hemSide = cross(hang, hemOut);
-        }
-        if (!ch.reach.empty()) limitTurn(&dir, hang, ch.reach[i - 1]);
-        if (hem) {
-          double a = dot(dir, hang), b = dot(dir, hemOut), c = dot(dir, hemSide);
-          if (b > 0 && (a <= 0 || b > a * std::tan(ch.flare))) {
-            a = std::cos(ch.flare);
-            b = std::sin(ch.flare);
-          }
-          // A panel swinging sideways would open its side over the legs.
-          c = limitSideways(a, c, std::tan(ch.sideways));
-          // Nor does it swing round further than that from its hang.
-          const double across = std::sqrt(b * b + c * c), most = std::tan(ch.swing);
-          if (a <= 0 || across > a * most) {
-            const double k = std::max(a, 0.0) * most / std::max(across, 1e-12);
-            if (a <= 0)
-              a = std::cos(ch.swing), b *= most * a / std::max(across, 1e-12), c *= most * a / std::max(across, 1e-12);
-            else
-              b *= k, c *= k;
-          }
-          dir = normalized(hang * a + hemOut * b + hemSide * c);
-        }
-        // Then off the body, which may bend it further.
-        const V3 before = s.p[i - 1] + dir * len;
-        V3 end = before;
-        if (ch.keep != KEEP_NONE)
-          for (int k = 0; k < 3; ++k) {
-            const V3 push = keepOff(ch, i - 1, s.p[i - 1], normalized(rotationBetween(seg, dir) * rest));
-            if (length(push) < 1e-6) break;
-            end = end + push;
-            dir = normalized(end - s.p[i - 1]);
-            end = s.p[i - 1] + dir * len;
-          }
-        // However hard it is pushed, the top bone of a hem stays within its
-        // swing and no bone folds further than a hinge would on the one
-        // above, or the cloth folds flat onto itself.
-        if (hem) {
-          limitTurn(&dir, restDir, ch.fold);
-          limitTurn(&dir, hang, i == 1 ? ch.swing : ch.lift);
-          if (ch.pushedSideways < M_PI / 2) {
-            const double a = dot(dir, hang), b = dot(dir, hemOut);
-            const double c = limitSideways(a, dot(dir, hemSide), std::tan(ch.pushedSideways));
-            dir = normalized(hang * a + hemOut * b + hemSide * c);
-          }
-          end = s.p[i - 1] + dir * len;
-        }
-        // Pushed without gaining speed from the push.
-        s.prev[i] = s.prev[i] + (end - before);
-        s.p[i] = end;
-        const QD w = normalized(rotationBetween(seg, dir) * rest);
-        s.world[i - 1] = w;
-        if (record) out->local[ch.bones[i - 1]] = normalized(conj(parentWorld) * w);
-        parentWorld = w;
-      }
-    }
-  };
+  const Rig& rig_;
+  const Figure figure_;
+  const std::vector<Chain> chains_;
+  PosedParts parts_;  // on figure_'s primitives
+  std::vector<V3> partCentre_;
+  std::vector<size_t> nearParts_;  // scratch for gatherNearParts
+  std::vector<State> states_;      // per chain; empty until its first step
+  const double dt_, headRadius_;
+};
 
+}  // namespace
+
+bool isSecondaryBone(int b) { return (b >= HAIR_BACK_1 && b <= FRINGE) || b > CLOTH_ROOT; }
+
+void simulateSecondary(const Rig& rig, std::vector<SolvedPose>& timeline, double fps, int settleFrames) {
+  if (timeline.empty()) return;
+  ChainSimulation sim(rig, fps);
   // Settle at the first pose.
   const Body first = between(timeline[0], timeline[0], 0);
   for (int f = 0; f < settleFrames; ++f)
-    for (int k = 0; k < substeps; ++k) step(first, false, nullptr);
-  step(first, true, &timeline[0]);
-  for (size_t f = 1; f < timeline.size(); ++f) {
-    for (int k = 1; k <= substeps; ++k) {
-      const Body b = between(timeline[f - 1], timeline[f], static_cast<double>(k) / substeps);
-      step(b, k == substeps, &timeline[f]);
+    for (int k = 0; k < SUBSTEPS; ++k) sim.step(first, nullptr);
+  sim.step(first, &timeline[0]);
+  for (size_t f = 1; f < timeline.size(); ++f)
+    for (int k = 1; k <= SUBSTEPS; ++k) {
+      const Body b = between(timeline[f - 1], timeline[f], static_cast<double>(k) / SUBSTEPS);
+      sim.step(b, k == SUBSTEPS ? &timeline[f] : nullptr);
     }
-  }
   for (SolvedPose& p : timeline) forwardKinematics(rig, p);
 }
 
