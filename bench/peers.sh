@@ -2,10 +2,14 @@
 # The saver side by side with xscreensaver's GL hacks, in one run: for each
 # size an Xvfb of that size, then `orvae -root` and each installed peer
 # (at -delay 20000) one after the other on its root window, each for the
-# same time. Frames are counted at the program's buffer swaps (the counter
+# same time (or each on a fresh Xvfb of its own, --server-each). Frames are counted at the program's buffer swaps (the counter
 # bench/x11_swap_count.c, preloaded), CPU from the kernel's per-process
 # accounting (all threads, ended ones included) over the measured stretch
-# only, the start-up from the program's loading to its first swap.
+# only, the start-up from the program's loading to its first swap, peak
+# resident memory of the program and of Xvfb (VmHWM; the server's is its
+# peak so far unless each program has a server of its own).
+# xscreensaver's delay is a pause after each frame, so its hacks swap fewer
+# than 50 frames a second at it; CPU per frame compares them fairly.
 # Rendering is Mesa's, whatever it picks (llvmpipe without a GPU);
 # LP_NUM_THREADS and the like pass through from the caller.
 #
@@ -14,7 +18,7 @@
 #                       [--also LABEL=BUILD_DIR]...
 #                       [--peers "juggler3d sproingies glslideshow"]
 #                       [--orvae-args "-no-logo ..."] [--startup-runs N]
-#                       [--full-redraw-row]
+#                       [--full-redraw-row] [--loaded-row] [--server-each]
 # --full-redraw-row adds the same orvae drawing every frame whole
 # (ORVAE_FULL_REDRAW=1, as on a context without framebuffer objects) as a
 # row "orvae-full", measured right after the first. --also adds the orvae
@@ -22,6 +26,10 @@
 # measured right after those. --startup-runs N
 # also starts each orvae N more times, each ended at its first swap, and
 # prints the start-up's min, median and max; --peers "" leaves the peers out.
+# --loaded-row adds orvae once more with every processor kept busy by a loop
+# of its own ("orvae-loaded"), for the frames it still swaps under load.
+# --server-each starts a fresh Xvfb for every row, so that the server's CPU
+# and memory are that program's alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +42,8 @@ peers="juggler3d sproingies glslideshow"
 orvae_args=""
 startup_runs=0
 full_row=0
+loaded_row=0
+server_each=0
 hack_dir=/usr/libexec/xscreensaver
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -46,7 +56,9 @@ while [ $# -gt 0 ]; do
     --orvae-args) orvae_args=$2; shift 2 ;;
     --startup-runs) startup_runs=$2; shift 2 ;;
     --full-redraw-row) full_row=1; shift ;;
-    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --loaded-row) loaded_row=1; shift ;;
+    --server-each) server_each=1; shift ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "peers.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -61,12 +73,28 @@ command -v Xvfb >/dev/null || { echo "peers.sh: Xvfb is not installed (apt-get i
 work=$(mktemp -d)
 xvfb_pid=""
 prog_pid=""
+hogs=()
 cleanup() {
+  stop_hogs
   [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Every processor busy with a loop of its own, at the same priority.
+start_hogs() {
+  for _ in $(seq "$(nproc)"); do
+    (while :; do :; done) &
+    hogs+=($!)
+  done
+}
+stop_hogs() {
+  local p
+  for p in "${hogs[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${hogs[@]}"; do wait "$p" 2>/dev/null || true; done
+  hogs=()
+}
 
 cc -O2 -shared -fPIC -o "$work/swap_count.so" bench/x11_swap_count.c -ldl
 # Every program starts from its defaults: no settings file of the caller's.
@@ -108,7 +136,7 @@ stop_xvfb() {
 }
 
 # measure NAME COMMAND...: one row of "name fps prog_ms xvfb_ms prog_core
-# xvfb_core rss_mb startup_ms".
+# xvfb_core rss_mb startup_ms xvfb_rss_mb".
 measure() {
   local name=$1
   shift
@@ -122,24 +150,25 @@ measure() {
     prog_pid=""
     return 1
   fi
-  local t0 s0 p0 x0 t1 s1 p1 x1 rss loaded first
+  local t0 s0 p0 x0 t1 s1 p1 x1 rss xrss loaded first
   t0=$(now_ns); read -r s0 _ <<<"$(swaps "$prog_pid")"; p0=$(cpu_ticks "$prog_pid"); x0=$(cpu_ticks "$xvfb_pid")
   sleep "$seconds"
   t1=$(now_ns); read -r s1 loaded first _ <<<"$(swaps "$prog_pid")"; p1=$(cpu_ticks "$prog_pid")
   x1=$(cpu_ticks "$xvfb_pid")
   rss=$(peak_rss_kb "$prog_pid")
+  xrss=$(peak_rss_kb "$xvfb_pid")
   kill "$prog_pid" 2>/dev/null || true
   wait "$prog_pid" 2>/dev/null || true
   prog_pid=""
   awk -v name="$name" -v t="$((t1 - t0))" -v frames="$((s1 - s0))" -v p="$((p1 - p0))" -v x="$((x1 - x0))" \
-    -v hz="$ticks_per_second" -v rss="$rss" -v first="$first" -v loaded="$loaded" 'BEGIN {
+    -v hz="$ticks_per_second" -v rss="$rss" -v xrss="$xrss" -v first="$first" -v loaded="$loaded" 'BEGIN {
       secs = t / 1e9
       fps = frames / secs
       pms = frames ? p * 1000 / hz / frames : 0
       xms = frames ? x * 1000 / hz / frames : 0
       startup = first > 0 ? (first - loaded) / 1e6 : -1
-      printf "%s %.1f %.2f %.2f %.1f %.1f %.1f %.0f\n", name, fps, pms, xms, 100 * p / hz / secs, 100 * x / hz / secs,
-             rss / 1024, startup
+      printf "%s %.1f %.2f %.2f %.1f %.1f %.1f %.0f %.1f\n", name, fps, pms, xms, 100 * p / hz / secs, 100 * x / hz / secs,
+             rss / 1024, startup, xrss / 1024
     }'
 }
 
@@ -182,43 +211,58 @@ startup_series() {
 print_table() {
   awk '
     { name[NR] = $1; fps[NR] = $2; pms[NR] = $3; xms[NR] = $4; pc[NR] = $5; xc[NR] = $6; rss[NR] = $7; up[NR] = $8
+      xrss[NR] = $9
       if ($1 == "juggler3d") { jp = $3; jt = $3 + $4 } }
     END {
-      printf "%-12s %7s %9s %9s %7s %7s %9s %8s %9s %9s\n", "program", "fps", "cpu ms/f", "xvfb ms/f", "%core",
-             "xvfb %", "peak MB", "start ms", "÷jug cpu", "÷jug +X"
+      printf "%-12s %7s %9s %9s %7s %7s %9s %8s %8s %9s %9s\n", "program", "fps", "cpu ms/f", "xvfb ms/f", "%core",
+             "xvfb %", "peak MB", "xvfb MB", "start ms", "÷jug cpu", "÷jug +X"
       for (i = 1; i <= NR; ++i) {
         r1 = jp > 0 ? sprintf("%.2f", pms[i] / jp) : "-"
         r2 = jt > 0 ? sprintf("%.2f", (pms[i] + xms[i]) / jt) : "-"
-        printf "%-12s %7.1f %9.2f %9.2f %7.1f %7.1f %9.1f %8s %9s %9s\n", name[i], fps[i], pms[i], xms[i], pc[i], xc[i],
-               rss[i], (up[i] >= 0 ? up[i] : "-"), r1, r2
+        printf "%-12s %7.1f %9.2f %9.2f %7.1f %7.1f %9.1f %8.1f %8s %9s %9s\n", name[i], fps[i], pms[i], xms[i], pc[i],
+               xc[i], rss[i], xrss[i], (up[i] >= 0 ? up[i] : "-"), r1, r2
       }
     }' "$1"
 }
 
-echo "peers.sh: ${seconds} s measured after ${warmup} s of warm-up per program; $(nproc) processors;" \
-  "LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
+# row NAME COMMAND...: measure, on a server of its own with --server-each.
+row() {
+  if [ "$server_each" = 1 ]; then start_xvfb "$size"; fi
+  measure "$@" || true
+  if [ "$server_each" = 1 ]; then stop_xvfb; fi
+}
+
+echo "peers.sh: ${seconds} s measured after ${warmup} s of warm-up per program; $(nproc) processors" \
+  "($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')); LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
 IFS=, read -r -a size_list <<<"$sizes"
 for size in "${size_list[@]}"; do
-  start_xvfb "$size"
+  [ "$server_each" = 1 ] || start_xvfb "$size"
   rows=$work/rows
   : >"$rows"
   # shellcheck disable=SC2086
-  measure orvae "$orvae" -root $orvae_args >>"$rows" || true
+  row orvae "$orvae" -root $orvae_args >>"$rows"
   if [ "$full_row" = 1 ]; then
     # shellcheck disable=SC2086
-    measure orvae-full env ORVAE_FULL_REDRAW=1 "$orvae" -root $orvae_args >>"$rows" || true
+    row orvae-full env ORVAE_FULL_REDRAW=1 "$orvae" -root $orvae_args >>"$rows"
   fi
   for a in "${also[@]}"; do
     # shellcheck disable=SC2086
-    measure "${a%%=*}" "${a#*=}/src/orvae" -root $orvae_args >>"$rows" || true
+    row "${a%%=*}" "${a#*=}/src/orvae" -root $orvae_args >>"$rows"
   done
   for peer in $peers; do
     if [ -x "$hack_dir/$peer" ]; then
-      measure "$peer" "$hack_dir/$peer" -root -delay 20000 >>"$rows" || true
+      row "$peer" "$hack_dir/$peer" -root -delay 20000 >>"$rows"
     else
       echo "peers.sh: $peer is not installed (apt-get install xscreensaver-gl): skipped" >&2
     fi
   done
+  if [ "$loaded_row" = 1 ]; then
+    start_hogs
+    # shellcheck disable=SC2086
+    row orvae-loaded "$orvae" -root $orvae_args >>"$rows"
+    stop_hogs
+  fi
+  [ "$server_each" = 1 ] && [ "$startup_runs" -gt 0 ] && start_xvfb "$size"
   startups=$work/startups_$size
   : >"$startups"
   if [ "$startup_runs" -gt 0 ]; then
@@ -233,7 +277,7 @@ for size in "${size_list[@]}"; do
       startup_series "${a%%=*}" "${a#*=}/src/orvae" -root $orvae_args >>"$startups" || true
     done
   fi
-  stop_xvfb
+  [ -n "$xvfb_pid" ] && stop_xvfb
   echo
   echo "$size on Xvfb"
   [ -s "$rows" ] && print_table "$rows"
@@ -241,4 +285,5 @@ for size in "${size_list[@]}"; do
 done
 echo
 echo "cpu ms/f: CPU of the program per frame it swapped, all threads; xvfb ms/f: the X server's per that frame;"
-echo "%core: of one processor; start ms: loading to the first swap; ÷jug: cpu per frame over juggler3d's (+X: with Xvfb's)"
+echo "%core: of one processor; peak MB, xvfb MB: peak resident memory of the program and of the X server;"
+echo "start ms: loading to the first swap; ÷jug: cpu per frame over juggler3d's (+X: with Xvfb's)"

@@ -1,4 +1,4 @@
-/* Preloaded by x11_cpu.sh into the program it measures: counts the frames it
+/* Preloaded by peers.sh into the program it measures: counts the frames it
  * presents, through GLX or EGL (xscreensaver's GL modules present through
  * EGL), and when the first one came. Each process writes
  * "$SWAP_COUNT_DIR/swaps.PID": the count, then monotonic nanoseconds of the

@@ -21,7 +21,7 @@ packages=(
 
 # The X11 saver: its build, its tests under Xvfb (screenshots, input, the
 # xscreensaver daemon) and the side-by-side measurements with xscreensaver's
-# own GL modules (bench/x11_cpu.sh).
+# own GL modules (bench/peers.sh).
 packages+=(
   libx11-dev libxinerama-dev libxrandr-dev libxfixes-dev libxext-dev libxss-dev
   xvfb xdotool x11-apps x11-utils imagemagick libxml2-utils

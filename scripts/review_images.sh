@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders the images a reviewer judges the characters by, with the headless
-# host of a build: silhouette filmstrips of every clip of both characters
+# Renders the images a reviewer judges the characters by, with the preview
+# tool and the headless host of a build: silhouette filmstrips of every clip of both characters
 # (side, front, three-quarter and back rows; black on the picture's grey and
 # white on black) and full-screen 1920x1080 frames of both characters on the
 # backgrounds, near and far from the camera, black and white.
@@ -17,10 +17,13 @@ fi
 out=$1
 build=${2:-build/release}
 host=$build/src/orvae-headless
-if [[ ! -x $host ]]; then
-  echo "$0: no headless host at $host (build it first)" >&2
-  exit 1
-fi
+preview=$build/tools/preview/orvae-preview
+for program in "$host" "$preview"; do
+  if [[ ! -x $program ]]; then
+    echo "$0: no $(basename "$program") at $program (build it first)" >&2
+    exit 1
+  fi
+done
 command -v convert >/dev/null || { echo "$0: needs ImageMagick's convert" >&2; exit 1; }
 mkdir -p "$out"
 rm -f "$out"/*.png
@@ -67,7 +70,7 @@ render() {
   if [[ $kind == strip ]]; then
     local clip=$3 frames=$4
     local black="$out/${who}_${clip}_views-side-front-3q-back_black.png"
-    "$host" clip-frames --character "$who" --clip "$clip" --frames "$frames" \
+    "$preview" clip-frames --character "$who" --clip "$clip" --frames "$frames" \
       --view side,front,three-quarter,back --out "$black" >/dev/null
     # The saver's white silhouette on black is the same blend: the grey
     # background (0.8) maps to black, full cover to white.
@@ -82,11 +85,11 @@ render() {
   fi
 }
 export -f render
-export out host
+export out host preview
 printf '%s\n' "${tasks[@]}" | xargs -P "$jobs" -I{} bash -c 'render {}'
 
 cat >"$out/README.txt" <<EOF
-Rendered by scripts/review_images.sh with $host on $(date -u +%F\ %H:%M) UTC.
+Rendered by scripts/review_images.sh with $preview and $host on $(date -u +%F\ %H:%M) UTC.
 *_views-side-front-3q-back_{black,white}.png: silhouette filmstrips of one clip,
   frames spread over the clip left to right; rows top to bottom: side, front,
   three-quarter and back views; drawn as the saver draws them.

@@ -45,6 +45,40 @@ TEST(Offscreen, OpensWithDepthAndReadsTopRowFirst) {
   EXPECT_EQ(px[(15 * 32) * 4 + 2], 255);  // bottom row: blue
 }
 
+// A sheet cell is drawn in the bottom-left corner of a larger surface: the
+// grab is that corner alone, top row first, every pixel opaque.
+TEST(Offscreen, GrabOpaqueTakesTheBottomLeftCornerOpaque) {
+  OffscreenGl gl;
+  std::string why;
+  ASSERT_TRUE(gl.open(8, 6, &why)) << why;
+  glClearColor(0, 0, 1, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 3, 2);  // the 3x2 corner: red, its top row green
+  glClearColor(1, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glScissor(0, 1, 3, 1);
+  glClearColor(0, 1, 0, 0.5f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+
+  const Image corner = grabOpaque(gl, 3, 2);
+  ASSERT_EQ(corner.width, 3);
+  ASSERT_EQ(corner.height, 2);
+  ASSERT_EQ(corner.rgba.size(), 3u * 2u * 4u);
+  for (int x = 0; x < 3; ++x) {
+    EXPECT_EQ(corner.rgba[x * 4 + 1], 255) << "top row green at " << x;
+    EXPECT_EQ(corner.rgba[(3 + x) * 4 + 0], 255) << "bottom row red at " << x;
+    EXPECT_EQ(corner.rgba[(3 + x) * 4 + 2], 0) << "no blue from outside the corner at " << x;
+  }
+  for (size_t i = 3; i < corner.rgba.size(); i += 4) EXPECT_EQ(corner.rgba[i], 255);
+
+  const Image whole = grabOpaque(gl, 8, 6);
+  std::vector<unsigned char> expected = gl.readRgba();
+  for (size_t i = 3; i < expected.size(); i += 4) expected[i] = 255;
+  EXPECT_EQ(whole.rgba, expected);
+}
+
 TEST(Offscreen, RejectsAbsurdSizesWithAReason) {
   OffscreenGl gl;
   std::string why;

@@ -13,6 +13,7 @@
 #include "platform/headless/command.h"
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
+#include "platform/headless/options.h"
 #include "platform/headless/scene_check.h"
 #include "platform/posix/file_store.h"
 #include "platform/posix/resources.h"
@@ -90,113 +91,62 @@ void usage(FILE* to) {
                "                     canvas and how much of it they redrew on average\n");
 }
 
-bool parseInt(const char* text, long long low, long long high, long long* out) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(text, &end, 10);
-  if (errno || *end != '\0' || v < low || v > high) return false;
-  *out = v;
-  return true;
-}
-
-bool parseSize(const char* text, int* width, int* height) {
-  if (!text) return false;
-  const char* x = std::strchr(text, 'x');
-  if (!x) return false;
-  std::string w(text, x);
-  long long a, b;
-  if (!parseInt(w.c_str(), 1, 16384, &a) || !parseInt(x + 1, 1, 16384, &b)) return false;
-  *width = static_cast<int>(a);
-  *height = static_cast<int>(b);
-  return true;
-}
-
-// Returns 0 to go on, else the exit status.
+// Returns 0 to go on, -1 after --help, else the exit status.
 int parseOptions(int argc, char** argv, RunOptions* o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    long long n = 0;
-    auto bad = [&](const char* what) {
-      std::fprintf(stderr, "run: %s %s\n", a.c_str(), what);
-      return 2;
-    };
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return -1;
-    } else if (a == "--ticks") {
-      if (!parseInt(value, 1, 100000000, &n)) return bad("needs a tick count of at least 1");
-      o->ticks = static_cast<int>(n);
-      ++i;
-    } else if (a == "--size") {
-      if (!parseSize(value, &o->width, &o->height)) return bad("needs WxH, each 1 to 16384");
-      ++i;
-    } else if (a == "--reshape-at") {
-      Reshape r{};
-      const char* size = i + 2 < argc ? argv[i + 2] : nullptr;
-      if (!parseInt(value, 0, 100000000, &n) || !parseSize(size, &r.width, &r.height))
-        return bad("needs a tick count and WxH, each 1 to 16384");
-      r.tick = static_cast<int>(n);
-      o->reshapes.push_back(r);
-      i += 2;
-    } else if (a == "--seed") {
-      if (!parseInt(value, 0, 0xffffffffLL, &n)) return bad("needs a number from 0 to 4294967295");
-      o->seedGiven = true;
-      o->seed = static_cast<uint32_t>(n);
-      ++i;
-    } else if (a == "--set") {
-      if (!value) return bad("needs NAME=VALUE");
-      o->overrides.push_back(value);
-      ++i;
-    } else if (a == "--no-store") {
-      o->useStore = false;
-    } else if (a == "--trace") {
-      o->trace = true;
-    } else if (a == "--check") {
-      o->check = true;
-    } else if (a == "--colour-bits") {
-      if (!parseInt(value, 16, 32, &n) || (n != 16 && n != 32)) return bad("needs 16 or 32");
-      o->colourBits = static_cast<int>(n);
-      ++i;
-    } else if (a == "--full-redraw") {
-      o->fullRedraw = true;
-    } else if (a == "--canvas-report") {
-      o->canvasReport = true;
-    } else if (a == "--frame-hashes") {
-      if (!value) return bad("needs a file name");
-      o->hashes = value;
-      ++i;
-    } else if (a == "--report-every") {
-      if (!parseInt(value, 1, 100000000, &n)) return bad("needs a tick count of at least 1");
-      o->reportEvery = static_cast<int>(n);
-      ++i;
-    } else if (a == "--png" || a == "--gif" || a == "--sheet") {
-      if (!value) return bad("needs a file name");
-      (a == "--png" ? o->png : a == "--gif" ? o->gif : o->sheet) = value;
-      ++i;
-    } else if (a == "--every") {
-      if (!parseInt(value, 1, 100000, &n)) return bad("needs a number of at least 1");
-      o->every = static_cast<int>(n);
-      ++i;
-    } else if (a == "--sheet-frames") {
-      if (!parseInt(value, 1, 1000, &n)) return bad("needs 1 to 1000");
-      o->sheetFrames = static_cast<int>(n);
-      ++i;
-    } else if (a == "--columns") {
-      if (!parseInt(value, 1, 100, &n)) return bad("needs 1 to 100");
-      o->columns = static_cast<int>(n);
-      ++i;
-    } else if (a == "--thumb-width") {
-      if (!parseInt(value, 8, 16384, &n)) return bad("needs 8 to 16384");
-      o->thumbWidth = static_cast<int>(n);
-      ++i;
-    } else {
-      std::fprintf(stderr, "run: unknown option '%s'\n", a.c_str());
-      usage(stderr);
-      return 2;
-    }
-  }
+  const std::vector<CommandOption> options = {
+      numberOption("--ticks", 1, 100000000, &o->ticks, "needs a tick count of at least 1"),
+      {"--size", 1,
+       [=](const char* const* v) -> const char* {
+         return parseSize(v[0], &o->width, &o->height) ? nullptr : "needs WxH, each 1 to 16384";
+       }},
+      {"--reshape-at", 2,
+       [=](const char* const* v) -> const char* {
+         Reshape r{};
+         long long n = 0;
+         if (!parseNumber(v[0], 0, 100000000, &n) || !parseSize(v[1], &r.width, &r.height))
+           return "needs a tick count and WxH, each 1 to 16384";
+         r.tick = static_cast<int>(n);
+         o->reshapes.push_back(r);
+         return nullptr;
+       }},
+      seedOption([=](uint32_t seed) {
+        o->seedGiven = true;
+        o->seed = seed;
+      }),
+      {"--set", 1,
+       [=](const char* const* v) -> const char* {
+         if (!v[0]) return "needs NAME=VALUE";
+         o->overrides.push_back(v[0]);
+         return nullptr;
+       }},
+      {"--no-store", 0,
+       [=](const char* const*) -> const char* {
+         o->useStore = false;
+         return nullptr;
+       }},
+      switchOption("--trace", &o->trace),
+      switchOption("--check", &o->check),
+      {"--colour-bits", 1,
+       [=](const char* const* v) -> const char* {
+         long long n = 0;
+         if (!parseNumber(v[0], 16, 32, &n) || (n != 16 && n != 32)) return "needs 16 or 32";
+         o->colourBits = static_cast<int>(n);
+         return nullptr;
+       }},
+      switchOption("--full-redraw", &o->fullRedraw),
+      switchOption("--canvas-report", &o->canvasReport),
+      textOption("--frame-hashes", &o->hashes, "needs a file name"),
+      numberOption("--report-every", 1, 100000000, &o->reportEvery, "needs a tick count of at least 1"),
+      textOption("--png", &o->png, "needs a file name"),
+      textOption("--gif", &o->gif, "needs a file name"),
+      textOption("--sheet", &o->sheet, "needs a file name"),
+      numberOption("--every", 1, 100000, &o->every, "needs a number of at least 1"),
+      numberOption("--sheet-frames", 1, 1000, &o->sheetFrames, "needs 1 to 1000"),
+      numberOption("--columns", 1, 100, &o->columns, "needs 1 to 100"),
+      numberOption("--thumb-width", 8, 16384, &o->thumbWidth, "needs 8 to 16384"),
+  };
+  const int status = parseCommandOptions("run", argc, argv, options, usage);
+  if (status != 0) return status;
   for (const Reshape& r : o->reshapes) {
     if (r.tick >= o->ticks) {
       std::fprintf(stderr, "run: --reshape-at %d comes after the last tick (%d ticks)\n", r.tick, o->ticks);
@@ -251,18 +201,6 @@ class ContactSheet {
   int count_ = 0;
   Image sheet_;
 };
-
-// The saver's window has no alpha channel, so what it shows is the colour
-// alone; the offscreen buffer keeps an alpha that would make viewers see
-// through the picture.
-Image grab(const OffscreenGl& gl) {
-  Image image;
-  image.width = gl.width();
-  image.height = gl.height();
-  image.rgba = gl.readRgba();
-  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
-  return image;
-}
 
 int runScene(int argc, char** argv) {
   RunOptions o;
@@ -377,7 +315,7 @@ int runScene(int argc, char** argv) {
         !o.sheet.empty() && nextSheet < sheetFrames && t == ContactSheet::tickOf(nextSheet, sheetFrames, o.ticks);
     bool isLast = t == o.ticks - 1 && !o.png.empty();
     if (!toGif && !toSheet && !isLast) continue;
-    Image frame = grab(gl);
+    Image frame = grabOpaque(gl, gl.width(), gl.height());
     Image canvas;
     const Image& recorded = onCanvas(frame, canvasWidth, canvasHeight, &canvas);
     if (toGif) {

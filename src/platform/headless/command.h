@@ -1,5 +1,6 @@
 #pragma once
-// Commands of the headless program. Each cmd_*.cpp registers its own:
+// Commands of the offscreen programs (the headless host and the preview
+// tool). Each cmd_*.cpp registers its own:
 //   static int runX(int argc, char** argv);   // argv[0] is the command name
 //   static const CommandRegistrar reg{{"name", "one-line summary", runX}};
 
@@ -15,3 +16,7 @@ struct CommandRegistrar {
 
 // Registered commands, in registration order; count through *count.
 const HeadlessCommand* headlessCommands(int* count);
+
+// The program's main: argv[1] names the command, the rest are its options;
+// without one, the usage of the program called program.
+int runRegisteredCommand(const char* program, int argc, char** argv);

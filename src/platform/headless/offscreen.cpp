@@ -148,3 +148,20 @@ std::vector<unsigned char> OffscreenGl::readRgba() const {
     std::memcpy(&flipped[static_cast<size_t>(y) * row], &pixels[static_cast<size_t>(height_ - 1 - y) * row], row);
   return flipped;
 }
+
+Image grabOpaque(const OffscreenGl& gl, int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.rgba = gl.readRgba();
+  if (width != gl.width() || height != gl.height()) {
+    std::vector<unsigned char> part(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&part[static_cast<size_t>(y) * width * 4],
+                  &image.rgba[static_cast<size_t>(gl.height() - height + y) * gl.width() * 4],
+                  static_cast<size_t>(width) * 4);
+    image.rgba = std::move(part);
+  }
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return image;
+}

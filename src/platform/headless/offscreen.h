@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/image_io.h"
+
 // A GL entry point of the offscreen context's driver by name (null when
 // there is none), for the scene's canvas.
 void* offscreenGlFunction(const char* name);
@@ -39,3 +41,8 @@ class OffscreenGl {
   int width_ = 0;
   int height_ = 0;
 };
+
+// The bottom-left width x height of the surface (where a viewport at the
+// origin draws) as a top-down image, opaque: the screen shows colour alone,
+// while the buffer keeps an alpha that would make viewers see through it.
+Image grabOpaque(const OffscreenGl& gl, int width, int height);

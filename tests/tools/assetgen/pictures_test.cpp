@@ -11,8 +11,8 @@
 
 #include "base/trace.h"
 #include "picture_data.h"
-#include "platform/headless/soles.h"
 #include "platform/posix/bmp_reader.h"
+#include "preview/soles.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The four backgrounds, painted back to front per pixel in linear light.
-// Where the character's soles land (orvae-headless soles, ten-minute runs
+// Where the character's soles land (orvae-preview soles, ten-minute runs
 // of both characters at 4:3, 16:9 and 5:4, fitted or not): none above 50 %
 // of the height, 1 % above 55 %, 5 % above 57 %, half above 68 %, spread
 // over the whole width near the top of that band and gathered to the

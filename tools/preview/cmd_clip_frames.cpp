@@ -21,8 +21,10 @@
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/resources.h"
+#include "preview_options.h"
 #include "runtime/scene_state.h"
 #include "scenery/textures.h"
+#include "sheet_cell.h"
 
 namespace {
 
@@ -146,39 +148,31 @@ void drawShaded(const std::vector<Vec4>& vertices, const std::vector<int>& trian
   glDepthMask(GL_TRUE);
 }
 
-int usage() {
-  std::fprintf(stderr,
+void usage(FILE* to) {
+  std::fprintf(to,
                "usage: clip-frames --character boy|girl --clip NAME --frames A,B,C --out FILE.png\n"
                "         [--view side|front|three-quarter|back[,...]] [--shaded]\n");
-  return 2;
 }
 
 int runClipFrames(int argc, char** argv) {
-  std::string who, clipName, frameList, out, viewList = "side";
+  int selchara = 0;
+  std::string clipName, frameList, out, viewList = "side";
   bool shaded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--shaded") {
-      shaded = true;
-      continue;
-    }
-    if (i + 1 >= argc) return usage();
-    const std::string v = argv[++i];
-    if (a == "--character")
-      who = v;
-    else if (a == "--clip")
-      clipName = v;
-    else if (a == "--frames")
-      frameList = v;
-    else if (a == "--out")
-      out = v;
-    else if (a == "--view")
-      viewList = v;
-    else
-      return usage();
+  const std::vector<CommandOption> options = {
+      characterOption(&selchara),
+      textOption("--clip", &clipName, "needs a clip name"),
+      textOption("--frames", &frameList, "needs frame numbers, A,B,C"),
+      textOption("--out", &out, "needs a file name"),
+      textOption("--view", &viewList, "needs side, front, three-quarter or back (or several, A,B)"),
+      switchOption("--shaded", &shaded),
+  };
+  const int status = parseCommandOptions("clip-frames", argc, argv, options, usage);
+  if (status != 0) return status < 0 ? 0 : status;
+  if (!selchara || clipName.empty() || frameList.empty() || out.empty()) {
+    usage(stderr);
+    return 2;
   }
-  if ((who != "boy" && who != "girl") || clipName.empty() || frameList.empty() || out.empty()) return usage();
-  const int selchara = who == "boy" ? 1 : 2;
+  const std::string who = characterName(selchara);
   const CharacterEntry& entry = characterCatalogue[selchara];
   const MotionClip* clip = clipNamed(*entry.clips, clipName);
   if (!clip) {
@@ -187,9 +181,8 @@ int runClipFrames(int argc, char** argv) {
   }
   std::vector<int> frames;
   for (const std::string& f : splitCommas(frameList)) {
-    char* end = nullptr;
-    const long n = std::strtol(f.c_str(), &end, 10);
-    if (f.empty() || *end != '\0' || n < 0 || n >= clip->frameCount) {
+    long long n = 0;
+    if (!parseNumber(f.c_str(), 0, clip->frameCount - 1, &n)) {
       std::fprintf(stderr, "clip-frames: frame \"%s\" is not one of 0..%d\n", f.c_str(), clip->frameCount - 1);
       return 2;
     }
@@ -201,7 +194,10 @@ int runClipFrames(int argc, char** argv) {
   std::vector<View> views;
   for (const std::string& v : splitCommas(viewList)) {
     View view{};
-    if (!viewDirection(v, &view.dx, &view.dz)) return usage();
+    if (!viewDirection(v, &view.dx, &view.dz)) {
+      std::fprintf(stderr, "clip-frames: view \"%s\" is not side, front, three-quarter or back\n", v.c_str());
+      return 2;
+    }
     views.push_back(view);
   }
 
@@ -252,18 +248,8 @@ int runClipFrames(int argc, char** argv) {
   for (size_t r = 0; r < views.size(); ++r)
     for (size_t i = 0; i < frames.size(); ++i) {
       const int w = cellW[r];
-      glViewport(0, 0, w * SUPERSAMPLE, CELL_H * SUPERSAMPLE);
-      glClearColor(0.8f, 0.8f, 0.8f, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glShadeModel(GL_SMOOTH);
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
       const double halfW = 0.5 * w / scale, bottom = low - MARGIN / scale, top = high + MARGIN / scale;
-      glOrtho(-halfW, halfW, bottom, top, 1, 100);
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
+      beginSheetCell(w * SUPERSAMPLE, CELL_H * SUPERSAMPLE, 0.8f, [&] { glOrtho(-halfW, halfW, bottom, top, 1, 100); });
       const View& v = views[r];
       const double rx = v.dz, rz = -v.dx, c = centre[r][i];
       // Eye 50 units out along the view direction, level, looking at the
@@ -275,20 +261,8 @@ int runClipFrames(int argc, char** argv) {
         drawShaded(posed[i], triangles, entry, texture);
       else
         drawCharacterMesh(posed[i].data(), entry, 0.0f, texture);
-      Image cell;
-      cell.width = w * SUPERSAMPLE;
-      cell.height = CELL_H * SUPERSAMPLE;
-      const std::vector<unsigned char> rgba = gl.readRgba();
       // The surface may be wider than this cell: keep its left part.
-      cell.rgba.resize(static_cast<size_t>(cell.width) * cell.height * 4);
-      for (int y = 0; y < cell.height; ++y) {
-        // readRgba gives top-down rows of the whole surface; the viewport
-        // sits at the bottom left.
-        const int from = gl.height() - cell.height + y;
-        std::memcpy(&cell.rgba[static_cast<size_t>(y) * cell.width * 4],
-                    &rgba[(static_cast<size_t>(from) * gl.width()) * 4], static_cast<size_t>(cell.width) * 4);
-      }
-      for (size_t k = 3; k < cell.rgba.size(); k += 4) cell.rgba[k] = 255;
+      const Image cell = grabOpaque(gl, w * SUPERSAMPLE, CELL_H * SUPERSAMPLE);
       blit(sheet, shrink(cell, SUPERSAMPLE), static_cast<int>(i) * w, static_cast<int>(r) * CELL_H);
     }
   if (!writePng(out, sheet, &why)) {

@@ -20,8 +20,10 @@
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
 #include "platform/posix/resources.h"
+#include "preview_options.h"
 #include "runtime/scene_state.h"
 #include "scenery/textures.h"
+#include "sheet_cell.h"
 
 namespace {
 
@@ -103,24 +105,31 @@ void poseVertices(const CharacterEntry& entry, bool action, std::vector<Vec4>& v
   }
 }
 
+void usage(FILE* to) {
+  std::fprintf(to, "usage: character-sheet --character boy|girl [--pose bind|action] --out FILE.png\n");
+}
+
 int runCharacterSheet(int argc, char** argv) {
-  std::string who, out, poseName = "bind";
-  bool known = argc % 2 == 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--character") == 0)
-      who = argv[i + 1];
-    else if (std::strcmp(argv[i], "--out") == 0)
-      out = argv[i + 1];
-    else if (std::strcmp(argv[i], "--pose") == 0)
-      poseName = argv[i + 1];
-    else
-      known = false;
-  }
-  if ((who != "boy" && who != "girl") || out.empty() || (poseName != "bind" && poseName != "action") || !known) {
-    std::fprintf(stderr, "usage: character-sheet --character boy|girl [--pose bind|action] --out FILE.png\n");
+  int selchara = 0;
+  std::string out, poseName = "bind";
+  const std::vector<CommandOption> options = {
+      characterOption(&selchara),
+      textOption("--out", &out, "needs a file name"),
+      {"--pose", 1,
+       [&](const char* const* v) -> const char* {
+         if (!v[0] || (std::strcmp(v[0], "bind") && std::strcmp(v[0], "action"))) return "needs bind or action";
+         poseName = v[0];
+         return nullptr;
+       }},
+  };
+  const int status = parseCommandOptions("character-sheet", argc, argv, options, usage);
+  if (status != 0) return status < 0 ? 0 : status;
+  if (!selchara || out.empty()) {
+    usage(stderr);
     return 2;
   }
-  const CharacterEntry& entry = characterCatalogue[who == "boy" ? 1 : 2];
+  const std::string who = characterName(selchara);
+  const CharacterEntry& entry = characterCatalogue[selchara];
   OffscreenGl gl;
   std::string why;
   if (!gl.open(CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE, &why)) {
@@ -135,7 +144,7 @@ int runCharacterSheet(int argc, char** argv) {
   const double distance = top * 0.62 / std::tan(15.0 * M_PI / 180);
   // The runtime's own loader, so the sheet shows the texture as the saver builds it.
   installPosixPlatformServices();
-  sceneState.selchara = who == "boy" ? 1 : 2;
+  sceneState.selchara = selchara;
   uint32_t texture = 0;
   loadCharacterTexture(&texture);
 
@@ -144,32 +153,16 @@ int runCharacterSheet(int argc, char** argv) {
   for (int row = 0; row < 2; ++row)
     for (int col = 0; col < 4; ++col) {
       const bool white = row == 0;
-      glViewport(0, 0, CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE);
-      if (white)
-        glClearColor(0, 0, 0, 1);
-      else
-        glClearColor(0.5f, 0.5f, 0.5f, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glShadeModel(GL_SMOOTH);
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      gluPerspective(30.0, static_cast<double>(CELL_W) / CELL_H, 0.1, 100.0);
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
+      beginSheetCell(CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE, white ? 0.0f : 0.5f,
+                     [] { gluPerspective(30.0, static_cast<double>(CELL_W) / CELL_H, 0.1, 100.0); });
       // The camera circles the character: it faces +z, so the front view
       // looks from +z.
       const double a = headings[col] * M_PI / 180;
       gluLookAt(distance * std::sin(a), top * 0.5, distance * std::cos(a), 0, top * 0.5, 0, 0, 1, 0);
       drawCharacterMesh(vertices.data(), entry, white ? 1.0f : 0.0f, texture);
-      Image cell;
-      cell.width = CELL_W * SUPERSAMPLE;
-      cell.height = CELL_H * SUPERSAMPLE;
-      cell.rgba = gl.readRgba();
       // The screen shows colour only; the opaque pass leaves the texture's
       // alpha at the current coordinate in the buffer.
-      for (size_t i = 3; i < cell.rgba.size(); i += 4) cell.rgba[i] = 255;
+      const Image cell = grabOpaque(gl, CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE);
       blit(sheet, shrink(cell, SUPERSAMPLE), col * CELL_W, row * CELL_H);
     }
   if (!writePng(out, sheet, &why)) {

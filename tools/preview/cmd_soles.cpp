@@ -1,7 +1,6 @@
 // soles: where the character's soles land on the background pictures over
 // long seeded runs, and with the generator's ground masks how many of them
 // fall on ground a person could stand on.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +9,8 @@
 
 #include "base/trace.h"
 #include "platform/headless/command.h"
-#include "platform/headless/soles.h"
+#include "platform/headless/options.h"
+#include "preview/soles.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct SolesOptions {
 
 void usage(FILE* to) {
   std::fprintf(to,
-               "usage: orvae-headless soles [options]\n"
+               "usage: orvae-preview soles [options]\n"
                "  --character C   1 the boy, 2 the girl (repeatable; default both)\n"
                "  --seed S        seed of a run (repeatable; default 1, 2 and 3)\n"
                "  --size WxH      window size (repeatable; default 160x120, 192x108 and 160x128,\n"
@@ -46,70 +46,29 @@ void usage(FILE* to) {
                "camera onto the window and into the coordinates of the picture shown.\n");
 }
 
-bool parseNumber(const char* text, long long low, long long high, long long* out) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text, &end, 10);
-  if (errno || *end != '\0' || v < low || v > high) return false;
-  *out = v;
-  return true;
-}
-
 int parseOptions(int argc, char** argv, SolesOptions* o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    long long n = 0;
-    auto bad = [&](const char* what) {
-      std::fprintf(stderr, "soles: %s %s\n", a.c_str(), what);
-      return 2;
-    };
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return -1;
-    } else if (a == "--character") {
-      if (!parseNumber(value, 1, 2, &n)) return bad("needs 1 or 2");
-      o->characters.push_back(static_cast<int>(n));
-      ++i;
-    } else if (a == "--seed") {
-      if (!parseNumber(value, 0, 0xffffffffLL, &n)) return bad("needs a number from 0 to 4294967295");
-      o->seeds.push_back(static_cast<uint32_t>(n));
-      ++i;
-    } else if (a == "--size") {
-      const char* x = value ? std::strchr(value, 'x') : nullptr;
-      long long w = 0, h = 0;
-      if (!x || !parseNumber(std::string(value, x).c_str(), 1, 16384, &w) || !parseNumber(x + 1, 1, 16384, &h))
-        return bad("needs WxH, each 1 to 16384");
-      o->sizes.emplace_back(static_cast<int>(w), static_cast<int>(h));
-      ++i;
-    } else if (a == "--fit") {
-      if (!parseNumber(value, 0, 1, &n)) return bad("needs 0 or 1");
-      o->fits.push_back(static_cast<int>(n));
-      ++i;
-    } else if (a == "--ticks") {
-      if (!parseNumber(value, 1, 100000000, &n)) return bad("needs a tick count of at least 1");
-      o->ticks = static_cast<int>(n);
-      ++i;
-    } else if (a == "--masks") {
-      if (!value) return bad("needs a folder");
-      o->masks = value;
-      ++i;
-    } else if (a == "--min-share") {
-      char* end = nullptr;
-      if (!value || (o->minShare = std::strtod(value, &end), *end != '\0') || o->minShare < 0 || o->minShare > 100)
-        return bad("needs a percentage");
-      ++i;
-    } else if (a == "--each") {
-      o->each = true;
-    } else if (a == "--trace") {
-      o->trace = true;
-    } else {
-      std::fprintf(stderr, "soles: unknown option '%s'\n", a.c_str());
-      usage(stderr);
-      return 2;
-    }
-  }
+  const std::vector<CommandOption> options = {
+      numberListOption("--character", 1, 2, &o->characters, "needs 1 or 2"),
+      seedOption([=](uint32_t seed) { o->seeds.push_back(seed); }),
+      {"--size", 1,
+       [=](const char* const* v) -> const char* {
+         int w = 0, h = 0;
+         if (!parseSize(v[0], &w, &h)) return "needs WxH, each 1 to 16384";
+         o->sizes.emplace_back(w, h);
+         return nullptr;
+       }},
+      numberListOption("--fit", 0, 1, &o->fits, "needs 0 or 1"),
+      numberOption("--ticks", 1, 100000000, &o->ticks, "needs a tick count of at least 1"),
+      textOption("--masks", &o->masks, "needs a folder"),
+      {"--min-share", 1,
+       [=](const char* const* v) -> const char* {
+         return parseDecimal(v[0], 0, 100, &o->minShare) ? nullptr : "needs a percentage";
+       }},
+      switchOption("--each", &o->each),
+      switchOption("--trace", &o->trace),
+  };
+  const int status = parseCommandOptions("soles", argc, argv, options, usage);
+  if (status != 0) return status;
   if (o->characters.empty()) o->characters = {1, 2};
   if (o->seeds.empty()) o->seeds = {1, 2, 3};
   if (o->sizes.empty()) o->sizes = {{160, 120}, {192, 108}, {160, 128}};

@@ -20,6 +20,7 @@
 #include "platform/headless/command.h"
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
+#include "platform/headless/options.h"
 #include "platform/posix/bmp_reader.h"
 #include "platform/posix/resources.h"
 #include "runtime/scene_state.h"
@@ -196,20 +197,18 @@ std::string findIconPng() {
   return "";
 }
 
+void usage(FILE* to) { std::fprintf(to, "usage: orvae-preview picture-sheet --out FILE.png [--icon orvae.png]\n"); }
+
 int runPictureSheet(int argc, char** argv) {
   std::string outPath, iconPath;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
-      outPath = argv[++i];
-    else if (std::strcmp(argv[i], "--icon") == 0 && i + 1 < argc)
-      iconPath = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: orvae-headless picture-sheet --out FILE.png [--icon orvae.png]\n");
-      return 2;
-    }
-  }
+  const std::vector<CommandOption> options = {
+      textOption("--out", &outPath, "needs a file name"),
+      textOption("--icon", &iconPath, "needs a file name"),
+  };
+  const int status = parseCommandOptions("picture-sheet", argc, argv, options, usage);
+  if (status != 0) return status < 0 ? 0 : status;
   if (outPath.empty()) {
-    std::fprintf(stderr, "usage: orvae-headless picture-sheet --out FILE.png [--icon orvae.png]\n");
+    usage(stderr);
     return 2;
   }
   if (iconPath.empty()) iconPath = findIconPng();

@@ -1,4 +1,4 @@
-#include "platform/headless/soles.h"
+#include "preview/soles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/headless/command.h"
 #include "platform/headless/image_io.h"
 #include "platform/headless/offscreen.h"
+#include "preview_options.h"
 #include "runtime/scene_state.h"
 
 namespace {
@@ -249,6 +251,12 @@ bool behaviourStrip(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, in
   return writePng(path, strip, why);
 }
 
+void usage(FILE* to) {
+  std::fprintf(to,
+               "usage: orvae-preview clip-preview [--out DIR] [--character boy|girl] [--clip NAME]\n"
+               "         [--seconds N] [--seed S] [--bones] [--behaviour-strip EVERY_SECONDS]\n");
+}
+
 int runClipPreview(int argc, char** argv) {
   std::string out = "build/clip-preview";
   int only = 0;  // 0 both, 1 boy, 2 girl
@@ -257,38 +265,30 @@ int runClipPreview(int argc, char** argv) {
   uint32_t seed = 1;
   bool forceBones = false;
   int stripEvery = 0;  // seconds between the panels of a behaviour strip; 0 for none
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--out")
-      out = next();
-    else if (a == "--character")
-      only = std::string(next()) == "girl" ? 2 : 1;
-    else if (a == "--clip")
-      clipName = next();
-    else if (a == "--seconds")
-      seconds = std::atoi(next());
-    else if (a == "--seed")
-      seed = static_cast<uint32_t>(std::strtoul(next(), nullptr, 10));
-    else if (a == "--bones")
-      forceBones = true;
-    else if (a == "--behaviour-strip")
-      stripEvery = std::max(1, std::atoi(next()));
-    else {
-      std::fprintf(stderr,
-                   "usage: orvae-headless clip-preview [--out DIR] [--character boy|girl] [--clip NAME]\n"
-                   "         [--seconds N] [--seed S] [--bones] [--behaviour-strip EVERY_SECONDS]\n");
-      return 2;
-    }
-  }
+  const std::vector<CommandOption> options = {
+      textOption("--out", &out, "needs a folder"),
+      characterOption(&only),
+      textOption("--clip", &clipName, "needs a clip name"),
+      numberOption("--seconds", 0, 86400, &seconds, "needs 0 to 86400"),
+      seedOption([&](uint32_t value) { seed = value; }),
+      switchOption("--bones", &forceBones),
+      numberOption("--behaviour-strip", 1, 86400, &stripEvery, "needs 1 to 86400"),
+  };
+  const int status = parseCommandOptions("clip-preview", argc, argv, options, usage);
+  if (status != 0) return status < 0 ? 0 : status;
   OffscreenGl gl;
   std::string why;
   if (!gl.open(480, 320, &why)) {
     std::fprintf(stderr, "clip-preview: %s\n", why.c_str());
     return 1;
   }
-  std::string mk = "mkdir -p '" + out + "'";
-  if (std::system(mk.c_str()) != 0) return 1;
+  // Made directly, not through a shell, whatever the folder's name holds.
+  std::error_code made;
+  std::filesystem::create_directories(out, made);
+  if (made) {
+    std::fprintf(stderr, "clip-preview: %s: %s\n", out.c_str(), made.message().c_str());
+    return 1;
+  }
   setTraceSink(nullptr, nullptr);
   glEnable(GL_DEPTH_TEST);
   glViewport(0, 0, gl.width(), gl.height());
@@ -301,7 +301,7 @@ int runClipPreview(int argc, char** argv) {
     pv.matrices.resize(MAX_BONES);
     // The placeholder mesh is a handful of vertices: draw bones until the real one is in.
     pv.mesh = !forceBones && pv.entry->vertexCount > 200;
-    const char* who = sel == 1 ? "boy" : "girl";
+    const char* who = characterName(sel);
     for (const NamedClip& c : clipsOf(*pv.entry->clips, sel)) {
       if (!clipName.empty() && clipName != c.name) continue;
       const std::string stem = out + "/" + who + "-" + c.name;
