@@ -134,7 +134,7 @@ class BehaviourTest : public ::testing::Test {
     setBehaviourCharacters(ROWS);
     resetPlayer(motionPlayer);
     sceneState = SceneState{};
-    sceneState.animationSpeed = 100;
+    sceneState.settings.animationSpeed = 100;
     resetBehaviour(behaviourState);
     seedRandom(1);
   }
@@ -149,7 +149,7 @@ class BehaviourTest : public ::testing::Test {
     b.state = tickBehaviour(characterPosition, matrices, b.state, b.pendingState, b.loopState, b.turnRate);
   }
   void start(int who) {
-    sceneState.selchara = who;
+    sceneState.settings.characterType = who;
     initCharacter(who);
   }
   // The next tick reaches the end of the clip, or stays inside it.
@@ -178,7 +178,7 @@ TEST_F(BehaviourTest, InitCharacterPicksTheSkeletonAndStartsTheWalk) {
     SCOPED_TRACE(c.selchara);
     resetPlayer(motionPlayer);
     motionPlayer.frame = 7.25f;
-    sceneState.animationSpeed = 50;
+    sceneState.settings.animationSpeed = 50;
     TraceCapture capture;
     initCharacter(c.selchara);
     ASSERT_EQ(capture.lines().size(), 1u);
@@ -439,7 +439,7 @@ TEST_F(BehaviourTest, StartTables) {
       SCOPED_TRACE(testing::Message() << (c.who == 1 ? "boy" : "girl") << " state " << c.state << " loop "
                                       << c.loopBefore << " pending " << c.pendingBefore << " speed " << speed);
       resetPlayer(motionPlayer);
-      sceneState.animationSpeed = speed;
+      sceneState.settings.animationSpeed = speed;
       start(c.who);
       behaviourState = {c.state, c.pendingBefore, c.loopBefore, 100, 128};
       // The clip playing before: one no table row starts.
@@ -486,7 +486,7 @@ TEST_F(BehaviourTest, OutOfRangeSpeedIsClampedAtTheStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.animationSpeed);
     resetPlayer(motionPlayer);
-    sceneState.animationSpeed = c.animationSpeed;
+    sceneState.settings.animationSpeed = c.animationSpeed;
     start(1);
     EXPECT_EQ(motionPlayer.speed, c.speed);
     behaviourState = {BOY_RUN, NO_PENDING_STATE, BOY_RUN, 100, 128};
@@ -552,7 +552,7 @@ TEST_F(BehaviourTest, SteeringFollowsTheStateAtTheStartOfTheTick) {
 
 TEST_F(BehaviourTest, SlowestSpeedCurvesOneWayOnly) {
   start(1);
-  sceneState.animationSpeed = 1;
+  sceneState.settings.animationSpeed = 1;
   behaviourState = {BOY_WALK, NO_PENDING_STATE, BOY_WALK, 100, 128};
   armNoWrap();
   tick();
@@ -743,8 +743,8 @@ TEST_F(BehaviourTest, CompiledInCharactersRunLong) {
       EXPECT_NE(roleClip(*row.clips, s.role), nullptr) << CLIP_ROLE_FIELDS[s.role].name;
     std::vector<Mat4> bones(static_cast<size_t>(countBones(row.boneTable)));
     resetPlayer(motionPlayer);
-    sceneState.selchara = who;
-    sceneState.animationSpeed = 100;
+    sceneState.settings.characterType = who;
+    sceneState.settings.animationSpeed = 100;
     initCharacter(who);
     resetBehaviour(behaviourState);
     seedRandom(2024);

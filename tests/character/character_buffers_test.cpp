@@ -78,7 +78,7 @@ class CharacterBuffersTest : public ::testing::Test {
     failAt = 0;
     resetPlayer(motionPlayer);
     sceneState = SceneState{};
-    sceneState.animationSpeed = 50;
+    sceneState.settings.animationSpeed = 50;
     behaviourState = BehaviourState{};
   }
   void TearDown() override {
@@ -89,7 +89,7 @@ class CharacterBuffersTest : public ::testing::Test {
   }
   // What the scene does at start-up and when Character Type changes.
   void build(int selchara) {
-    sceneState.selchara = selchara;
+    sceneState.settings.characterType = selchara;
     initCharacter(selchara);
     setupCharacterBuffers();
   }
@@ -120,7 +120,7 @@ TEST_F(CharacterBuffersTest, SetupSizesTracesAndMakesTheFirstTick) {
     EXPECT_EQ(b.vertexCount, c.vertexCount);
     EXPECT_EQ(b.boneCount, c.boneCount);
     EXPECT_EQ(b.matrixCount, c.matrixCount);
-    EXPECT_EQ(b.selchara, c.selchara);
+    EXPECT_EQ(b.character, c.selchara);
     EXPECT_EQ(capture.count(c.vertexLine), 1);
     EXPECT_EQ(capture.count(c.matrixLine), 1);
     // Order: vertices, matrices, then the tick's own line.
@@ -148,7 +148,7 @@ TEST_F(CharacterBuffersTest, DrawTicksAndSkinsWithTheRowItWasBuiltFor) {
   build(1);
   // The setting changes but the scene has not rebuilt yet: still the boy's
   // five vertices, never the girl's seven.
-  sceneState.selchara = 2;
+  sceneState.settings.characterType = 2;
   const float frameBefore = motionPlayer.frame;
   drawCharacter();
   EXPECT_EQ(motionPlayer.frame, frameBefore + 0.5f);
@@ -167,7 +167,7 @@ TEST_F(CharacterBuffersTest, DrawTicksAndSkinsWithTheRowItWasBuiltFor) {
   releaseCharacterBuffers();
   build(2);
   EXPECT_EQ(characterBuffers.vertexCount, 7);
-  EXPECT_EQ(characterBuffers.selchara, 2);
+  EXPECT_EQ(characterBuffers.character, 2);
   drawCharacter();
   EXPECT_NE(characterBuffers.vertices[6].x, 0.0f);
 }

@@ -220,7 +220,7 @@ TEST_F(SceneRun, ChangedCharacterIsRebuiltBeforeItIsDrawn) {
   sceneCreate(W, H);
   run(5);
   EXPECT_EQ(builtCharacter(), 1);
-  EXPECT_EQ(characterBuffers.selchara, 1);
+  EXPECT_EQ(characterBuffers.character, 1);
   GLuint boyTexture = sceneState.characterTexture;
   ASSERT_NE(boyTexture, 0u);
 
@@ -234,7 +234,7 @@ TEST_F(SceneRun, ChangedCharacterIsRebuiltBeforeItIsDrawn) {
     store.setValue("Character Type", s.selchara);
     run(1);
     EXPECT_EQ(builtCharacter(), s.selchara);
-    EXPECT_EQ(characterBuffers.selchara, s.selchara);
+    EXPECT_EQ(characterBuffers.character, s.selchara);
     EXPECT_EQ(characterBuffers.vertexCount, characterCatalogue[s.selchara].vertexCount);
     EXPECT_FALSE(glIsTexture(previous));  // the old character's texture is gone
     EXPECT_EQ(sceneState.characterTexture != 0, s.textured);

@@ -237,7 +237,7 @@ TEST_F(TextureLoaderFailures, CharacterTextureMissingOrRejected) {
     PlatformServices s;
     s.findResource = c.lookup;
     installPlatformServices(s);
-    sceneState.selchara = c.selchara;
+    sceneState.settings.characterType = c.selchara;
     uint32_t name = 0;
     TraceCapture capture;
     loadCharacterTexture(&name);
@@ -259,7 +259,7 @@ TEST_F(TextureLoaderFailures, CharacterTextureIsTheOneItsRowNames) {
     SCOPED_TRACE(c.selchara);
     EXPECT_EQ(characterCatalogue[c.selchara].textureResource, c.resource);
     askedTexture = -1;
-    sceneState.selchara = c.selchara;
+    sceneState.settings.characterType = c.selchara;
     uint32_t name = 0;
     TraceCapture capture;
     loadCharacterTexture(&name);

@@ -120,7 +120,7 @@ int runCharacterSheet(int argc, char** argv) {
     std::fprintf(stderr, "usage: character-sheet --character boy|girl [--pose bind|action] --out FILE.png\n");
     return 2;
   }
-  const CharacterEntry& entry = characterCatalogue[who == "boy" ? 1 : 2];
+  const CharacterEntry& entry = characterCatalogue[who == "boy" ? CHARACTER_BOY : CHARACTER_GIRL];
   OffscreenGl gl;
   std::string why;
   if (!gl.open(CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE, &why)) {
@@ -135,7 +135,7 @@ int runCharacterSheet(int argc, char** argv) {
   const double distance = top * 0.62 / std::tan(15.0 * M_PI / 180);
   // The runtime's own loader, so the sheet shows the texture as the saver builds it.
   installPosixPlatformServices();
-  sceneState.selchara = who == "boy" ? 1 : 2;
+  sceneState.settings.characterType = who == "boy" ? CHARACTER_BOY : CHARACTER_GIRL;
   uint32_t texture = 0;
   loadCharacterTexture(&texture);
 

@@ -178,8 +178,8 @@ int runClipFrames(int argc, char** argv) {
       return usage();
   }
   if ((who != "boy" && who != "girl") || clipName.empty() || frameList.empty() || out.empty()) return usage();
-  const int selchara = who == "boy" ? 1 : 2;
-  const CharacterEntry& entry = characterCatalogue[selchara];
+  const int character = who == "boy" ? CHARACTER_BOY : CHARACTER_GIRL;
+  const CharacterEntry& entry = characterCatalogue[character];
   const MotionClip* clip = clipNamed(*entry.clips, clipName);
   if (!clip) {
     std::fprintf(stderr, "clip-frames: %s has no clip \"%s\"\n", who.c_str(), clipName.c_str());
@@ -243,7 +243,7 @@ int runClipFrames(int argc, char** argv) {
     return 1;
   }
   installPosixPlatformServices();
-  sceneState.selchara = selchara;
+  sceneState.settings.characterType = character;
   uint32_t texture = 0;
   loadCharacterTexture(&texture);
   const std::vector<int> triangles = shaded ? opaqueTriangles(entry) : std::vector<int>{};
