@@ -23,6 +23,9 @@ enum CharacterType : int32_t {
   CHARACTER_GIRL = 2,
 };
 
+// The names options and page addresses also take, by CharacterType.
+constexpr const char* CHARACTER_NAMES[CHARACTER_GIRL + 1] = {"none", "boy", "girl"};
+
 // The character drawn for a stored Character Type: a value outside the
 // three is the default, the boy, so that it never indexes a table. Every
 // dialog shows this one, so that what it selects is what the saver draws.
