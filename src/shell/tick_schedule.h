@@ -28,12 +28,12 @@ constexpr TickPolicy SKIP_LATE_TICKS = {TICK_PERIOD_NANOSECONDS, 1, LATE_TICKS_S
 constexpr TickPolicy CATCH_UP_FOUR_TICKS = {TICK_PERIOD_NANOSECONDS, 4, LATE_TICKS_RESTART_GRID};
 
 struct TickSchedule {
-  TickPolicy policy;
-  bool running = false;  // false: the next call starts a grid at its time
-  int64_t origin = 0;    // time of the grid's first tick
-  int64_t taken = 0;     // ticks of this grid run or given up
-  int64_t ticks = 0;     // ticks run in all
-  int64_t skipped = 0;   // ticks given up in all
+  TickPolicy policy = SKIP_LATE_TICKS;  // each host names its own
+  bool running = false;                 // false: the next call starts a grid at its time
+  int64_t origin = 0;                   // time of the grid's first tick
+  int64_t taken = 0;                    // ticks of this grid run or given up
+  int64_t ticks = 0;                    // ticks run in all
+  int64_t skipped = 0;                  // ticks given up in all
 };
 
 // How many ticks to run now (monotonic nanoseconds); they count as run. The
