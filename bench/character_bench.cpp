@@ -36,14 +36,14 @@ bool playable(const CharacterEntry& row, benchmark::State& state) {
 }
 
 // The scene's start-up for one character, quiet.
-bool buildCharacter(int selchara, benchmark::State& state) {
+bool buildCharacter(int character, benchmark::State& state) {
   setTraceSink(nullptr, nullptr);
-  if (!playable(characterCatalogue[selchara], state)) return false;
+  if (!playable(characterCatalogue[character], state)) return false;
   resetPlayer(motionPlayer);
   seedRandom(12345);
-  sceneState.selchara = selchara;
-  sceneState.animationSpeed = 100;  // the most clip changes per tick
-  initCharacter(selchara);
+  sceneState.settings.characterType = character;
+  sceneState.settings.animationSpeed = 100;  // the most clip changes per tick
+  initCharacter(character);
   setupCharacterBuffers();
   if (!characterBuffers.matrices) {
     state.SkipWithError("character buffers could not be allocated");
@@ -53,15 +53,15 @@ bool buildCharacter(int selchara, benchmark::State& state) {
 }
 
 void BM_BehaviourTick(benchmark::State& state) {
-  const int selchara = static_cast<int>(state.range(0));
-  if (!buildCharacter(selchara, state)) return;
+  const int character = static_cast<int>(state.range(0));
+  if (!buildCharacter(character, state)) return;
   BehaviourState& b = behaviourState;
   for (auto _ : state) {
     b.state =
         tickBehaviour(characterPosition, characterBuffers.matrices, b.state, b.pendingState, b.loopState, b.turnRate);
     benchmark::DoNotOptimize(characterPosition);
   }
-  state.SetLabel(selchara == 1 ? "boy" : "girl");
+  state.SetLabel(character == CHARACTER_BOY ? "boy" : "girl");
   state.counters["bones"] = countBones(motionPlayer.boneTable);
   releaseCharacterBuffers();
   resetTraceSink();
@@ -69,9 +69,9 @@ void BM_BehaviourTick(benchmark::State& state) {
 BENCHMARK(BM_BehaviourTick)->Arg(1)->Arg(2);
 
 void BM_Skinning(benchmark::State& state) {
-  const int selchara = static_cast<int>(state.range(0));
-  if (!buildCharacter(selchara, state)) return;
-  const CharacterEntry& row = characterCatalogue[selchara];
+  const int character = static_cast<int>(state.range(0));
+  if (!buildCharacter(character, state)) return;
+  const CharacterEntry& row = characterCatalogue[character];
   int64_t influences = 0;
   for (int i = 0; i < row.boneCount; ++i) {
     for (const SkinInfluence* r = row.skinTable[i].influences;; ++r) {
@@ -83,7 +83,7 @@ void BM_Skinning(benchmark::State& state) {
     skinVertices(characterBuffers.vertices, characterBuffers.matrices, row);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(selchara == 1 ? "boy" : "girl");
+  state.SetLabel(character == CHARACTER_BOY ? "boy" : "girl");
   state.counters["vertices"] = row.vertexCount;
   state.counters["influences"] = static_cast<double>(influences);
   state.SetItemsProcessed(state.iterations() * influences);

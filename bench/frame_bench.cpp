@@ -97,14 +97,14 @@ void BM_ClearOnly(benchmark::State& state) {
 
 void BM_Background(benchmark::State& state) {
   if (!ready(state)) return;
-  sceneState.crossFade = static_cast<int32_t>(state.range(0));
+  sceneState.settings.crossFade = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
     // Keep the fade going so that every iteration draws two quads.
-    if (sceneState.crossFade) slideshowState.fade = 10.0f;
+    if (sceneState.settings.crossFade) slideshowState.fade = 10.0f;
     drawInPixelView(drawBackground);
     glFinish();
   }
-  sceneState.crossFade = 0;
+  sceneState.settings.crossFade = 0;
 }
 
 void BM_Character(benchmark::State& state) {

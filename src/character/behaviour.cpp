@@ -12,15 +12,17 @@ Vec4 characterPosition;
 namespace {
 
 const CharacterEntry* rows = characterCatalogue;
-int currentCharacter = 0;
+int32_t currentCharacter = CHARACTER_NONE;
 
 // The first decision comes at the tenth wrap of the walk.
 constexpr int32_t FIRST_DECISION_COUNTDOWN = 10;
 constexpr int32_t STARTING_TURN_RATE = 128;
 
-// The row whose skeleton the player drives: the girl's for 2, the boy's for
-// every other selchara, none included.
-const CharacterEntry& skeletonRow(int selchara) { return rows[selchara == 2 ? 2 : 1]; }
+// The row whose skeleton the player drives: the girl's for the girl, the
+// boy's for every other character type, none included.
+const CharacterEntry& skeletonRow(int32_t character) {
+  return rows[character == CHARACTER_GIRL ? CHARACTER_GIRL : CHARACTER_BOY];
+}
 
 // The motion player needs a positive speed below every clip's length.
 int clampedSpeed(int animationSpeed) { return animationSpeed < 1 ? 1 : (animationSpeed > 100 ? 100 : animationSpeed); }
@@ -44,10 +46,10 @@ int startState(int s, int32_t& pendingState, int32_t& loopState) {
   const CharacterClips* clips = skeletonRow(currentCharacter).clips;
   if (!clips) return s;
   // Only the girl's decisions leave a stop pending.
-  if (currentCharacter != 1 && pendingState != NO_PENDING_STATE) s = withPendingStop(s);
+  if (currentCharacter != CHARACTER_BOY && pendingState != NO_PENDING_STATE) s = withPendingStop(s);
   const StateStart* row = findStateStart(stateStarts(currentCharacter), s);
   if (!row) return s;
-  start(roleClip(*clips, row->role), row->turnWord, clipSpeed(sceneState.animationSpeed, row->speedFactor),
+  start(roleClip(*clips, row->role), row->turnWord, clipSpeed(sceneState.settings.animationSpeed, row->speedFactor),
         startBlendTicks(*row, loopState));
   if (row->loops) loopState = row->state;
   if (row->kept == KEEP_LOOP_STATE) return loopState;
@@ -59,9 +61,9 @@ int startState(int s, int32_t& pendingState, int32_t& loopState) {
   return row->kept;
 }
 
-bool steeringAllowed(int selchara, int state) {
-  if (selchara != 1 && selchara != 2) return false;
-  const StateStart* row = findStateStart(stateStarts(selchara), state);
+bool steeringAllowed(int32_t character, int state) {
+  if (character != CHARACTER_BOY && character != CHARACTER_GIRL) return false;
+  const StateStart* row = findStateStart(stateStarts(character), state);
   return row && row->steers;
 }
 
@@ -69,7 +71,7 @@ bool steeringAllowed(int selchara, int state) {
 
 void setBehaviourCharacters(const CharacterEntry* entries) { rows = entries ? entries : characterCatalogue; }
 const CharacterEntry* behaviourCharacters() { return rows; }
-int behaviourCharacter() { return currentCharacter; }
+int32_t behaviourCharacter() { return currentCharacter; }
 
 float clipSpeed(int animationSpeed, double speedFactor) {
   // One rounding to single precision, after the product; a factor of 1
@@ -89,12 +91,12 @@ void resetBehaviour(BehaviourState& state) {
       BehaviourState{STARTING_STATE, NO_PENDING_STATE, STARTING_STATE, FIRST_DECISION_COUNTDOWN, STARTING_TURN_RATE};
 }
 
-void initCharacter(int selchara) {
-  currentCharacter = selchara;
-  const CharacterEntry& row = skeletonRow(selchara);
-  trace(selchara == 2 ? "girl skelton initialized\n" : "boy skelton initialized\n");
+void initCharacter(int32_t character) {
+  currentCharacter = character;
+  const CharacterEntry& row = skeletonRow(character);
+  trace(character == CHARACTER_GIRL ? "girl skelton initialized\n" : "boy skelton initialized\n");
   motionPlayer.boneTable = row.boneTable;
-  if (row.clips) start(row.clips->walk, 0, clipSpeed(sceneState.animationSpeed), 0);
+  if (row.clips) start(row.clips->walk, 0, clipSpeed(sceneState.settings.animationSpeed), 0);
 }
 
 int tickBehaviour(Vec4& position, Mat4* matrices, int state, int32_t& pendingState, int32_t& loopState, int turn) {
@@ -109,7 +111,7 @@ int tickBehaviour(Vec4& position, Mat4* matrices, int state, int32_t& pendingSta
     s = chooseNextState(pendingState);
     s = startState(s, pendingState, loopState);
   }
-  turnPlayer(motionPlayer, steeringAmount(amount, sceneState.animationSpeed));
+  turnPlayer(motionPlayer, steeringAmount(amount, sceneState.settings.animationSpeed));
   const float* row3 = matrices[0].m[3];
   position = Vec4{row3[0], row3[1], row3[2], row3[3]};
   return s;
@@ -120,7 +122,7 @@ int chooseNextState(int32_t& pendingState) {
   b.decisionCountdown -= 1;
   if (b.decisionCountdown > 0) return b.state;
 
-  if (currentCharacter == 1) {
+  if (currentCharacter == CHARACTER_BOY) {
     pendingState = NO_PENDING_STATE;
     const int r1 = nextRandom();
     if (r1 % 5 == 0) {
@@ -147,7 +149,7 @@ int chooseNextState(int32_t& pendingState) {
     return b.state;
   }
 
-  if (currentCharacter == 2) {
+  if (currentCharacter == CHARACTER_GIRL) {
     int r;
     switch (b.state) {
       case GIRL_WALK:

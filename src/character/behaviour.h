@@ -22,9 +22,9 @@ extern Vec4 characterPosition;
 // Both characters start walking, the first decision ten wraps away.
 void resetBehaviour(BehaviourState& state);
 
-// Picks the skeleton (the girl's for 2, the boy's for anything else) and
-// starts its walk without blending on motionPlayer.
-void initCharacter(int selchara);
+// Picks the skeleton (the girl's for CHARACTER_GIRL, the boy's for anything
+// else) and starts its walk without blending on motionPlayer.
+void initCharacter(int32_t character);
 
 // One tick: steering allowance from the state passed in, the player's tick
 // into matrices, at a wrap the next state and its clip, the turn, and the
@@ -47,7 +47,7 @@ int steeringAmount(int turn, int animationSpeed);
 // (null puts the catalogue back).
 void setBehaviourCharacters(const CharacterEntry* rows);
 const CharacterEntry* behaviourCharacters();
-// The selchara initCharacter last set up; the tables follow it, so a
+// The character type initCharacter last set up; the tables follow it, so a
 // changed setting never drives one character's skeleton with the other's
 // clips.
-int behaviourCharacter();
+int32_t behaviourCharacter();

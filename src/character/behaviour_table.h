@@ -87,9 +87,9 @@ inline constexpr StateStart GIRL_STATE_STARTS[] = {
 };
 // clang-format on
 
-// The boy's table for selchara 1, the girl's for every other value.
-constexpr std::span<const StateStart> stateStarts(int selchara) {
-  if (selchara == 1) return BOY_STATE_STARTS;
+// The boy's table for the boy, the girl's for every other value.
+constexpr std::span<const StateStart> stateStarts(int32_t character) {
+  if (character == CHARACTER_BOY) return BOY_STATE_STARTS;
   return GIRL_STATE_STARTS;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The character catalogue: per selchara (0 none, 1 the boy, 2 the girl) the
+// The character catalogue: per CharacterType (none, the boy, the girl) the
 // mesh as skinning and drawing consume it, the skeleton, the clips by role
 // and the texture resource.
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "motion/clip.h"
 #include "motion/math.h"
 #include "motion/skeleton.h"
+#include "runtime/saver_settings.h"
 
 struct SkinInfluence {
   int32_t vertex;  // -1 ends a list
@@ -123,7 +124,7 @@ struct CharacterEntry {
   int32_t textureResource;
 };
 
-constexpr int CHARACTER_COUNT = 3;
+constexpr int CHARACTER_COUNT = CHARACTER_GIRL + 1;
 constexpr int TEXTURE_RESOURCE_BOY = 134;
 constexpr int TEXTURE_RESOURCE_GIRL = 131;
 

@@ -40,10 +40,10 @@ void releaseCharacterBuffers() {
 void setupCharacterBuffers() {
   releaseCharacterBuffers();
   CharacterBuffers& b = characterBuffers;
-  const int32_t selchara =
-      (sceneState.selchara >= 0 && sceneState.selchara < CHARACTER_COUNT) ? sceneState.selchara : 0;
-  const CharacterEntry& row = behaviourCharacters()[selchara];
-  b.selchara = selchara;
+  const int32_t type = sceneState.settings.characterType;
+  const int32_t character = (type >= CHARACTER_NONE && type < CHARACTER_COUNT) ? type : CHARACTER_NONE;
+  const CharacterEntry& row = behaviourCharacters()[character];
+  b.character = character;
 
   // The first behaviour tick evaluates the skeleton the player was given,
   // which for no character is the boy's: room for all of its bones.
@@ -63,7 +63,7 @@ void setupCharacterBuffers() {
   if (vertices) {
     b.vertices = vertices;
     b.vertexCount = row.vertexCount;
-    trace("selchara:%d   alloc %d vertex buffer\n", selchara, b.vertexCount);
+    trace("selchara:%d   alloc %d vertex buffer\n", character, b.vertexCount);
     for (int32_t i = 0; i < b.vertexCount; ++i) vec4Origin(b.vertices[i]);
     matrices = static_cast<Mat4*>(allocate(sizeof(Mat4) * static_cast<size_t>(matrixCount > 0 ? matrixCount : 1)));
   }
@@ -93,8 +93,8 @@ void drawCharacter() {
 bool stepCharacter() {
   CharacterBuffers& b = characterBuffers;
   if (!b.vertices || !b.matrices) return false;
-  // The row the buffers were sized for, whatever selchara says now.
-  const CharacterEntry& row = behaviourCharacters()[b.selchara];
+  // The row the buffers were sized for, whatever the settings say now.
+  const CharacterEntry& row = behaviourCharacters()[b.character];
   BehaviourState& s = behaviourState;
   s.state = tickBehaviour(characterPosition, b.matrices, s.state, s.pendingState, s.loopState, s.turnRate);
   skinVertices(b.vertices, b.matrices, row);
@@ -105,7 +105,7 @@ bool stepCharacter() {
 void drawSkinnedCharacter() {
   CharacterBuffers& b = characterBuffers;
   if (!b.vertices || !b.matrices) return;
-  const CharacterEntry& row = behaviourCharacters()[b.selchara];
+  const CharacterEntry& row = behaviourCharacters()[b.character];
   if (meshDrawer) {
     meshDrawer(b.vertices, row, sceneState.characterGrey, sceneState.characterTexture);
   } else {

@@ -20,14 +20,14 @@ struct CharacterBuffers {
   // skeleton the behaviour drives has more bones (none selected plays the
   // boy's skeleton over a row without bones).
   int32_t matrixCount;
-  // The selchara the buffers were sized for; drawing reads that row alone.
-  int32_t selchara;
+  // The character the buffers were sized for; drawing reads that row alone.
+  int32_t character;
   StripArrays strips;  // that row's strips
 };
 
 extern CharacterBuffers characterBuffers;
 
-// Sizes both buffers and the strip arrays for sceneState.selchara, starts
+// Sizes both buffers and the strip arrays for the character in force, starts
 // the behaviour and makes its first tick. Releases buffers of an earlier
 // set-up first. When an allocation fails all stay empty and drawCharacter
 // does nothing.

@@ -1,18 +1,15 @@
 #pragma once
-// The run-time switches written from the settings on every tick and the
+// The settings in force, written from the stored ones on every tick, and the
 // scene-wide values the drawing steps read. The shell writes them; it lives
 // below character and scenery so that they read it without reaching up.
 #include <cstdint>
 
+#include "runtime/saver_settings.h"
+
 struct SceneState {
-  int32_t selchara;
-  int32_t animationSpeed;
-  int32_t whiteCharacter;
-  int32_t showBackground;
-  int32_t fitBackground;
-  int32_t crossFade;
-  int32_t backgroundInterval;
-  int32_t showLogo;
+  // The stored settings as they are drawn (applySettings): characterType is
+  // always one of the three, characterColor is 1 whenever displayBG is 0.
+  SaverSettings settings;
   float characterGrey;
   int32_t windowWidth;
   int32_t windowHeight;

@@ -85,12 +85,12 @@ void stepSlideshow(BackgroundDraw* draw, SlideshowState* state, int32_t interval
 RectF backgroundScreen() {
   RectF full, fourByThree;
   backgroundRectangles(&full, &fourByThree, sceneState.windowWidth, sceneState.windowHeight);
-  return sceneState.fitBackground ? full : fourByThree;
+  return sceneState.settings.adjustBG ? full : fourByThree;
 }
 
 void drawBackground() {
   BackgroundDraw draw;
-  stepSlideshow(&draw, &slideshowState, sceneState.backgroundInterval, sceneState.crossFade);
+  stepSlideshow(&draw, &slideshowState, sceneState.settings.bgSpeed, sceneState.settings.crossFade);
   drawBackgroundLayer(draw);
 }
 

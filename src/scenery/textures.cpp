@@ -122,9 +122,9 @@ bool loadBitmapTexture(int32_t id, uint32_t* name) {
 
 void loadCharacterTexture(uint32_t* name) {
   // Row 0 is no character and has no texture.
-  const int32_t selchara = sceneState.selchara;
-  if (selchara < 1 || selchara >= CHARACTER_COUNT) return;
-  const int32_t id = characterCatalogue[selchara].textureResource;
+  const int32_t character = sceneState.settings.characterType;
+  if (character != CHARACTER_BOY && character != CHARACTER_GIRL) return;
+  const int32_t id = characterCatalogue[character].textureResource;
   const unsigned char* bytes = nullptr;
   size_t length = 0;
   int width = 0, height = 0;

@@ -9,7 +9,7 @@
 
 constexpr int SCENERY_TEXTURE_COUNT = 5;
 
-// Per selchara, the bitmap resource of each scenery texture: the four
+// Per character type, the bitmap resource of each scenery texture: the four
 // backgrounds, then the overlay picture.
 extern const int32_t sceneryBitmapIds[3][SCENERY_TEXTURE_COUNT];
 
@@ -41,7 +41,7 @@ void preparePicture(PreparedPicture* out, int32_t id, bool allLevels);
 // components and format are GL enumerants (GL_RGB, GL_RGBA).
 void uploadMipmaps(const MipmapChain& chain, int components, unsigned format);
 
-// Builds the texture of the current selchara's character into *name. Boy
+// Builds the texture of the character in force into *name. Boy
 // and girl only; a missing or rejected resource leaves *name alone and
 // writes "texture resource load error".
 void loadCharacterTexture(uint32_t* name);

@@ -58,7 +58,8 @@ void fillControls(DialogView* view) {
     DialogControlState& s = view->controls[i];
     s.enabled = true;
     s.value = 0;
-    if (c.kind == DIALOG_KIND_COMBO_BOX) s.value = comboSelection(fieldOf(c));
+    // A stored type outside the entries shows the character it draws.
+    if (c.kind == DIALOG_KIND_COMBO_BOX) s.value = drawnCharacter(fieldOf(c));
     if (c.kind == DIALOG_KIND_CHECK_BOX) s.value = fieldOf(c) != 0 ? DIALOG_CHECKED : DIALOG_UNCHECKED;
   }
   enableBackgroundControls(view, saverSettings.displayBG != 0);
@@ -199,10 +200,7 @@ void dialogDefaults(DialogView* view) {
   dialogShowSettings(view);
 }
 
-int32_t dialogAcceptedCharacter(int32_t selection) {
-  if (selection >= 0 && selection < DIALOG_CHARACTER_ENTRY_COUNT) return selection;
-  return definitionOf(&SaverSettings::characterType).defaultValue;
-}
+int32_t dialogAcceptedCharacter(int32_t selection) { return drawnCharacter(selection); }
 
 void dialogPendingSettings(const DialogView& view, SaverSettings* out) {
   SaverSettings pending = saverSettings;

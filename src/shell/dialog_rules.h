@@ -80,7 +80,7 @@ constexpr int DIALOG_CONTROL_COUNT = 22;
 extern const DialogControl dialogControls[DIALOG_CONTROL_COUNT];
 
 // The combo box's entries; the position is the value of characterType.
-constexpr int DIALOG_CHARACTER_ENTRY_COUNT = 3;
+constexpr int DIALOG_CHARACTER_ENTRY_COUNT = CHARACTER_GIRL + 1;
 extern const char* const dialogCharacterEntries[DIALOG_CHARACTER_ENTRY_COUNT];
 
 // Row of dialogControls with this id; -1 for DIALOG_NO_ID and unknown ids.
@@ -150,8 +150,9 @@ void dialogOpen(DialogView* view);
 
 // The whole record in the view: first both speeds are brought into their
 // ranges in saverSettings (a stored 0 or 500 shows, and is saved, as 1 or
-// 100); then the combo box selects characterType (no selection outside
-// 0..2), each check box is checked when its field is nonzero, the scroll
+// 100); then the combo box selects the character the saver draws for
+// characterType (drawnCharacter: the boy for a value outside the entries),
+// each check box is checked when its field is nonzero, the scroll
 // bars and the read-out show the speeds, and the background controls are
 // enabled exactly when displayBG is nonzero.
 void dialogShowSettings(DialogView* view);
@@ -181,10 +182,9 @@ void dialogToggleBackground(DialogView* view, bool checked);
 // Nothing is saved until OK.
 void dialogDefaults(DialogView* view);
 
-// The character OK stores for a combo selection. With no selection (a
-// stored Character Type outside 0..2 leaves the combo without one) it is
-// the setting's default, the boy: the character the saver draws for such a
-// value, so OK keeps what the user has been seeing.
+// The character OK stores for a combo selection: drawnCharacter's rule, so
+// that with no selection OK stores the boy, the character the saver draws
+// for such a value, and OK keeps what the user has been seeing.
 int32_t dialogAcceptedCharacter(int32_t selection);
 
 // The record OK would save, without saving it: saverSettings with

@@ -25,7 +25,7 @@ uint32_t forcedSeed = 0;
 
 // The character the buffers, the player and the texture belong to; a frame
 // must never draw another one with them.
-int32_t builtSelchara = 0;
+int32_t builtType = CHARACTER_NONE;
 bool characterBuilt = false;
 // initScene stops at the first scenery texture that fails, and then builds
 // no character texture; a rebuild keeps to that.
@@ -47,7 +47,7 @@ struct BackgroundKey {
 };
 
 BackgroundKey backgroundKey(bool shown, const BackgroundDraw& draw) {
-  BackgroundKey k = {shown, sceneState.fitBackground, draw, {}};
+  BackgroundKey k = {shown, sceneState.settings.adjustBG, draw, {}};
   for (int i = 0; i < 4; ++i) k.pictures[i] = sceneState.sceneryTextures[i];
   return k;
 }
@@ -118,8 +118,9 @@ void lookAtCamera() {
 // keeps the last frame's pixels, which are this frame's too.
 void drawFrameOnCanvas(bool remade) {
   const int w = sceneState.windowWidth, h = sceneState.windowHeight;
-  const bool background = sceneState.showBackground != 0;
-  if (background) stepSlideshow(&tickBackground, &slideshowState, sceneState.backgroundInterval, sceneState.crossFade);
+  const bool background = sceneState.settings.displayBG != 0;
+  if (background)
+    stepSlideshow(&tickBackground, &slideshowState, sceneState.settings.bgSpeed, sceneState.settings.crossFade);
   const BackgroundKey key = backgroundKey(background, tickBackground);
   // A background that changed is drawn straight onto the canvas, whole:
   // while pictures fade it changes every tick, and a cache would only add
@@ -138,8 +139,8 @@ void drawFrameOnCanvas(bool remade) {
 
   lookAtCamera();
   bool character = false;
-  if (sceneState.selchara != 0 && characterBuilt) {
-    sceneState.characterGrey = sceneState.whiteCharacter ? 1.0f : 0.0f;
+  if (sceneState.settings.characterType != CHARACTER_NONE && characterBuilt) {
+    sceneState.characterGrey = sceneState.settings.characterColor ? 1.0f : 0.0f;
     character = stepCharacter();
   }
   GLfloat camera[16];
@@ -150,7 +151,7 @@ void drawFrameOnCanvas(bool remade) {
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     characterRect = projectedRect(characterBuffers.vertices, characterBuffers.vertexCount, camera, projection, w, h);
   }
-  const bool logo = sceneState.showLogo != 0;
+  const bool logo = sceneState.settings.displayLogo != 0;
   PixelRect overlayRect = {0, 0, 0, 0};
   if (logo) {
     stepOverlay(&overlayState, w, h);
@@ -198,9 +199,9 @@ void drawFrameOnCanvas(bool remade) {
 }
 
 void buildCharacter() {
-  initCharacter(sceneState.selchara);
+  initCharacter(sceneState.settings.characterType);
   setupCharacterBuffers();
-  builtSelchara = sceneState.selchara;
+  builtType = sceneState.settings.characterType;
   characterBuilt = true;
 }
 
@@ -232,7 +233,7 @@ void forceSceneSeed(uint32_t seed) {
 
 void clearSceneSeed() { seedForced = false; }
 
-int32_t builtCharacter() { return builtSelchara; }
+int32_t builtCharacter() { return builtType; }
 
 void setupView(int width, int height) {
   glViewport(0, 0, width, height);
@@ -277,7 +278,8 @@ void initScene(int width, int height) {
   for (uint32_t& name : sceneState.sceneryTextures) name = 0;
   sceneState.characterTexture = 0;
   sceneryTexturesBuilt = false;
-  int32_t row = sceneState.selchara >= 0 && sceneState.selchara < 3 ? sceneState.selchara : 0;
+  const int32_t type = sceneState.settings.characterType;
+  const int32_t row = type >= CHARACTER_NONE && type < CHARACTER_COUNT ? type : CHARACTER_NONE;
   const int32_t* ids = sceneryBitmapIds[row];
   for (int i = 0; i < SCENERY_TEXTURE_COUNT; ++i) {
     if (!loadBitmapTexture(ids[i], &sceneState.sceneryTextures[i])) return;
@@ -297,7 +299,7 @@ void drawInPixelView(void (*draw)()) {
 }
 
 void drawFrame() {
-  if (characterBuilt && sceneState.selchara != builtSelchara) rebuildCharacter();
+  if (characterBuilt && sceneState.settings.characterType != builtType) rebuildCharacter();
 
   bool remade = false;
   const bool first = framesSinceBuilt++ == 0;
@@ -307,20 +309,20 @@ void drawFrame() {
   }
   canvasFrame.valid = false;
 
-  const bool background = sceneState.showBackground != 0;
+  const bool background = sceneState.settings.displayBG != 0;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (background) drawInPixelView(drawBackground);
 
   lookAtCamera();
 
   bool character = false;
-  if (sceneState.selchara != 0 && characterBuilt) {
-    sceneState.characterGrey = sceneState.whiteCharacter ? 1.0f : 0.0f;
+  if (sceneState.settings.characterType != CHARACTER_NONE && characterBuilt) {
+    sceneState.characterGrey = sceneState.settings.characterColor ? 1.0f : 0.0f;
     character = stepCharacter();
     if (character) drawSkinnedCharacter();
   }
 
-  const bool logo = sceneState.showLogo != 0;
+  const bool logo = sceneState.settings.displayLogo != 0;
   if (logo) drawInPixelView(drawLogoOverlay);
   glFlush();
   finishTexCoord(texCoordAtCharacter(background), character, logo);

@@ -53,5 +53,5 @@ void clearSceneSeed();
 // process can start several identical runs.
 void resetSceneRecords();
 
-// The selchara the character buffers and texture were built for.
+// The character type the character buffers and texture were built for.
 int32_t builtCharacter();

@@ -11,7 +11,8 @@
 SaverSettings saverSettings;
 
 const SettingDefinition settingDefinitions[SETTING_COUNT] = {
-    {&SaverSettings::characterType, "Character Type", "character", 1, 0, 2, CONTROL_COMBO_BOX, 1005},
+    {&SaverSettings::characterType, "Character Type", "character", CHARACTER_BOY, CHARACTER_NONE, CHARACTER_GIRL,
+     CONTROL_COMBO_BOX, 1005},
     {&SaverSettings::animationSpeed, "Animation Speed", "speed", 50, 1, 100, CONTROL_SCROLL_BAR, 1003},
     {&SaverSettings::characterColor, "Character Color", "white", 0, 0, 1, CONTROL_CHECK_BOX, 1016},
     {&SaverSettings::displayBG, "Display BG", "background", 1, 0, 1, CONTROL_CHECK_BOX, 1026},
@@ -76,21 +77,14 @@ void saveSettings() {
   currentStore->writeValues(values, SETTING_COUNT);
 }
 
-void applySettings() {
-  const SaverSettings& s = saverSettings;
-  // selchara indexes three-row tables: anything else is the default, the boy.
-  sceneState.selchara =
-      (s.characterType >= 0 && s.characterType <= 2) ? s.characterType : settingDefinitions[0].defaultValue;
-  sceneState.animationSpeed = s.animationSpeed;
-  sceneState.showBackground = s.displayBG;
-  sceneState.fitBackground = s.adjustBG;
-  sceneState.showLogo = s.displayLogo;
-  sceneState.crossFade = s.crossFade;
-  sceneState.backgroundInterval = s.bgSpeed;
-  sceneState.whiteCharacter = s.characterColor;
-  // A black character on the black clear colour would be invisible.
-  if (s.displayBG == 0) sceneState.whiteCharacter = 1;
+SaverSettings settingsAsDrawn(const SaverSettings& stored) {
+  SaverSettings drawn = stored;
+  drawn.characterType = drawnCharacter(stored.characterType);
+  if (stored.displayBG == 0) drawn.characterColor = 1;
+  return drawn;
 }
+
+void applySettings() { sceneState.settings = settingsAsDrawn(saverSettings); }
 
 bool parseSettingOverride(const char* text, ValidationMessage* why) {
   if (!text) return fail(why, "no override given");

@@ -5,17 +5,7 @@
 #include <string_view>
 
 #include "base/validation.h"
-
-struct SaverSettings {
-  int32_t characterType;
-  int32_t animationSpeed;
-  int32_t characterColor;
-  int32_t displayBG;
-  int32_t adjustBG;
-  int32_t displayLogo;
-  int32_t crossFade;
-  int32_t bgSpeed;
-};
+#include "runtime/saver_settings.h"
 
 extern SaverSettings saverSettings;
 
@@ -60,8 +50,12 @@ void resetSettings();
 // override set.
 void loadSettings();
 void saveSettings();
-// Copies the record into sceneState.
+// The record as drawn into sceneState.settings (settingsAsDrawn).
 void applySettings();
+// What the scene draws for a stored record: the character by
+// drawnCharacter, and a white character without a background, as a black
+// one on the black clear colour would be invisible. The rest as stored.
+SaverSettings settingsAsDrawn(const SaverSettings& stored);
 
 // Adds "Name=value" to the override set; Name is a store value name
 // ("Animation Speed") or a short key ("speed"). Rejects unknown names,

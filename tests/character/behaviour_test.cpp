@@ -78,7 +78,9 @@ const CharacterEntry ROWS[CHARACTER_COUNT] = {
     {0, nullptr, 2, nullptr, nullptr, 0, 0.5f, BONES, &GIRL_CLIPS, TEXTURE_RESOURCE_GIRL},
 };
 
-const MotionClip* clipOf(int who, ClipRole role) { return role == NO_ROLE ? nullptr : &CLIPS[who == 2 ? 1 : 0][role]; }
+const MotionClip* clipOf(int who, ClipRole role) {
+  return role == NO_ROLE ? nullptr : &CLIPS[who == CHARACTER_GIRL ? 1 : 0][role];
+}
 
 std::string roleOf(const MotionClip* clip) {
   for (int c = 0; c < 2; ++c)
@@ -134,7 +136,7 @@ class BehaviourTest : public ::testing::Test {
     setBehaviourCharacters(ROWS);
     resetPlayer(motionPlayer);
     sceneState = SceneState{};
-    sceneState.animationSpeed = 100;
+    sceneState.settings.animationSpeed = 100;
     resetBehaviour(behaviourState);
     seedRandom(1);
   }
@@ -149,7 +151,7 @@ class BehaviourTest : public ::testing::Test {
     b.state = tickBehaviour(characterPosition, matrices, b.state, b.pendingState, b.loopState, b.turnRate);
   }
   void start(int who) {
-    sceneState.selchara = who;
+    sceneState.settings.characterType = who;
     initCharacter(who);
   }
   // The next tick reaches the end of the clip, or stays inside it.
@@ -166,21 +168,21 @@ class BehaviourTest : public ::testing::Test {
 
 TEST_F(BehaviourTest, InitCharacterPicksTheSkeletonAndStartsTheWalk) {
   struct Case {
-    int selchara;
+    int character;
     const char* line;
     int who;
   };
-  const Case cases[] = {{1, "boy skelton initialized\n", 1},
-                        {2, "girl skelton initialized\n", 2},
-                        {0, "boy skelton initialized\n", 1},
-                        {7, "boy skelton initialized\n", 1}};
+  const Case cases[] = {{CHARACTER_BOY, "boy skelton initialized\n", CHARACTER_BOY},
+                        {CHARACTER_GIRL, "girl skelton initialized\n", CHARACTER_GIRL},
+                        {CHARACTER_NONE, "boy skelton initialized\n", CHARACTER_BOY},
+                        {7, "boy skelton initialized\n", CHARACTER_BOY}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.selchara);
+    SCOPED_TRACE(c.character);
     resetPlayer(motionPlayer);
     motionPlayer.frame = 7.25f;
-    sceneState.animationSpeed = 50;
+    sceneState.settings.animationSpeed = 50;
     TraceCapture capture;
-    initCharacter(c.selchara);
+    initCharacter(c.character);
     ASSERT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(capture.lines()[0], c.line);
     EXPECT_EQ(motionPlayer.boneTable, BONES);
@@ -189,7 +191,7 @@ TEST_F(BehaviourTest, InitCharacterPicksTheSkeletonAndStartsTheWalk) {
     EXPECT_EQ(motionPlayer.speed, 0.5f);
     EXPECT_EQ(motionPlayer.blendTicks, 0);
     EXPECT_EQ(motionPlayer.frame, 0.25f);
-    EXPECT_EQ(behaviourCharacter(), c.selchara);
+    EXPECT_EQ(behaviourCharacter(), c.character);
   }
 }
 
@@ -367,7 +369,7 @@ TEST_F(BehaviourTest, DecisionBranches) {
     resetBehaviour(behaviourState);
     behaviourState.state = c.state;
     behaviourState.decisionCountdown = 1;
-    int32_t pending = c.who == 1 ? GIRL_STAND : NO_PENDING_STATE;
+    int32_t pending = c.who == CHARACTER_BOY ? GIRL_STAND : NO_PENDING_STATE;
     const uint32_t seed = seedFor(c.draws);
     seedRandom(seed);
     EXPECT_EQ(chooseNextState(pending), c.result);
@@ -436,14 +438,14 @@ TEST_F(BehaviourTest, StartTables) {
   };
   for (int speed : {100, 37}) {
     for (const StartCase& c : cases) {
-      SCOPED_TRACE(testing::Message() << (c.who == 1 ? "boy" : "girl") << " state " << c.state << " loop "
+      SCOPED_TRACE(testing::Message() << (c.who == CHARACTER_BOY ? "boy" : "girl") << " state " << c.state << " loop "
                                       << c.loopBefore << " pending " << c.pendingBefore << " speed " << speed);
       resetPlayer(motionPlayer);
-      sceneState.animationSpeed = speed;
+      sceneState.settings.animationSpeed = speed;
       start(c.who);
       behaviourState = {c.state, c.pendingBefore, c.loopBefore, 100, 128};
       // The clip playing before: one no table row starts.
-      const MotionClip* before = clipOf(c.who, c.who == 1 ? ROLE_JUMP : ROLE_IDLE_B);
+      const MotionClip* before = clipOf(c.who, c.who == CHARACTER_BOY ? ROLE_JUMP : ROLE_IDLE_B);
       startClip(motionPlayer, before, 0x1234, 0.75f, 7);
       armWrap();
       tick();
@@ -486,7 +488,7 @@ TEST_F(BehaviourTest, OutOfRangeSpeedIsClampedAtTheStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.animationSpeed);
     resetPlayer(motionPlayer);
-    sceneState.animationSpeed = c.animationSpeed;
+    sceneState.settings.animationSpeed = c.animationSpeed;
     start(1);
     EXPECT_EQ(motionPlayer.speed, c.speed);
     behaviourState = {BOY_RUN, NO_PENDING_STATE, BOY_RUN, 100, 128};
@@ -533,7 +535,7 @@ TEST_F(BehaviourTest, SteeringFollowsTheStateAtTheStartOfTheTick) {
   };
   for (int turn : {128, -128}) {
     for (const SteerCase& c : cases) {
-      SCOPED_TRACE(testing::Message() << "selchara " << c.who << " state " << c.state << " turn " << turn);
+      SCOPED_TRACE(testing::Message() << "character " << c.who << " state " << c.state << " turn " << turn);
       resetPlayer(motionPlayer);
       start(c.who);
       behaviourState = {c.state, NO_PENDING_STATE, STARTING_STATE, 100, turn};
@@ -552,7 +554,7 @@ TEST_F(BehaviourTest, SteeringFollowsTheStateAtTheStartOfTheTick) {
 
 TEST_F(BehaviourTest, SlowestSpeedCurvesOneWayOnly) {
   start(1);
-  sceneState.animationSpeed = 1;
+  sceneState.settings.animationSpeed = 1;
   behaviourState = {BOY_WALK, NO_PENDING_STATE, BOY_WALK, 100, 128};
   armNoWrap();
   tick();
@@ -711,7 +713,7 @@ TEST_F(BehaviourTest, BoyJumpSequenceRunsOnAfterThreeClips) {
 TEST_F(BehaviourTest, ManyTicksStayInsideTheKeptStates) {
   // A long run through the fixture: only the states the tables keep ever
   // show up between ticks, for both characters.
-  for (int who : {1, 2}) {
+  for (int who : {CHARACTER_BOY, CHARACTER_GIRL}) {
     SCOPED_TRACE(who);
     resetPlayer(motionPlayer);
     start(who);
@@ -723,7 +725,7 @@ TEST_F(BehaviourTest, ManyTicksStayInsideTheKeptStates) {
       seen.insert(behaviourState.state);
       ASSERT_TRUE(behaviourState.pendingState == NO_PENDING_STATE || behaviourState.pendingState == GIRL_STAND);
     }
-    const std::set<int> allowed = who == 1 ? BOY_KEPT_STATES : GIRL_KEPT_STATES;
+    const std::set<int> allowed = who == CHARACTER_BOY ? BOY_KEPT_STATES : GIRL_KEPT_STATES;
     for (int s : seen) EXPECT_TRUE(allowed.count(s)) << s;
     EXPECT_EQ(seen, allowed);
   }
@@ -733,7 +735,7 @@ TEST_F(BehaviourTest, CompiledInCharactersRunLong) {
   // The real clips through the real tables: every role a state can start
   // is there, and only the kept states show between ticks.
   setBehaviourCharacters(nullptr);
-  for (int who : {1, 2}) {
+  for (int who : {CHARACTER_BOY, CHARACTER_GIRL}) {
     SCOPED_TRACE(who);
     const CharacterEntry& row = characterCatalogue[who];
     ASSERT_NE(row.clips, nullptr);
@@ -743,8 +745,8 @@ TEST_F(BehaviourTest, CompiledInCharactersRunLong) {
       EXPECT_NE(roleClip(*row.clips, s.role), nullptr) << CLIP_ROLE_FIELDS[s.role].name;
     std::vector<Mat4> bones(static_cast<size_t>(countBones(row.boneTable)));
     resetPlayer(motionPlayer);
-    sceneState.selchara = who;
-    sceneState.animationSpeed = 100;
+    sceneState.settings.characterType = who;
+    sceneState.settings.animationSpeed = 100;
     initCharacter(who);
     resetBehaviour(behaviourState);
     seedRandom(2024);
@@ -759,7 +761,7 @@ TEST_F(BehaviourTest, CompiledInCharactersRunLong) {
       }
       seen.insert(b.state);
     }
-    const std::set<int> allowed = who == 1 ? BOY_KEPT_STATES : GIRL_KEPT_STATES;
+    const std::set<int> allowed = who == CHARACTER_BOY ? BOY_KEPT_STATES : GIRL_KEPT_STATES;
     EXPECT_EQ(seen, allowed);
   }
 }

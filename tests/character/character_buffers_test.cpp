@@ -78,7 +78,7 @@ class CharacterBuffersTest : public ::testing::Test {
     failAt = 0;
     resetPlayer(motionPlayer);
     sceneState = SceneState{};
-    sceneState.animationSpeed = 50;
+    sceneState.settings.animationSpeed = 50;
     behaviourState = BehaviourState{};
   }
   void TearDown() override {
@@ -88,16 +88,16 @@ class CharacterBuffersTest : public ::testing::Test {
     resetPlayer(motionPlayer);
   }
   // What the scene does at start-up and when Character Type changes.
-  void build(int selchara) {
-    sceneState.selchara = selchara;
-    initCharacter(selchara);
+  void build(int character) {
+    sceneState.settings.characterType = character;
+    initCharacter(character);
     setupCharacterBuffers();
   }
 };
 
 TEST_F(CharacterBuffersTest, SetupSizesTracesAndMakesTheFirstTick) {
   struct Case {
-    int selchara;
+    int character;
     int vertexCount, boneCount, matrixCount;
     const char* vertexLine;
     const char* matrixLine;
@@ -110,17 +110,17 @@ TEST_F(CharacterBuffersTest, SetupSizesTracesAndMakesTheFirstTick) {
       {0, 0, 0, 3, "selchara:0   alloc 0 vertex buffer\n", "alloc 0 matrix for animation\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.selchara);
+    SCOPED_TRACE(c.character);
     resetPlayer(motionPlayer);
     TraceCapture capture;
-    build(c.selchara);
+    build(c.character);
     const CharacterBuffers& b = characterBuffers;
     ASSERT_NE(b.vertices, nullptr);
     ASSERT_NE(b.matrices, nullptr);
     EXPECT_EQ(b.vertexCount, c.vertexCount);
     EXPECT_EQ(b.boneCount, c.boneCount);
     EXPECT_EQ(b.matrixCount, c.matrixCount);
-    EXPECT_EQ(b.selchara, c.selchara);
+    EXPECT_EQ(b.character, c.character);
     EXPECT_EQ(capture.count(c.vertexLine), 1);
     EXPECT_EQ(capture.count(c.matrixLine), 1);
     // Order: vertices, matrices, then the tick's own line.
@@ -148,7 +148,7 @@ TEST_F(CharacterBuffersTest, DrawTicksAndSkinsWithTheRowItWasBuiltFor) {
   build(1);
   // The setting changes but the scene has not rebuilt yet: still the boy's
   // five vertices, never the girl's seven.
-  sceneState.selchara = 2;
+  sceneState.settings.characterType = 2;
   const float frameBefore = motionPlayer.frame;
   drawCharacter();
   EXPECT_EQ(motionPlayer.frame, frameBefore + 0.5f);
@@ -167,7 +167,7 @@ TEST_F(CharacterBuffersTest, DrawTicksAndSkinsWithTheRowItWasBuiltFor) {
   releaseCharacterBuffers();
   build(2);
   EXPECT_EQ(characterBuffers.vertexCount, 7);
-  EXPECT_EQ(characterBuffers.selchara, 2);
+  EXPECT_EQ(characterBuffers.character, 2);
   drawCharacter();
   EXPECT_NE(characterBuffers.vertices[6].x, 0.0f);
 }
@@ -219,7 +219,7 @@ TEST_F(CharacterBuffersTest, StripArraysAreLaidOutAtSetupForTheRowsStrips) {
 
 TEST_F(CharacterBuffersTest, FailedAllocationLeavesBothEmpty) {
   struct Case {
-    int selchara, failing;
+    int character, failing;
     int matrixLines;  // the matrices' line comes before the strip arrays
   };
   for (const Case c : {Case{1, 1, 0}, Case{1, 2, 0}, Case{2, 3, 1}}) {
@@ -229,7 +229,7 @@ TEST_F(CharacterBuffersTest, FailedAllocationLeavesBothEmpty) {
     allocations = 0;
     failAt = c.failing;
     TraceCapture capture;
-    build(c.selchara);
+    build(c.character);
     const CharacterBuffers& b = characterBuffers;
     EXPECT_EQ(b.vertices, nullptr);
     EXPECT_EQ(b.matrices, nullptr);
@@ -249,7 +249,7 @@ TEST_F(CharacterBuffersTest, CompiledInCharactersSizeTheirBuffers) {
   setBehaviourCharacters(nullptr);
   const int boyBones = countBones(characterCatalogue[1].boneTable);
   struct Case {
-    int selchara;
+    int character;
     int vertexCount, boneCount, matrixCount;
   };
   const Case cases[] = {
@@ -258,15 +258,15 @@ TEST_F(CharacterBuffersTest, CompiledInCharactersSizeTheirBuffers) {
       {2, characterCatalogue[2].vertexCount, characterCatalogue[2].boneCount, characterCatalogue[2].boneCount},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.selchara);
+    SCOPED_TRACE(c.character);
     resetPlayer(motionPlayer);
     TraceCapture capture;
-    build(c.selchara);
+    build(c.character);
     EXPECT_EQ(characterBuffers.vertexCount, c.vertexCount);
     EXPECT_EQ(characterBuffers.boneCount, c.boneCount);
     EXPECT_EQ(characterBuffers.matrixCount, c.matrixCount);
     char line[64];
-    std::snprintf(line, sizeof line, "selchara:%d   alloc %d vertex buffer\n", c.selchara, c.vertexCount);
+    std::snprintf(line, sizeof line, "selchara:%d   alloc %d vertex buffer\n", c.character, c.vertexCount);
     EXPECT_EQ(capture.count(line), 1);
     std::snprintf(line, sizeof line, "alloc %d matrix for animation\n", c.boneCount);
     EXPECT_EQ(capture.count(line), 1);

@@ -77,11 +77,11 @@ TEST(SkinVertices, AListsFirstRecordIsAppliedBeforeTheEndIsLookedFor) {
 
 TEST(SkinVertices, TheShippedCharactersStandOnTheirFeetAtTheirHeights) {
   struct Case {
-    int selchara;
+    int character;
     double height, hips;
   };
   for (const Case c : {Case{1, 1.35, 0.70}, Case{2, 1.72, 0.97}}) {
-    const CharacterEntry& e = characterCatalogue[c.selchara];
+    const CharacterEntry& e = characterCatalogue[c.character];
     // Bind-pose world matrices from the stored bind rotations, in data axes
     // (y up): each bone's frame composed down the tree.
     std::vector<Mat4> m(e.boneCount);
@@ -106,7 +106,7 @@ TEST(SkinVertices, TheShippedCharactersStandOnTheirFeetAtTheirHeights) {
     skinVertices(v.data(), m.data(), e);
     float low = 1e9f, high = -1e9f;
     for (const Vec4& p : v) low = std::min(low, p.y), high = std::max(high, p.y);
-    SCOPED_TRACE(c.selchara);
+    SCOPED_TRACE(c.character);
     EXPECT_NEAR(-low, c.hips, 0.03);          // feet on the ground below the hips
     EXPECT_NEAR(high - low, c.height, 0.05);  // top of the head
   }
@@ -116,9 +116,9 @@ TEST(SkinVertices, TheShippedCharactersStandOnTheirFeetAtTheirHeights) {
 // library's four steps give, to the bit, for both characters under matrices
 // that turn, scale and move.
 TEST(Skinning, MatchesTheMathLibraryStepsExactly) {
-  for (int selchara : {1, 2}) {
-    SCOPED_TRACE(selchara);
-    const CharacterEntry& e = characterCatalogue[selchara];
+  for (int character : {CHARACTER_BOY, CHARACTER_GIRL}) {
+    SCOPED_TRACE(character);
+    const CharacterEntry& e = characterCatalogue[character];
     std::vector<Mat4> m(static_cast<size_t>(countBones(e.boneTable)));
     for (size_t b = 0; b < m.size(); ++b) {
       Quat q;

@@ -115,11 +115,11 @@ TEST_F(MipmapsGl, ShippedPicturesGiveGlusLevels) {
     const MipmapLevel& top = picture.mipmaps.levels[0];
     compareWithGlu(top.pixels, top.width, top.height, 3);
   }
-  for (int selchara = 1; selchara < CHARACTER_COUNT; ++selchara) {
-    SCOPED_TRACE(selchara);
+  for (int character = CHARACTER_BOY; character < CHARACTER_COUNT; ++character) {
+    SCOPED_TRACE(character);
     const unsigned char* bytes = nullptr;
     size_t length = 0;
-    ASSERT_TRUE(findPlatformResource("Texture", characterCatalogue[selchara].textureResource, &bytes, &length));
+    ASSERT_TRUE(findPlatformResource("Texture", characterCatalogue[character].textureResource, &bytes, &length));
     int width = 0, height = 0;
     unsigned char* rgba = decodeIndexedTexture(bytes, length, &width, &height);
     ASSERT_NE(rgba, nullptr);

@@ -111,7 +111,7 @@ TEST_F(Reshape, ViewportProjectionAndPixelViewFollowTheNewSize) {
     for (GLuint name : textures) EXPECT_TRUE(glIsTexture(name));
     EXPECT_EQ(sceneState.characterTexture, characterTexture);
     EXPECT_EQ(builtCharacter(), built);
-    EXPECT_EQ(characterBuffers.selchara, built);
+    EXPECT_EQ(characterBuffers.character, built);
 
     std::vector<unsigned char> px = run(2);
     EXPECT_EQ(px.size(), static_cast<size_t>(size.width) * size.height * 4);

@@ -57,12 +57,12 @@ class SceneCheckTest : public SceneFixture {
 };
 
 TEST_F(SceneCheckTest, RealRunsHoldEveryCheck) {
-  for (int character : {0, 1, 2}) {
+  for (int character : {CHARACTER_NONE, CHARACTER_BOY, CHARACTER_GIRL}) {
     SCOPED_TRACE(character);
     start(character);
     EXPECT_EQ(tick(1000), "");
     // Character Type changes while it runs, and the window with it.
-    store.setValue("Character Type", 3 - (character == 0 ? 1 : character));
+    store.setValue("Character Type", character == CHARACTER_GIRL ? CHARACTER_BOY : CHARACTER_GIRL);
     sceneReshape(W / 2, H * 2);
     EXPECT_EQ(tick(400), "");
     store.setValue("Display Logo", 0);

@@ -220,22 +220,22 @@ TEST_F(SceneRun, ChangedCharacterIsRebuiltBeforeItIsDrawn) {
   sceneCreate(W, H);
   run(5);
   EXPECT_EQ(builtCharacter(), 1);
-  EXPECT_EQ(characterBuffers.selchara, 1);
+  EXPECT_EQ(characterBuffers.character, 1);
   GLuint boyTexture = sceneState.characterTexture;
   ASSERT_NE(boyTexture, 0u);
 
   const struct {
-    int selchara;
+    int character;
     bool textured;
   } steps[] = {{2, true}, {0, false}, {1, true}};
   GLuint previous = boyTexture;
   for (const auto& s : steps) {
-    SCOPED_TRACE(s.selchara);
-    store.setValue("Character Type", s.selchara);
+    SCOPED_TRACE(s.character);
+    store.setValue("Character Type", s.character);
     run(1);
-    EXPECT_EQ(builtCharacter(), s.selchara);
-    EXPECT_EQ(characterBuffers.selchara, s.selchara);
-    EXPECT_EQ(characterBuffers.vertexCount, characterCatalogue[s.selchara].vertexCount);
+    EXPECT_EQ(builtCharacter(), s.character);
+    EXPECT_EQ(characterBuffers.character, s.character);
+    EXPECT_EQ(characterBuffers.vertexCount, characterCatalogue[s.character].vertexCount);
     EXPECT_FALSE(glIsTexture(previous));  // the old character's texture is gone
     EXPECT_EQ(sceneState.characterTexture != 0, s.textured);
     previous = sceneState.characterTexture;

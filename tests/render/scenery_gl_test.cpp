@@ -245,7 +245,7 @@ TEST_F(SceneryGl, TinyBitmapRowsArriveUnpadded) {
 }
 
 TEST_F(SceneryGl, CharacterTextureKeepsPaletteAndAlpha) {
-  sceneState.selchara = 2;
+  sceneState.settings.characterType = 2;
   uint32_t name = 0;
   loadCharacterTexture(&name);
   ASSERT_NE(name, 0u);
@@ -269,9 +269,9 @@ TEST_F(SceneryGl, CharacterTextureKeepsPaletteAndAlpha) {
 TEST_F(SceneryGl, CrossFadeMixesNewWithOldSquared) {
   sceneState.windowWidth = W;
   sceneState.windowHeight = H;
-  sceneState.fitBackground = 1;
-  sceneState.crossFade = 1;
-  sceneState.backgroundInterval = 25;
+  sceneState.settings.adjustBG = 1;
+  sceneState.settings.crossFade = 1;
+  sceneState.settings.bgSpeed = 25;
   sceneState.sceneryTextures[0] = texture(200);
   sceneState.sceneryTextures[1] = texture(100);
   glEnable(GL_TEXTURE_2D);
@@ -297,12 +297,12 @@ TEST_F(SceneryGl, CrossFadeMixesNewWithOldSquared) {
 TEST_F(SceneryGl, BackgroundStepLeavesBlendOffAndWhite) {
   sceneState.windowWidth = W;
   sceneState.windowHeight = H;
-  sceneState.backgroundInterval = 1;
+  sceneState.settings.bgSpeed = 1;
   for (int i = 0; i < 4; ++i) sceneState.sceneryTextures[i] = texture(100);
   glEnable(GL_TEXTURE_2D);
   for (int crossFade = 0; crossFade <= 1; ++crossFade) {
     SCOPED_TRACE(crossFade);
-    sceneState.crossFade = crossFade;
+    sceneState.settings.crossFade = crossFade;
     resetSlideshow();
     glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
     drawBackground();
@@ -324,10 +324,10 @@ TEST_F(SceneryGl, UnfittedBackgroundIsFourByThree) {
   setupView(128, 72);
   glDisable(GL_DEPTH_TEST);
   setPixelView();
-  sceneState.backgroundInterval = 25;
+  sceneState.settings.bgSpeed = 25;
   for (int fit = 0; fit <= 1; ++fit) {
     SCOPED_TRACE(fit);
-    sceneState.fitBackground = fit;
+    sceneState.settings.adjustBG = fit;
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_TEXTURE_2D);  // plain white quads
     drawBackground();

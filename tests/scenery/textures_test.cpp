@@ -221,7 +221,7 @@ TEST_F(TextureLoaderFailures, NoLoaderOrNoBitmapLeavesTheName) {
 
 TEST_F(TextureLoaderFailures, CharacterTextureMissingOrRejected) {
   const struct {
-    int selchara;
+    int character;
     ResourceLookup lookup;
     int messages;
   } cases[] = {
@@ -233,11 +233,11 @@ TEST_F(TextureLoaderFailures, CharacterTextureMissingOrRejected) {
   palette16.put32(20, 64);
   badTexture = palette16.bytes;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.selchara);
+    SCOPED_TRACE(c.character);
     PlatformServices s;
     s.findResource = c.lookup;
     installPlatformServices(s);
-    sceneState.selchara = c.selchara;
+    sceneState.settings.characterType = c.character;
     uint32_t name = 0;
     TraceCapture capture;
     loadCharacterTexture(&name);
@@ -249,17 +249,17 @@ TEST_F(TextureLoaderFailures, CharacterTextureMissingOrRejected) {
 
 TEST_F(TextureLoaderFailures, CharacterTextureIsTheOneItsRowNames) {
   const struct {
-    int selchara;
+    int character;
     int32_t resource;
   } cases[] = {{1, 134}, {2, 131}};
   PlatformServices s;
   s.findResource = recordingLookup;
   installPlatformServices(s);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.selchara);
-    EXPECT_EQ(characterCatalogue[c.selchara].textureResource, c.resource);
+    SCOPED_TRACE(c.character);
+    EXPECT_EQ(characterCatalogue[c.character].textureResource, c.resource);
     askedTexture = -1;
-    sceneState.selchara = c.selchara;
+    sceneState.settings.characterType = c.character;
     uint32_t name = 0;
     TraceCapture capture;
     loadCharacterTexture(&name);

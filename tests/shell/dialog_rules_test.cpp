@@ -436,13 +436,13 @@ TEST_F(DialogRules, OkStoresTheComboTheBoxesAndTheSpeeds) {
     EXPECT_EQ(stored(d.storeName), expected.*d.field) << d.storeName;
 }
 
-TEST_F(DialogRules, OkWithoutACharacterSelectionStoresTheDefaultCharacter) {
+TEST_F(DialogRules, ACharacterOutsideTheEntriesShowsAndStoresTheBoyItDraws) {
   for (int32_t type : {3, -1, 7, INT32_MAX}) {
     SCOPED_TRACE(type);
     SaverSettings s = DEFAULTS;
     s.characterType = type;
     openWith(s);
-    EXPECT_EQ(shown(COMBO), DIALOG_NO_SELECTION);
+    EXPECT_EQ(shown(COMBO), CHARACTER_BOY);
     dialogCommand(&view, DIALOG_OK, 0);
     EXPECT_EQ(stored("Character Type"), 1);
   }
@@ -462,7 +462,7 @@ TEST_F(DialogRules, OkWithoutACharacterSelectionStoresTheDefaultCharacter) {
 
 TEST_F(DialogRules, PendingSettingsAreWhatOkWouldSaveWithoutSavingThem) {
   SaverSettings s = DEFAULTS;
-  s.characterType = 9;  // no selection: pending as OK would store it
+  s.characterType = 9;  // shows the boy: pending as OK would store it
   openWith(s);
   dialogSetControl(&view, WHITE, DIALOG_CHECKED);
   dialogSetControl(&view, BACKGROUND, DIALOG_UNCHECKED);

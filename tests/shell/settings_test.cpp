@@ -55,21 +55,10 @@ std::string describe(const SaverSettings& s) {
   return text + " }";
 }
 
-// What applySettings puts into sceneState.
-struct Switches {
-  int32_t selchara, animationSpeed, whiteCharacter, showBackground, fitBackground, showLogo, crossFade,
-      backgroundInterval;
-};
-
-void expectSwitches(const Switches& want) {
-  EXPECT_EQ(sceneState.selchara, want.selchara);
-  EXPECT_EQ(sceneState.animationSpeed, want.animationSpeed);
-  EXPECT_EQ(sceneState.whiteCharacter, want.whiteCharacter);
-  EXPECT_EQ(sceneState.showBackground, want.showBackground);
-  EXPECT_EQ(sceneState.fitBackground, want.fitBackground);
-  EXPECT_EQ(sceneState.showLogo, want.showLogo);
-  EXPECT_EQ(sceneState.crossFade, want.crossFade);
-  EXPECT_EQ(sceneState.backgroundInterval, want.backgroundInterval);
+// What applySettings put into sceneState, field by field.
+void expectApplied(const SaverSettings& want) {
+  for (const SettingDefinition& d : settingDefinitions)
+    EXPECT_EQ(sceneState.settings.*d.field, want.*d.field) << d.storeName;
 }
 
 // ---------------------------------------------------------------------------
@@ -151,14 +140,14 @@ TEST_F(SettingsTest, AFreshUserGetsTheShippedSettings) {
   // interval of 25, the logo shown.
   loadSettings();
   applySettings();
-  expectSwitches({.selchara = 1,
-                  .animationSpeed = 50,
-                  .whiteCharacter = 0,
-                  .showBackground = 1,
-                  .fitBackground = 0,
-                  .showLogo = 1,
-                  .crossFade = 0,
-                  .backgroundInterval = 25});
+  expectApplied({.characterType = CHARACTER_BOY,
+                 .animationSpeed = 50,
+                 .characterColor = 0,
+                 .displayBG = 1,
+                 .adjustBG = 0,
+                 .displayLogo = 1,
+                 .crossFade = 0,
+                 .bgSpeed = 25});
 
   // Saving them writes the eight value names of the key, in one go.
   saveSettings();
@@ -331,14 +320,14 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreRoundTrip, ::testing::Values(MEMORY_STORE,
 TEST_F(SettingsTest, ApplyCopiesEveryField) {
   saverSettings = {2, 73, 1, 1, 1, 0, 1, 42};
   applySettings();
-  expectSwitches({.selchara = 2,
-                  .animationSpeed = 73,
-                  .whiteCharacter = 1,
-                  .showBackground = 1,
-                  .fitBackground = 1,
-                  .showLogo = 0,
-                  .crossFade = 1,
-                  .backgroundInterval = 42});
+  expectApplied({.characterType = CHARACTER_GIRL,
+                 .animationSpeed = 73,
+                 .characterColor = 1,
+                 .displayBG = 1,
+                 .adjustBG = 1,
+                 .displayLogo = 0,
+                 .crossFade = 1,
+                 .bgSpeed = 42});
 }
 
 TEST_F(SettingsTest, WhiteIsForcedWhenTheBackgroundIsOff) {
@@ -352,14 +341,14 @@ TEST_F(SettingsTest, WhiteIsForcedWhenTheBackgroundIsOff) {
     saverSettings.characterColor = c.characterColor;
     saverSettings.displayBG = c.displayBG;
     applySettings();
-    EXPECT_EQ(sceneState.whiteCharacter, c.whiteCharacter);
+    EXPECT_EQ(sceneState.settings.characterColor, c.whiteCharacter);
     EXPECT_EQ(saverSettings.characterColor, c.characterColor);  // the user's choice is kept
   }
 }
 
 TEST_F(SettingsTest, CharacterTypeOutsideTheTablesIsTheBoy) {
   struct Case {
-    int32_t stored, selchara;
+    int32_t stored, drawn;
   };
   const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 1}, {-1, 1}, {100, 1}, {INT32_MIN, 1}, {INT32_MAX, 1}};
   for (const Case& c : cases) {
@@ -367,9 +356,12 @@ TEST_F(SettingsTest, CharacterTypeOutsideTheTablesIsTheBoy) {
     resetSettings();
     saverSettings.characterType = c.stored;
     applySettings();
-    EXPECT_EQ(sceneState.selchara, c.selchara);
+    EXPECT_EQ(sceneState.settings.characterType, c.drawn);
+    EXPECT_EQ(drawnCharacter(c.stored), c.drawn);
     EXPECT_EQ(saverSettings.characterType, c.stored);
   }
+  // The stand-in is the setting's own default.
+  EXPECT_EQ(drawnCharacter(3), findSetting("character")->defaultValue);
 }
 
 TEST_F(SettingsTest, SpeedsAreCopiedAsStored) {
@@ -378,8 +370,8 @@ TEST_F(SettingsTest, SpeedsAreCopiedAsStored) {
     saverSettings.animationSpeed = v;
     saverSettings.bgSpeed = v;
     applySettings();
-    EXPECT_EQ(sceneState.animationSpeed, v);
-    EXPECT_EQ(sceneState.backgroundInterval, v);
+    EXPECT_EQ(sceneState.settings.animationSpeed, v);
+    EXPECT_EQ(sceneState.settings.bgSpeed, v);
   }
 }
 

@@ -110,10 +110,10 @@ void usage(FILE* to) {
 }
 
 int runCharacterSheet(int argc, char** argv) {
-  int selchara = 0;
+  int character = CHARACTER_NONE;
   std::string out, poseName = "bind";
   const std::vector<CommandOption> options = {
-      characterOption(&selchara),
+      characterOption(&character),
       textOption("--out", &out, "needs a file name"),
       {"--pose", 1,
        [&](const char* const* v) -> const char* {
@@ -124,12 +124,12 @@ int runCharacterSheet(int argc, char** argv) {
   };
   const int status = parseCommandOptions("character-sheet", argc, argv, options, usage);
   if (status != 0) return status < 0 ? 0 : status;
-  if (!selchara || out.empty()) {
+  if (!character || out.empty()) {
     usage(stderr);
     return 2;
   }
-  const std::string who = characterName(selchara);
-  const CharacterEntry& entry = characterCatalogue[selchara];
+  const std::string who = characterName(character);
+  const CharacterEntry& entry = characterCatalogue[character];
   OffscreenGl gl;
   std::string why;
   if (!gl.open(CELL_W * SUPERSAMPLE, CELL_H * SUPERSAMPLE, &why)) {
@@ -144,7 +144,7 @@ int runCharacterSheet(int argc, char** argv) {
   const double distance = top * 0.62 / std::tan(15.0 * M_PI / 180);
   // The runtime's own loader, so the sheet shows the texture as the saver builds it.
   installPosixPlatformServices();
-  sceneState.selchara = selchara;
+  sceneState.settings.characterType = character;
   uint32_t texture = 0;
   loadCharacterTexture(&texture);
 

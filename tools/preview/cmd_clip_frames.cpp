@@ -155,11 +155,11 @@ void usage(FILE* to) {
 }
 
 int runClipFrames(int argc, char** argv) {
-  int selchara = 0;
+  int character = CHARACTER_NONE;
   std::string clipName, frameList, out, viewList = "side";
   bool shaded = false;
   const std::vector<CommandOption> options = {
-      characterOption(&selchara),
+      characterOption(&character),
       textOption("--clip", &clipName, "needs a clip name"),
       textOption("--frames", &frameList, "needs frame numbers, A,B,C"),
       textOption("--out", &out, "needs a file name"),
@@ -168,12 +168,12 @@ int runClipFrames(int argc, char** argv) {
   };
   const int status = parseCommandOptions("clip-frames", argc, argv, options, usage);
   if (status != 0) return status < 0 ? 0 : status;
-  if (!selchara || clipName.empty() || frameList.empty() || out.empty()) {
+  if (!character || clipName.empty() || frameList.empty() || out.empty()) {
     usage(stderr);
     return 2;
   }
-  const std::string who = characterName(selchara);
-  const CharacterEntry& entry = characterCatalogue[selchara];
+  const std::string who = characterName(character);
+  const CharacterEntry& entry = characterCatalogue[character];
   const MotionClip* clip = clipNamed(*entry.clips, clipName);
   if (!clip) {
     std::fprintf(stderr, "clip-frames: %s has no clip \"%s\"\n", who.c_str(), clipName.c_str());
@@ -239,7 +239,7 @@ int runClipFrames(int argc, char** argv) {
     return 1;
   }
   installPosixPlatformServices();
-  sceneState.selchara = selchara;
+  sceneState.settings.characterType = character;
   uint32_t texture = 0;
   loadCharacterTexture(&texture);
   const std::vector<int> triangles = shaded ? opaqueTriangles(entry) : std::vector<int>{};

@@ -36,13 +36,13 @@ struct NamedClip {
 };
 
 // Every clip the character has, played as its behaviour plays it.
-std::vector<NamedClip> clipsOf(const CharacterClips& c, int selchara) {
+std::vector<NamedClip> clipsOf(const CharacterClips& c, int character) {
   std::vector<NamedClip> out;
   for (int r = 0; r < ROLE_COUNT; ++r) {
     const ClipRole role = static_cast<ClipRole>(r);
     const MotionClip* clip = roleClip(c, role);
     if (!clip) continue;
-    const StateStart* start = findRoleStart(stateStarts(selchara), role);
+    const StateStart* start = findRoleStart(stateStarts(character), role);
     out.push_back({CLIP_ROLE_FIELDS[r].name, clip, start && start->turnWord != 0,
                    start ? static_cast<float>(start->speedFactor) : 1.0f});
   }
@@ -106,7 +106,7 @@ void drawBones(const Mat4* m, const BoneRecord* table, int count, float grey) {
 }
 
 struct Preview {
-  int selchara = 1;
+  int character = CHARACTER_BOY;
   const CharacterEntry* entry = nullptr;
   std::vector<Vec4> vertices;
   std::vector<Mat4> matrices;
@@ -150,7 +150,7 @@ void posedFrame(Preview& pv, const MotionClip& clip, int frame) {
 bool filmstrip(OffscreenGl& gl, Preview& pv, const NamedClip& c, const std::string& path, std::string* why) {
   const int panels = 12, w = 160, h = gl.height();
   Image strip = makeImage(w * panels, h, 255, 255, 255);
-  const float scale = h / (pv.selchara == 2 ? 2.2f : 1.7f);
+  const float scale = h / (pv.character == CHARACTER_GIRL ? 2.2f : 1.7f);
   for (int i = 0; i < panels; ++i) {
     const int frame = (c.clip->frameCount - 1) * i / (panels - 1);
     posedFrame(pv, *c.clip, frame);
@@ -176,7 +176,7 @@ bool playGif(OffscreenGl& gl, Preview& pv, const NamedClip& c, const std::string
   startClip(motionPlayer, c.clip, c.turns ? 0x8000 : 0, speed, 0);
   const int plays = c.clip->frameCount < 60 ? 3 : 1;
   int wraps = 0;
-  const float scale = gl.height() / (pv.selchara == 2 ? 2.4f : 1.9f);
+  const float scale = gl.height() / (pv.character == CHARACTER_GIRL ? 2.4f : 1.9f);
   for (int tick = 0; wraps < plays && tick < 5000; ++tick) {
     resetMatrixStack();
     resetQuaternionStack();
@@ -195,11 +195,11 @@ bool playGif(OffscreenGl& gl, Preview& pv, const NamedClip& c, const std::string
 // The character's behaviour from its start, at the default speed, with
 // known draws.
 void startBehaviour(const Preview& pv, uint32_t seed) {
-  sceneState.selchara = pv.selchara;
-  sceneState.animationSpeed = 50;
+  sceneState.settings.characterType = pv.character;
+  sceneState.settings.animationSpeed = 50;
   seedRandom(seed);
   resetPlayer(motionPlayer);
-  initCharacter(pv.selchara);
+  initCharacter(pv.character);
   resetBehaviour(behaviourState);
 }
 
@@ -232,7 +232,7 @@ bool behaviourStrip(OffscreenGl& gl, Preview& pv, int seconds, uint32_t seed, in
   const int ticks = seconds * 50, step = every * 50, panels = ticks / step, perRow = 15;
   const int w = 128, h = gl.height(), rows = (panels + perRow - 1) / perRow;
   Image strip = makeImage(w * perRow, h * (rows > 0 ? rows : 1), 255, 255, 255);
-  const float scale = h / (pv.selchara == 2 ? 2.2f : 1.7f);
+  const float scale = h / (pv.character == CHARACTER_GIRL ? 2.2f : 1.7f);
   for (int tick = 0, panel = 0; tick < ticks && panel < panels; ++tick) {
     behaviourState.state =
         tickBehaviour(characterPosition, pv.matrices.data(), behaviourState.state, behaviourState.pendingState,
@@ -259,7 +259,7 @@ void usage(FILE* to) {
 
 int runClipPreview(int argc, char** argv) {
   std::string out = "build/clip-preview";
-  int only = 0;  // 0 both, 1 boy, 2 girl
+  int only = CHARACTER_NONE;  // none: both
   std::string clipName;
   int seconds = 60;
   uint32_t seed = 1;
@@ -292,10 +292,10 @@ int runClipPreview(int argc, char** argv) {
   setTraceSink(nullptr, nullptr);
   glEnable(GL_DEPTH_TEST);
   glViewport(0, 0, gl.width(), gl.height());
-  for (int sel = 1; sel <= 2; ++sel) {
+  for (int sel = CHARACTER_BOY; sel <= CHARACTER_GIRL; ++sel) {
     if (only && only != sel) continue;
     Preview pv;
-    pv.selchara = sel;
+    pv.character = sel;
     pv.entry = &characterCatalogue[sel];
     pv.vertices.resize(pv.entry->vertexCount > 0 ? pv.entry->vertexCount : 1);
     pv.matrices.resize(MAX_BONES);

@@ -77,7 +77,7 @@ bool bindPoseVertices(const CharacterEntry& c, std::vector<Vec4>* out) {
 // the blended cards (hair, hems). 0 when the resource is missing.
 unsigned coverageTexture(const CharacterEntry& c) {
   installPosixPlatformServices();
-  sceneState.selchara = static_cast<int32_t>(&c - characterCatalogue);
+  sceneState.settings.characterType = static_cast<int32_t>(&c - characterCatalogue);
   uint32_t name = 0;
   loadCharacterTexture(&name);
   return name;

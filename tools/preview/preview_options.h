@@ -3,14 +3,15 @@
 #include <cstring>
 
 #include "platform/headless/options.h"
+#include "runtime/saver_settings.h"
 
-// --character boy|girl into *selchara (1 the boy, 2 the girl).
-inline CommandOption characterOption(int* selchara) {
+// --character boy|girl into *character.
+inline CommandOption characterOption(int* character) {
   return {"--character", 1, [=](const char* const* v) -> const char* {
             if (!v[0] || (std::strcmp(v[0], "boy") && std::strcmp(v[0], "girl"))) return "needs boy or girl";
-            *selchara = std::strcmp(v[0], "boy") ? 2 : 1;
+            *character = std::strcmp(v[0], "boy") ? CHARACTER_GIRL : CHARACTER_BOY;
             return nullptr;
           }};
 }
 
-inline const char* characterName(int selchara) { return selchara == 1 ? "boy" : "girl"; }
+inline const char* characterName(int character) { return CHARACTER_NAMES[drawnCharacter(character)]; }

@@ -140,7 +140,7 @@ void SoleTally::merge(const SoleTally& o) {
 void runSoles(const SoleRun& run, const GroundMask* masks, SoleTally* tally) {
   resetSceneRecords();
   resetSettings();
-  saverSettings.characterType = run.selchara;
+  saverSettings.characterType = run.character;
   saverSettings.adjustBG = run.fit ? 1 : 0;
   saverSettings.displayBG = 1;
   applySettings();
@@ -148,19 +148,19 @@ void runSoles(const SoleRun& run, const GroundMask* masks, SoleTally* tally) {
   sceneState.windowHeight = run.height;
   // The start-up of the scene without its GL half.
   seedRandom(run.seed);
-  initCharacter(sceneState.selchara);
+  initCharacter(sceneState.settings.characterType);
   setupCharacterBuffers();
   resetCamera();
   setCharacterMeshDrawer(drawNothing);
   for (int t = 0; t < run.ticks; ++t) {
     // The steps of a frame that change state, in the frame's order.
-    if (sceneState.showBackground) {
+    if (sceneState.settings.displayBG) {
       BackgroundDraw draw;
-      stepSlideshow(&draw, &slideshowState, sceneState.backgroundInterval, sceneState.crossFade);
+      stepSlideshow(&draw, &slideshowState, sceneState.settings.bgSpeed, sceneState.settings.crossFade);
     }
     updateCamera(characterPosition);
-    if (sceneState.selchara != 0) drawCharacter();
-    if (sceneState.showLogo) stepOverlay(&overlayState, sceneState.windowWidth, sceneState.windowHeight);
+    if (sceneState.settings.characterType != CHARACTER_NONE) drawCharacter();
+    if (sceneState.settings.displayLogo) stepOverlay(&overlayState, sceneState.windowWidth, sceneState.windowHeight);
     const SolePoint sole = projectSole(characterBuffers.vertices, characterBuffers.vertexCount, cameraState, run.width,
                                        run.height, run.fit);
     tally->add(sole, slideshowState.current, masks);

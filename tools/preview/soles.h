@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "motion/math.h"
+#include "runtime/saver_settings.h"
 #include "scenery/camera.h"
 
 constexpr int SOLE_PICTURES = 4;
@@ -54,7 +55,7 @@ struct SoleTally {
 };
 
 struct SoleRun {
-  int selchara = 1;
+  int character = CHARACTER_BOY;
   uint32_t seed = 1;
   int width = 160, height = 120;
   bool fit = false;

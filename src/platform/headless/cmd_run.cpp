@@ -288,7 +288,8 @@ int runScene(int argc, char** argv) {
       ValidationMessage broken;
       if (!checkSceneTick(&check, &broken)) {
         std::fprintf(stderr, "run: check failed at tick %d (character %d, clip %s, frame %g): %s\n", t + 1,
-                     sceneState.selchara, playingClipName(motionPlayer.clip), motionPlayer.frame, broken.text);
+                     sceneState.settings.characterType, playingClipName(motionPlayer.clip), motionPlayer.frame,
+                     broken.text);
         checkFailed = true;
         break;
       }

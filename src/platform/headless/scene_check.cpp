@@ -19,16 +19,18 @@
 
 namespace {
 
-// The clips of the skeleton the behaviour drives: the girl's for 2, the
-// boy's otherwise (none selected plays the boy's skeleton).
-const CharacterClips* playingClips() { return behaviourCharacters()[behaviourCharacter() == 2 ? 2 : 1].clips; }
+// The clips of the skeleton the behaviour drives: the girl's for the girl,
+// the boy's otherwise (none selected plays the boy's skeleton).
+const CharacterClips* playingClips() {
+  return behaviourCharacters()[behaviourCharacter() == CHARACTER_GIRL ? CHARACTER_GIRL : CHARACTER_BOY].clips;
+}
 
 bool finite3(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Draws the behaviour makes when it decides from state s at a wrap, with
 // the generator at the state it had before them (it is left after them).
 int decisionDraws(int character, int32_t s) {
-  if (character == 1) {
+  if (character == CHARACTER_BOY) {
     const int r1 = nextRandom();
     if (r1 % 5 == 0 && (s == BOY_WALK || s == BOY_RUN)) return 1;
     const int r2 = nextRandom();
@@ -36,7 +38,7 @@ int decisionDraws(int character, int32_t s) {
     nextRandom();
     return 3;
   }
-  if (character == 2 && (s == GIRL_WALK || s == GIRL_RUN || s == GIRL_STAND)) {
+  if (character == CHARACTER_GIRL && (s == GIRL_WALK || s == GIRL_RUN || s == GIRL_STAND)) {
     nextRandom();
     return 1;
   }
@@ -110,7 +112,7 @@ bool checkCharacter(const SceneCheck& before, bool predictable, bool* wrapped, V
 
 bool checkSlideshow(const SceneCheck& before, ValidationMessage* why) {
   const SlideshowState& s = slideshowState;
-  if (!sceneState.showBackground) {
+  if (!sceneState.settings.displayBG) {
     if (std::memcmp(&s, &before.slideshow, sizeof s) != 0) return fail(why, "the slideshow moved while not shown");
     return true;
   }
@@ -120,18 +122,18 @@ bool checkSlideshow(const SceneCheck& before, ValidationMessage* why) {
   const bool stepped =
       s.countdown == before.slideshow.countdown - 1 && s.current == before.slideshow.current && s.countdown >= 0;
   const bool switched = s.current == (before.slideshow.current + 1) % 4 && s.previous == before.slideshow.current &&
-                        s.countdown == slideshowTicks(sceneState.backgroundInterval);
+                        s.countdown == slideshowTicks(sceneState.settings.bgSpeed);
   if (!stepped && !switched)
     return fail(why, "slideshow went from picture %d, countdown %d to picture %d, countdown %d (interval %d)",
                 before.slideshow.current, before.slideshow.countdown, s.current, s.countdown,
-                sceneState.backgroundInterval);
+                sceneState.settings.bgSpeed);
   return true;
 }
 
 bool checkOverlay(const SceneCheck& before, bool* switched, ValidationMessage* why) {
   const OverlayState& o = overlayState;
   *switched = false;
-  if (!sceneState.showLogo) {
+  if (!sceneState.settings.displayLogo) {
     if (std::memcmp(&o, &before.overlay, sizeof o) != 0) return fail(why, "the overlay moved while not shown");
     return true;
   }
@@ -185,7 +187,7 @@ bool checkAll(const SceneCheck& before, ValidationMessage* why) {
   // A changed Character Type rebuilds the character from scratch: nothing of
   // it follows from the tick before.
   const bool rebuilt = builtCharacter() != before.character;
-  const bool ticked = sceneState.selchara != 0;
+  const bool ticked = sceneState.settings.characterType != CHARACTER_NONE;
   bool wrapped = false;
   if (ticked && !checkCharacter(before, !rebuilt && before.clip, &wrapped, why)) return false;
   if (!finite3(cameraState.eye) || !finite3(cameraState.target) || !finite3(cameraState.goalEye))

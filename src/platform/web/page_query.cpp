@@ -55,7 +55,7 @@ bool applyPair(const std::string& name, const std::string& value, PageOptions* o
   const SettingDefinition* d = findSetting(name);
   if (d && d->field == &SaverSettings::characterType) {
     bool named = false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = CHARACTER_NONE; i <= CHARACTER_GIRL; ++i) {
       if (equalsIgnoringCase(value, CHARACTER_NAMES[i])) {
         text = name + "=" + std::to_string(i);
         named = true;

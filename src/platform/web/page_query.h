@@ -6,14 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/saver_settings.h"
+
 struct PageOptions {
   bool seedGiven = false;
   uint32_t seed = 0;   // ?seed=N: start-up seeds with N instead of the clock
   bool trace = false;  // ?trace=1: the trace lines go to the console
 };
-
-// The names the character setting also takes, by value.
-constexpr const char* CHARACTER_NAMES[3] = {"none", "boy", "girl"};
 
 // One query component with %XX escapes and '+' decoded. False when an
 // escape is malformed.

@@ -46,7 +46,7 @@ int storageGet(const char* name, char* out, int size) { return orvae_storage_get
 bool storageSet(const char* name, const char* text) { return orvae_storage_set(name, text) != 0; }
 
 LocalStorageSettingsStore store({storageAvailable, storageGet, storageSet});
-TickPacer pacer;
+TickSchedule pacer = {.policy = CATCH_UP_FOUR_TICKS};
 SettingsPanel panel;
 std::string panelText;
 double tickMilliseconds = 0.0;
@@ -67,10 +67,10 @@ void traceToConsole(const char* text, void*) {
 
 EM_BOOL onAnimationFrame(double now, void*) {
   if (orvae_page_hidden()) {
-    pacerPause(&pacer);
+    pauseTicks(&pacer);
     return EM_TRUE;
   }
-  const int due = pacerTicksDue(&pacer, now);
+  const int due = takeDueTicks(&pacer, frameTimeNanoseconds(now));
   if (due == 0) return EM_TRUE;
   // A new size clears the canvas, so it is taken only when a frame follows.
   int width = 0, height = 0;
@@ -158,12 +158,12 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* orvae_snapshot(int* width, int* height
   return snapshot.data();
 }
 
-EMSCRIPTEN_KEEPALIVE double orvae_ticks() { return static_cast<double>(pacer.total); }
+EMSCRIPTEN_KEEPALIVE double orvae_ticks() { return static_cast<double>(pacer.ticks); }
 EMSCRIPTEN_KEEPALIVE double orvae_tick_milliseconds() { return tickMilliseconds; }
 EMSCRIPTEN_KEEPALIVE int orvae_built_character() { return builtCharacter(); }
 // Ticks drawn on the scene's own canvas (none where WebGL gave it none).
 EMSCRIPTEN_KEEPALIVE double orvae_canvas_frames() { return static_cast<double>(canvasFramesPresented()); }
-EMSCRIPTEN_KEEPALIVE void orvae_pause() { pacerPause(&pacer); }
+EMSCRIPTEN_KEEPALIVE void orvae_pause() { pauseTicks(&pacer); }
 // 1 once the browser refused to keep a saved setting: it lasts for the visit.
 EMSCRIPTEN_KEEPALIVE int orvae_settings_for_visit() { return store.keptForVisit() ? 1 : 0; }
 

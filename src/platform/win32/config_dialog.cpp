@@ -235,11 +235,7 @@ void fillControls(HWND dialog) {
         }
         comboFilled = true;
       }
-      // A stored type outside the entries draws the boy: the box shows the
-      // character the saver draws, and OK stores it.
-      int32_t shown = view.controls[i].value;
-      if (shown == DIALOG_NO_SELECTION) shown = dialogAcceptedCharacter(shown);
-      SendDlgItemMessageW(dialog, c.id, CB_SETCURSEL, static_cast<WPARAM>(shown), 0);
+      SendDlgItemMessageW(dialog, c.id, CB_SETCURSEL, static_cast<WPARAM>(view.controls[i].value), 0);
     } else if (c.kind == DIALOG_KIND_CHECK_BOX) {
       CheckDlgButton(dialog, c.id, static_cast<UINT>(view.controls[i].value));
     }

@@ -68,9 +68,7 @@ bool mouseMoveCloses(MouseTracker* tracker, int32_t x, int32_t y) {
     tracker->y = y;
     return false;
   }
-  int64_t dx = static_cast<int64_t>(x) - tracker->x;
-  int64_t dy = static_cast<int64_t>(y) - tracker->y;
-  return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) > MOUSE_CLOSE_DISTANCE;
+  return pointerMovedTooFar(tracker->x, tracker->y, x, y);
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/pointer_rule.h"
+
 enum SaverMode : int32_t {
   MODE_SAVER = 1,            // "s": full screen
   MODE_PREVIEW = 2,          // "p" or "l": a child of the given window
@@ -35,10 +37,6 @@ constexpr int EXIT_REFUSED = -1;
 // only when it is such a sign-extended value already.
 SaverCommand parseSaverCommand(const char* commandLine);
 
-// Moves of the cursor of at most this many pixels (|dx| + |dy|) from the
-// recorded position leave the saver running.
-constexpr int32_t MOUSE_CLOSE_DISTANCE = 4;
-
 // The recorded cursor position, in screen coordinates.
 struct MouseTracker {
   bool recorded = false;
@@ -49,7 +47,7 @@ struct MouseTracker {
 // A mouse-move message reported the cursor at (x, y). The first one only
 // records the position: Windows sends one when the window appears, wherever
 // the cursor rests. Later ones close the saver when they are more than
-// MOUSE_CLOSE_DISTANCE away from it; the position stays the first one, so a
+// POINTER_CLOSE_DISTANCE away from it (pointerMovedTooFar); the position stays the first one, so a
 // slow drift closes the saver too once it adds up.
 bool mouseMoveCloses(MouseTracker* tracker, int32_t x, int32_t y);
 

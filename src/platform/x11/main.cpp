@@ -167,14 +167,13 @@ int runSaver(const X11Options& options) {
   SceneVisibility visibility;
   watchVisibility(&visibility, session.display, session.drawWindow);
 
-  TickSchedule ticks;
-  startTicks(&ticks, monotonicNanoseconds());
+  TickSchedule ticks = {.policy = SKIP_LATE_TICKS};
   for (;;) {
     drainEvents(&session, &visibility);
     if (stopPending() || session.closeRequested || sessionFailure()[0]) break;
-    int64_t wait = timeToNextTick(ticks, monotonicNanoseconds());
-    if (wait > 0) {
-      waitFor(&session, wait);
+    const int64_t now = monotonicNanoseconds();
+    if (takeDueTicks(&ticks, now) == 0) {
+      waitFor(&session, timeToNextTick(ticks, now));
       continue;
     }
     retryGrabs(&session);
@@ -183,11 +182,8 @@ int runSaver(const X11Options& options) {
       session.sizeChanged = false;
     }
     // A frame nobody can see is not drawn: the scene waits where it is.
-    pollDisplayState(&visibility, session.display, session.screen, monotonicNanoseconds(), ticks.period);
-    if (!sceneCanBeSeen(visibility)) {
-      finishTick(&ticks, monotonicNanoseconds());
-      continue;
-    }
+    pollDisplayState(&visibility, session.display, session.screen, monotonicNanoseconds(), ticks.policy.period);
+    if (!sceneCanBeSeen(visibility)) continue;
     sceneTick();
     if (options.fps) {
       countFrame(&meter, monotonicNanoseconds(), processCpuNanoseconds());
@@ -197,7 +193,6 @@ int runSaver(const X11Options& options) {
       drawFpsOverlay(session.width, session.height, lines, 2);
     }
     glXSwapBuffers(session.display, session.drawWindow);
-    finishTick(&ticks, monotonicNanoseconds());
   }
 
   int status = 0;

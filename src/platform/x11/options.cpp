@@ -7,7 +7,6 @@
 
 namespace {
 
-const char* const CHARACTER_NAMES[] = {"none", "boy", "girl"};
 const char* const CHARACTER_LABELS[] = {"None", "Orve, the boy", "Misara, the girl"};
 
 const SettingPresentation presentations[] = {

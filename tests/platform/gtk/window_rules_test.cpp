@@ -153,12 +153,12 @@ TEST_F(WindowRules, OkSavesWhatEveryControlShows) {
   expectStored({2, 3, 1, 1, 1, 0, 1, 35});
 }
 
-TEST_F(WindowRules, CharacterOutsideTheEntriesShowsNoneSelectedAndOkStoresTheBoy) {
+TEST_F(WindowRules, CharacterOutsideTheEntriesShowsAndStoresTheBoyItDraws) {
   SaverSettings s = DEFAULTS;
   s.characterType = 7;
   writeSettings(s);
   open();
-  EXPECT_EQ(comboShown(), -1);
+  EXPECT_EQ(comboShown(), CHARACTER_BOY);
   clickButton(DIALOG_OK);
   s.characterType = 1;
   expectStored(s);

@@ -673,7 +673,7 @@ TEST_F(FileStoreTest, AnExportReadThroughTheStoreStartsTheGirl) {
   loadSettings();
   applySettings();
   EXPECT_STREQ(store.problem(), "");
-  EXPECT_EQ(sceneState.selchara, 2);
+  EXPECT_EQ(sceneState.settings.characterType, CHARACTER_GIRL);
   EXPECT_EQ(saverSettings.animationSpeed, 80);
   EXPECT_EQ(saverSettings.bgSpeed, 10);
 }

@@ -452,13 +452,13 @@ def case_panel(args):
         page.js("localStorage.setItem('%sAnimation Speed', '500'), localStorage.setItem('%sBG Speed', '0'), "
                 "localStorage.setItem('%sCharacter Type', '7')" % ((STORAGE_PREFIX,) * 3))
         st = page.js("document.getElementById('settings-button').click(), __panel.state()")
-        check((st["speed"], st["interval"], st["readout"], st["combo"]) == (100, 1, "[100]", -1),
-              "stored 500 and 0 show as 100 and 1, a Character Type of 7 selects nothing (%s)" % st)
+        check((st["speed"], st["interval"], st["readout"], st["combo"]) == (100, 1, "[100]", 1),
+              "stored 500 and 0 show as 100 and 1, a Character Type of 7 selects the boy it draws (%s)" % st)
         page.js("__panel.click(1)")
         saved = page.js("__panel.stored()")
         check((saved[STORAGE_PREFIX + "Animation Speed"], saved[STORAGE_PREFIX + "BG Speed"],
                saved[STORAGE_PREFIX + "Character Type"]) == ("100", "1", "1"),
-              "OK saves them as 100 and 1, and the boy for no selection")
+              "OK saves them as 100 and 1, and the boy shown")
 
         # The panel as a person sees it.
         page.js("document.getElementById('settings-button').click()")

@@ -356,7 +356,7 @@ CharacterMotion ShippedMotion::source[2];
 TEST_P(ShippedMotion, EveryRoleOfTheCharacterIsThereAndNoOther) {
   // The shipped data, the clip table and the behaviour's starts name the
   // same roles.
-  const std::span<const StateStart> starts = stateStarts(GetParam() == 0 ? 1 : 2);
+  const std::span<const StateStart> starts = stateStarts(GetParam() == 0 ? CHARACTER_BOY : CHARACTER_GIRL);
   for (int r = 0; r < ROLE_COUNT; ++r) {
     const ClipRole role = static_cast<ClipRole>(r);
     const bool specified = findSpec(character(), role) != nullptr;
@@ -603,7 +603,7 @@ TEST_P(ShippedMotion, GaitMeasuresSeeWhatTheyMeasure) {
 
 TEST_P(ShippedMotion, EveryClipTheBehaviourStartsIsJoined) {
   // Each clip a state starts is measured joining onto what it follows.
-  for (const StateStart& s : stateStarts(GetParam() == 0 ? 1 : 2)) {
+  for (const StateStart& s : stateStarts(GetParam() == 0 ? CHARACTER_BOY : CHARACTER_GIRL)) {
     bool joined = false;
     for (const JoinSpec& j : joinSpecs(character())) joined = joined || j.to == s.role;
     EXPECT_TRUE(joined) << CLIP_ROLE_FIELDS[s.role].name;

@@ -303,7 +303,7 @@ TEST(PicturesRead, DawnForegroundHoldsDetail) {
 // A minute of each character at each aspect, fitted and not: the soles
 // must land on ground on every picture.
 struct SoleCase {
-  int selchara, width, height;
+  int character, width, height;
   bool fit;
 };
 
@@ -315,7 +315,7 @@ TEST_P(SolesOnGround, AtLeast95PercentOnEveryPicture) {
   for (int p = 0; p < SOLE_PICTURES; ++p) masks[p] = groundMask(p);
   SoleTally tally;
   setTraceSink(nullptr, nullptr);
-  runSoles(SoleRun{c.selchara, 7, c.width, c.height, c.fit, 3000}, masks, &tally);
+  runSoles(SoleRun{c.character, 7, c.width, c.height, c.fit, 3000}, masks, &tally);
   resetTraceSink();
   // The camera keeps the character in view most of the time.
   ASSERT_GT(tally.onPicture, tally.ticks / 2);
@@ -326,17 +326,18 @@ TEST_P(SolesOnGround, AtLeast95PercentOnEveryPicture) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, SolesOnGround,
-                         ::testing::Values(SoleCase{1, 160, 120, false}, SoleCase{1, 192, 108, false},
-                                           SoleCase{1, 160, 128, false}, SoleCase{1, 192, 108, true},
-                                           SoleCase{1, 160, 128, true}, SoleCase{2, 160, 120, false},
-                                           SoleCase{2, 192, 108, false}, SoleCase{2, 160, 128, false},
-                                           SoleCase{2, 192, 108, true}, SoleCase{2, 160, 128, true}),
-                         [](const auto& info) {
-                           const SoleCase& c = info.param;
-                           return std::string(c.selchara == 1 ? "boy" : "girl") + "_" + std::to_string(c.width) + "x" +
-                                  std::to_string(c.height) + (c.fit ? "_fit" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SolesOnGround,
+    ::testing::Values(SoleCase{CHARACTER_BOY, 160, 120, false}, SoleCase{CHARACTER_BOY, 192, 108, false},
+                      SoleCase{CHARACTER_BOY, 160, 128, false}, SoleCase{CHARACTER_BOY, 192, 108, true},
+                      SoleCase{CHARACTER_BOY, 160, 128, true}, SoleCase{CHARACTER_GIRL, 160, 120, false},
+                      SoleCase{CHARACTER_GIRL, 192, 108, false}, SoleCase{CHARACTER_GIRL, 160, 128, false},
+                      SoleCase{CHARACTER_GIRL, 192, 108, true}, SoleCase{CHARACTER_GIRL, 160, 128, true}),
+    [](const auto& info) {
+      const SoleCase& c = info.param;
+      return std::string(c.character == CHARACTER_BOY ? "boy" : "girl") + "_" + std::to_string(c.width) + "x" +
+             std::to_string(c.height) + (c.fit ? "_fit" : "");
+    });
 
 // The projection into the picture: a sole straight ahead of the camera at
 // the window's centre lands mid-picture; fitting a 16:9 window stretches the

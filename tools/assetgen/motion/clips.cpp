@@ -29,7 +29,8 @@ const std::vector<ClipSpec> GIRL_SPECS = {
     {ROLE_IDLE_B, "girlIdleB", 370, {0.000, 0.000, 0.000}, false},
 };
 
-int selcharaOf(Character c) { return c == Character::BOY ? 1 : 2; }
+// The generator's character as the saver stores and draws it.
+CharacterType characterTypeOf(Character c) { return c == Character::BOY ? CHARACTER_BOY : CHARACTER_GIRL; }
 
 // A join as the behaviour makes it: `to` starts at the end of `from` while
 // loopState holds the state of `loop`, and blends as the behaviour's table
@@ -100,7 +101,7 @@ const ClipSpec* findSpec(Character c, ClipRole role) {
 }
 
 const StateStart& behaviourStart(Character c, ClipRole role) {
-  const StateStart* row = findRoleStart(stateStarts(selcharaOf(c)), role);
+  const StateStart* row = findRoleStart(stateStarts(characterTypeOf(c)), role);
   if (!row) {
     std::fprintf(stderr, "assetgen motion: the behaviour starts no clip of role %d\n", role);
     std::abort();
