@@ -25,7 +25,7 @@ constexpr int LOGO_WIDTH_96 = 120, LOGO_HEIGHT_96 = 80;
 // The dialog as laid out: its client size and every child's rectangle in
 // it, in template order.
 struct Layout {
-  SIZE client = {};
+  SIZE client = {}, window = {};
   std::vector<RECT> children;
 };
 
@@ -34,6 +34,9 @@ Layout layoutOf(HWND d) {
   RECT client;
   GetClientRect(d, &client);
   l.client = {client.right, client.bottom};
+  RECT window;
+  GetWindowRect(d, &window);
+  l.window = {window.right - window.left, window.bottom - window.top};
   for (HWND c : children(d)) {
     RECT r;
     GetWindowRect(c, &r);
@@ -45,14 +48,14 @@ Layout layoutOf(HWND d) {
 
 std::string text(const Layout& l) {
   std::ostringstream out;
-  out << l.client.cx << ' ' << l.client.cy << '\n';
+  out << l.client.cx << ' ' << l.client.cy << ' ' << l.window.cx << ' ' << l.window.cy << '\n';
   for (const RECT& r : l.children) out << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << '\n';
   return out.str();
 }
 
 bool readLayout(const std::string& path, Layout* l) {
   std::ifstream in(path);
-  if (!(in >> l->client.cx >> l->client.cy)) return false;
+  if (!(in >> l->client.cx >> l->client.cy >> l->window.cx >> l->window.cy)) return false;
   RECT r;
   while (in >> r.left >> r.top >> r.right >> r.bottom) l->children.push_back(r);
   return true;
@@ -158,7 +161,6 @@ TEST_F(DialogDpiChange, MovedToAnotherDpiItIsLaidOutAsIfOpenedThere) {
     for (int dpi : {96, 120, 144, 192})
       if (dpi != start) moves.push_back(dpi);
     moves.push_back(start);  // and back
-    HFONT previousFont = nullptr;
     int current = start;
     for (int dpi : moves) {
       const std::string what = "from " + std::to_string(start) + " to " + std::to_string(dpi) + " DPI";
@@ -175,7 +177,20 @@ TEST_F(DialogDpiChange, MovedToAnotherDpiItIsLaidOutAsIfOpenedThere) {
       const int frameH = (window.bottom - window.top) - client.bottom;
       const int w = recorded ? native.client.cx + frameW : MulDiv(window.right - window.left, dpi, current);
       const int h = recorded ? native.client.cy + frameH : MulDiv(window.bottom - window.top, dpi, current);
+      // Asked first for its size there, as the system asks before it
+      // suggests a rectangle: the size it has when opened there.
+      SIZE asked = {};
+      EXPECT_TRUE(SendMessageW(d, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi), reinterpret_cast<LPARAM>(&asked)));
+      if (recorded) {
+        EXPECT_NEAR(asked.cx, native.window.cx, 1);
+        EXPECT_NEAR(asked.cy, native.window.cy, 1);
+      }
       const RECT suggested = {8, 8, 8 + w, 8 + h};
+      // What it showed with before; once replaced, deleted.
+      const HGDIOBJ before[] = {
+          reinterpret_cast<HGDIOBJ>(SendMessageW(item(d, 1005), WM_GETFONT, 0, 0)),
+          reinterpret_cast<HGDIOBJ>(SendMessageW(item(d, DIALOG_LINK), WM_GETFONT, 0, 0)),
+          reinterpret_cast<HGDIOBJ>(SendMessageW(item(d, DIALOG_LOGO_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0))};
       SendMessageW(d, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
       current = dpi;
 
@@ -203,14 +218,7 @@ TEST_F(DialogDpiChange, MovedToAnotherDpiItIsLaidOutAsIfOpenedThere) {
           EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)), shared);
         }
       }
-      // The font of the move before is not kept.
-      LOGFONTW gone;
-      if (previousFont && previousFont != shared) {
-        EXPECT_EQ(GetObjectW(previousFont, sizeof gone, &gone), 0);
-      }
-      previousFont = shared;
-
-      // The logo scaled anew, centred on its frame.
+      // The logo scaled anew (its place is in the layouts compared above).
       HWND picture = item(d, DIALOG_LOGO_PICTURE);
       BITMAP b = {};
       ASSERT_NE(
@@ -221,6 +229,16 @@ TEST_F(DialogDpiChange, MovedToAnotherDpiItIsLaidOutAsIfOpenedThere) {
       GetWindowRect(picture, &p);
       EXPECT_EQ(p.right - p.left, b.bmWidth);
       EXPECT_EQ(p.bottom - p.top, b.bmHeight);
+
+      const HGDIOBJ after[] = {shared, reinterpret_cast<HGDIOBJ>(SendMessageW(item(d, DIALOG_LINK), WM_GETFONT, 0, 0)),
+                               reinterpret_cast<HGDIOBJ>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0))};
+      const bool firstMove = dpi == moves.front();  // the dialog font before it is the system's
+      for (int i = firstMove ? 1 : 0; i < 3; ++i) {
+        char any[sizeof(LOGFONTW) + sizeof(BITMAP)];
+        if (before[i] != after[i]) {
+          EXPECT_EQ(GetObjectW(before[i], sizeof any, any), 0) << "kept: object " << i;
+        }
+      }
 
       // Scaled with the DPI, within what font metrics allow.
       const Layout& first = opened;

@@ -228,6 +228,43 @@ DialogUnits unitsOf(HWND dialog, HFONT font) {
   return units;
 }
 
+// The dialog's font made for dpi, and its dialog units; null where it
+// cannot be made.
+HFONT fontForDpi(HWND dialog, int dpi, DialogUnits* units) {
+  LOGFONTW face = {};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof face, &face);
+  face.lfHeight = -MulDiv(DIALOG_FONT_POINTS, dpi, 72);
+  face.lfWidth = 0;
+  const HFONT font = CreateFontIndirectW(&face);
+  if (!font) return nullptr;
+  *units = unitsOf(dialog, font);
+  if (units->x > 0 && units->y > 0) return font;
+  DeleteObject(font);
+  return nullptr;
+}
+
+// Before it suggests a rectangle for another DPI the system asks for the
+// size there (per-monitor scaling, version 2): the template's in the units
+// of the font for that DPI, with the frame at that DPI. False leaves the
+// system's own, scaled in proportion.
+bool sizeAtDpi(HWND dialog, int dpi, SIZE* size) {
+  DialogUnits units;
+  const HFONT font = dpi > 0 ? fontForDpi(dialog, dpi, &units) : nullptr;
+  if (!font) return false;
+  DeleteObject(font);
+  RECT r = {0, 0, units.left(DIALOG_WIDTH), units.top(DIALOG_HEIGHT)};
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE));
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (!(adjustForDpi && adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi))) &&
+      !AdjustWindowRectEx(&r, style, FALSE, exStyle))
+    return false;
+  *size = {r.right - r.left, r.bottom - r.top};
+  return true;
+}
+
 // Moved to a monitor of another DPI: the window takes the rectangle the
 // system suggests, and the dialog is laid out again as it would have been
 // had it opened there: its font made for that DPI, every control placed
@@ -239,17 +276,9 @@ void moveToDpi(HWND dialog, int dpi, const RECT* suggested) {
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (dpi == shownDpi) return;
-  LOGFONTW face = {};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof face, &face);
-  face.lfHeight = -MulDiv(DIALOG_FONT_POINTS, dpi, 72);
-  face.lfWidth = 0;
-  const HFONT font = CreateFontIndirectW(&face);
+  DialogUnits units;
+  const HFONT font = fontForDpi(dialog, dpi, &units);
   if (!font) return;
-  const DialogUnits units = unitsOf(dialog, font);
-  if (units.x <= 0 || units.y <= 0) {
-    DeleteObject(font);
-    return;
-  }
   shownDpi = dpi;
   // The children are in template order, frames and labels without an id too.
   RECT logoFrame = {};
@@ -404,6 +433,10 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     case WM_COMMAND:
       command(dialog, LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case WM_GETDPISCALEDSIZE:
+      if (!sizeAtDpi(dialog, static_cast<int>(wParam), reinterpret_cast<SIZE*>(lParam))) return FALSE;
+      SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+      return TRUE;
     case WM_DPICHANGED:
       moveToDpi(dialog, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return TRUE;
