@@ -17,6 +17,14 @@
 
 namespace {
 
+int openUnnamedFileIn(int folder) { return openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); }
+
+}  // namespace
+
+UnnamedFileOpener openUnnamedFile = openUnnamedFileIn;
+
+namespace {
+
 // Creates every missing folder of the file's path, private to the user.
 bool makeFolders(char* path) {
   for (char* c = path + 1; *c; ++c) {
@@ -128,7 +136,7 @@ bool writeContents(int fd, const char* text, size_t size, mode_t mode, gid_t gro
 // where the file system has no unnamed files (the caller falls back).
 int linkUnnamedTemporary(int folder, const std::string& prefix, const char* text, size_t size, mode_t mode, gid_t group,
                          std::string* name) {
-  const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const int fd = openUnnamedFile(folder);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX) != 0 || !writeContents(fd, text, size, mode, group)) {
     const int error = errno;

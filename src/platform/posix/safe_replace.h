@@ -28,6 +28,12 @@ struct FileReplacement {
 bool replaceFileSafely(const char* path, const char* text, size_t size, const FileReplacement& how,
                        FileRefusal* refusal, ValidationMessage* why);
 
+// Opens an unnamed file in the folder for writing (O_TMPFILE), or -1 with
+// errno where the file system has none, as some do (then a named temporary
+// is used). A test puts its own here to take the named path.
+using UnnamedFileOpener = int (*)(int folder);
+extern UnnamedFileOpener openUnnamedFile;
+
 // A path as messages name it: one too long for a message keeps its start and
 // its end, so that the reason after it is not cut off.
 void shortenForMessage(const char* path, char* out, size_t size);

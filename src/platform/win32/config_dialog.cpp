@@ -27,6 +27,10 @@ WNDPROC previousLinkProc = nullptr;
 // The logo at the dialog's DPI, and the tooltip that shows the whole address.
 HBITMAP scaledLogo = nullptr;
 HWND linkTip = nullptr;
+// The dialog's font once it has moved to a monitor of another DPI (the
+// system's own is made for the DPI the dialog opened at), and that DPI.
+HFONT movedFont = nullptr;
+int shownDpi = 0;
 // Keeps a later fill (the default-settings button) from adding the entries
 // a second time.
 bool comboFilled = false;
@@ -71,16 +75,22 @@ void setUpScrollBars(HWND dialog) {
 
 // The address as a link: an underlined copy of the dialog's font, the hand
 // cursor, and our window procedure in front of the static control's.
+void underlineLink(HWND link, HFONT dialogFont) {
+  // The wide form keeps the Japanese face name whatever the ANSI code page.
+  LOGFONTW font = {};
+  GetObjectW(dialogFont, sizeof font, &font);
+  font.lfUnderline = TRUE;
+  const HFONT previous = linkFont;
+  linkFont = CreateFontIndirectW(&font);
+  SendMessageW(link, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont), TRUE);
+  if (previous) DeleteObject(previous);
+}
+
 void setUpLink(HWND dialog) {
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
   handCursor = LoadCursorW(instance, MAKEINTRESOURCEW(DIALOG_HAND_CURSOR));
   HWND link = GetDlgItem(dialog, DIALOG_LINK);
-  // The wide form keeps the Japanese face name whatever the ANSI code page.
-  LOGFONTW font = {};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)), sizeof font, &font);
-  font.lfUnderline = TRUE;
-  linkFont = CreateFontIndirectW(&font);
-  SendMessageW(link, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont), FALSE);
+  underlineLink(link, reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)));
   previousLinkProc =
       reinterpret_cast<WNDPROC>(SetWindowLongPtrW(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkControlProc)));
 }
@@ -142,27 +152,24 @@ HBITMAP bitmapOf(const std::vector<uint32_t>& pixels, int width, int height) {
 
 // The template's picture is the logo at 96 DPI, which the system neither
 // scales nor smooths: the logo is scaled once to the dialog's DPI and
-// centred on the frame the template gives it. Where that fails the
-// template's picture stays.
-void setUpLogo(HWND dialog) {
+// centred on its frame (in pixels, in the dialog), and again when the
+// dialog moves to a monitor of another DPI. Where that fails the picture
+// shown before stays.
+void setUpLogo(HWND dialog, int dpi, const RECT& frame) {
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
   HWND picture = GetDlgItem(dialog, DIALOG_LOGO_PICTURE);
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
   if (!picture || !loadPicture(instance, DIALOG_LOGO_BITMAP, &pixels, &width, &height)) return;
-  const int dpi = dialogDpi(dialog);
   const int toWidth = scaleForDpi(width, dpi), toHeight = scaleForDpi(height, dpi);
   if (toWidth != width || toHeight != height) pixels = scalePicture(pixels, width, height, toWidth, toHeight);
-  scaledLogo = pixels.empty() ? nullptr : bitmapOf(pixels, toWidth, toHeight);
-  if (!scaledLogo) return;
-  // The control has taken the template picture's size by now; the frame
-  // is the template's.
-  const DialogRect& r = dialogControls[dialogControlIndex(DIALOG_LOGO_PICTURE)].rect;
-  RECT frame = {r.x, r.y, r.x + r.width, r.y + r.height};
-  MapDialogRect(dialog, &frame);
-  const HGDIOBJ previous = reinterpret_cast<HGDIOBJ>(
-      SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaledLogo)));
-  if (previous && previous != scaledLogo) DeleteObject(previous);
+  const HBITMAP logo = pixels.empty() ? nullptr : bitmapOf(pixels, toWidth, toHeight);
+  if (!logo) return;
+  scaledLogo = logo;
+  // The control takes the picture's size; the frame stays.
+  const HGDIOBJ previous =
+      reinterpret_cast<HGDIOBJ>(SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logo)));
+  if (previous && previous != logo) DeleteObject(previous);
   SetWindowPos(picture, nullptr, (frame.left + frame.right - toWidth) / 2, (frame.top + frame.bottom - toHeight) / 2,
                toWidth, toHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -186,6 +193,123 @@ void setUpLinkTip(HWND dialog) {
   tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, DIALOG_LINK));
   tool.lpszText = address.data();
   SendMessageW(linkTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// The frame the template gives the logo, as the system placed it.
+RECT templateLogoFrame(HWND dialog) {
+  const DialogRect& r = dialogControls[dialogControlIndex(DIALOG_LOGO_PICTURE)].rect;
+  RECT frame = {r.x, r.y, r.x + r.width, r.y + r.height};
+  MapDialogRect(dialog, &frame);
+  return frame;
+}
+
+// Dialog units in pixels for a font, reckoned as the system reckons them
+// when it lays a dialog out: the average width of the Latin letters and the
+// font's height.
+struct DialogUnits {
+  int x = 0, y = 0;
+  int left(int units) const { return MulDiv(units, x, 4); }
+  int top(int units) const { return MulDiv(units, y, 8); }
+};
+
+DialogUnits unitsOf(HWND dialog, HFONT font) {
+  DialogUnits units;
+  HDC dc = GetDC(dialog);
+  const HGDIOBJ old = SelectObject(dc, font);
+  static const wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE size = {};
+  TEXTMETRICW metrics = {};
+  if (GetTextExtentPoint32W(dc, letters, 52, &size) && GetTextMetricsW(dc, &metrics)) {
+    units.x = static_cast<int>((size.cx / 26 + 1) / 2);
+    units.y = static_cast<int>(metrics.tmHeight);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(dialog, dc);
+  return units;
+}
+
+// The dialog's font made for dpi, and its dialog units; null where it
+// cannot be made.
+HFONT fontForDpi(HWND dialog, int dpi, DialogUnits* units) {
+  LOGFONTW face = {};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof face, &face);
+  face.lfHeight = -MulDiv(DIALOG_FONT_POINTS, dpi, 72);
+  face.lfWidth = 0;
+  const HFONT font = CreateFontIndirectW(&face);
+  if (!font) return nullptr;
+  *units = unitsOf(dialog, font);
+  if (units->x > 0 && units->y > 0) return font;
+  DeleteObject(font);
+  return nullptr;
+}
+
+// Before it suggests a rectangle for another DPI the system asks for the
+// size there (per-monitor scaling, version 2): the template's in the units
+// of the font for that DPI, with the frame at that DPI. False leaves the
+// system's own, scaled in proportion.
+bool sizeAtDpi(HWND dialog, int dpi, SIZE* size) {
+  DialogUnits units;
+  const HFONT font = dpi > 0 ? fontForDpi(dialog, dpi, &units) : nullptr;
+  if (!font) return false;
+  DeleteObject(font);
+  RECT r = {0, 0, units.left(DIALOG_WIDTH), units.top(DIALOG_HEIGHT)};
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE));
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (!(adjustForDpi && adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi))) &&
+      !AdjustWindowRectEx(&r, style, FALSE, exStyle))
+    return false;
+  *size = {r.right - r.left, r.bottom - r.top};
+  return true;
+}
+
+// Moved to a monitor of another DPI: the window takes the rectangle the
+// system suggests, and the dialog is laid out again as it would have been
+// had it opened there: its font made for that DPI, every control placed
+// from the template in the units of that font, the logo scaled anew.
+void moveToDpi(HWND dialog, int dpi, const RECT* suggested) {
+  if (dpi <= 0) return;
+  if (suggested) {
+    SetWindowPos(dialog, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (dpi == shownDpi) return;
+  DialogUnits units;
+  const HFONT font = fontForDpi(dialog, dpi, &units);
+  if (!font) return;
+  shownDpi = dpi;
+  // The children are in template order, frames and labels without an id too.
+  RECT logoFrame = {};
+  HWND child = GetWindow(dialog, GW_CHILD);
+  for (const DialogControl& c : dialogControls) {
+    if (!child) break;
+    const int x = units.left(c.rect.x), y = units.top(c.rect.y);
+    const int width = units.left(c.rect.width), height = units.top(c.rect.height);
+    if (c.id == DIALOG_LOGO_PICTURE) logoFrame = {x, y, x + width, y + height};
+    SetWindowPos(child, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    child = GetWindow(child, GW_HWNDNEXT);
+  }
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(c) != DIALOG_LINK) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  underlineLink(GetDlgItem(dialog, DIALOG_LINK), font);
+  if (movedFont) DeleteObject(movedFont);
+  movedFont = font;
+  setUpLogo(dialog, dpi, logoFrame);
+  InvalidateRect(dialog, nullptr, TRUE);
+}
+
+// Where the system would lay the dialog out again by itself (per-monitor
+// scaling, version 2), it is kept from it: the dialog does it as above, the
+// same on every version.
+void keepLayoutToOurselves(HWND dialog) {
+  using SetBehavior = BOOL(WINAPI*)(HWND, int, int);
+  static const auto setBehavior = reinterpret_cast<SetBehavior>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")));
+  constexpr int DISABLE_ALL = 1;  // DDC_DISABLE_ALL
+  if (setBehavior) setBehavior(dialog, DISABLE_ALL, DISABLE_ALL);
 }
 
 bool isBackgroundBox(int id) {
@@ -292,7 +416,9 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
       refreshSliders(dialog);
       setUpLink(dialog);
       setUpLinkTip(dialog);
-      setUpLogo(dialog);
+      shownDpi = dialogDpi(dialog);
+      setUpLogo(dialog, shownDpi, templateLogoFrame(dialog));
+      keepLayoutToOurselves(dialog);
       // The system gives the focus to the first tab stop, the combo box.
       return TRUE;
     case WM_HSCROLL:
@@ -303,6 +429,13 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     case WM_COMMAND:
       command(dialog, LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case WM_GETDPISCALEDSIZE:
+      if (!sizeAtDpi(dialog, static_cast<int>(wParam), reinterpret_cast<SIZE*>(lParam))) return FALSE;
+      SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_DPICHANGED:
+      moveToDpi(dialog, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return TRUE;
     case WM_DESTROY:
       DeleteObject(linkFont);
       linkFont = nullptr;
@@ -313,6 +446,9 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
         DeleteObject(scaledLogo);
       }
       scaledLogo = nullptr;
+      if (movedFont) DeleteObject(movedFont);
+      movedFont = nullptr;
+      shownDpi = 0;
       return 0;
     default:
       return 0;

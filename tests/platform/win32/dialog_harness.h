@@ -37,6 +37,9 @@ void scroll(HWND dialog, int id, int request, int thumb = 0);
 void click(HWND dialog, int id);
 // A mouse button going down and up on a control.
 void mouseClick(HWND control);
+// The DPI the window was laid out at: the monitor's where the system
+// scales per monitor, else the system's.
+int dpiOf(HWND window);
 // The children in the order the system keeps them, which is the template's.
 std::vector<HWND> children(HWND dialog);
 

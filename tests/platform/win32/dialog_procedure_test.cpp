@@ -551,17 +551,6 @@ TEST_F(Dialog, TheAddressIsALinkInUnderlinedBlueWithTheHandCursor) {
 // ---------------------------------------------------------------------------
 // The dialog at the DPI it is shown at (the script runs it at 96, 144 and 192).
 
-int dpiOf(HWND window) {
-  using DpiForWindow = UINT(WINAPI*)(HWND);
-  const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  if (dpiForWindow && dpiForWindow(window)) return static_cast<int>(dpiForWindow(window));
-  HDC dc = GetDC(window);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(window, dc);
-  return dpi;
-}
-
 RECT templateRect(HWND d, int id) {
   const DialogRect& r = dialogControls[dialogControlIndex(id)].rect;
   RECT rect = {r.x, r.y, r.x + r.width, r.y + r.height};

@@ -13,7 +13,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${ORVAE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 add_executable(orvae_dialog_test dialog_harness.cpp dialog_procedure_test.cpp dialog_template_test.cpp
-                                 picture_scale_test.cpp)
+                                 picture_scale_test.cpp dialog_dpi_change_test.cpp)
 target_include_directories(orvae_dialog_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(orvae_dialog_test PRIVATE orvae_win32 gtest user32 gdi32 advapi32)
 # The tests read the template and the cursor from the saver itself.
@@ -26,3 +26,4 @@ target_link_libraries(dialog_probe PRIVATE orvae_wine_test_support user32 comctl
 orvae_wine_test(dialog_procedure dialog_procedure.sh 300)
 orvae_wine_test(dialog_config_mode dialog_config_mode.sh 120)
 orvae_wine_test(dialog_dpi dialog_dpi.sh 240)
+orvae_wine_test(dialog_dpi_change dialog_dpi_change.sh 240)
