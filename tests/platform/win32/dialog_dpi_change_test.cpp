@@ -16,7 +16,7 @@
 
 #include "platform/win32/picture_scale.h"
 #include "shell/dialog_rules.h"
-#include "win32/dialog_harness.h"
+#include "platform/win32/dialog_harness.h"
 
 namespace {
 
