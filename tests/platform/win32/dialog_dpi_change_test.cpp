@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/dialog_harness.h"
 #include "platform/win32/picture_scale.h"
 #include "shell/dialog_rules.h"
-#include "platform/win32/dialog_harness.h"
 
 namespace {
 
