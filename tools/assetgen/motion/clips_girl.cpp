@@ -34,6 +34,7 @@ Styles girlStyles(const Rig& r) {
   w.pelvisRoll = 5 * DEG;
   w.pelvisTilt = 1.5 * DEG;
   w.lean = 1.5 * DEG;
+  w.chestLean = 4 * DEG;
   w.sway = 1.6 * k;
   w.thoraxCounter = 1.25;
   w.armSwing = 20 * DEG;
