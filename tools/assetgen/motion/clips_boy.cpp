@@ -152,11 +152,11 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   };
   Style brake = m.st.run;
   brake.duty = 0.36;
-  brake.lean = -6 * DEG;
-  brake.height = m.st.run.height - 6;
+  brake.lean = 3 * DEG;
+  brake.height = m.st.run.height - 3;
   brake.armSwing = 16 * DEG;
   brake.stepWidth = 0.9 * rig.hipOut;
-  brake.swingHeight = 18;
+  brake.swingHeight = 11;
   brake.toeOff = 25 * DEG;
   const Style runStyle = m.st.run;
   // Braking over the two steps of the turn, back to the run for the lift-off

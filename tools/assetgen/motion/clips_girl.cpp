@@ -34,6 +34,7 @@ Styles girlStyles(const Rig& r) {
   w.pelvisRoll = 5 * DEG;
   w.pelvisTilt = 1.5 * DEG;
   w.lean = 1.5 * DEG;
+  w.chestLean = 4 * DEG;
   w.sway = 1.6 * k;
   w.thoraxCounter = 1.25;
   w.armSwing = 20 * DEG;
@@ -388,9 +389,12 @@ RawClip girlStartRun(const Rig& rig, const GirlMotion& m) {
   for (const Stance& s : runFeet[1].stances)
     if (s.plant > 3) p.feet[1].stances.push_back(s);
   p.adjust = [=](double t, BodyPose& b) {
-    // Lean into the start before the feet move.
-    b.pelvis = rotX(6 * DEG * bumpWindow(t, 5, 7)) * b.pelvis;
-    b.head = b.head * rotX(-6 * DEG * bumpWindow(t, 5, 7));
+    // Lean into the start before the feet move: the body tips forward over
+    // the feet, the trunk a little further, the head staying up.
+    const double lean = bumpWindow(t, 5, 7);
+    b.pelvis = rotX(11 * DEG * lean) * b.pelvis;
+    b.spine = b.spine * rotX(3 * DEG * lean);
+    b.head = b.head * rotX(-17 * DEG * lean);
     BodyPose settled = b;
     standBase(t, settled);
     const double w = 1 - smoothstep(t / 6);
@@ -463,7 +467,9 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
     b.spine = slerp(b.spine, settled.spine, w2);
     b.chest = slerp(b.chest, settled.chest, w2);
     // Leaning back to brake, then upright.
-    b.spine = b.spine * rotX(-5 * DEG * bumpWindow(t, 9, 9));
+    const double brake = bumpWindow(t, 9, 9);
+    b.spine = b.spine * rotX(-8 * DEG * brake);
+    b.head = b.head * rotX(4 * DEG * brake);
   };
   const double h0 = m.runFrames.front().root.y, h1 = standPose.root.y;
   std::vector<SolvedPose> f = buildPinned(rig, p, 43, 60, &h0, &h1, 8);
