@@ -29,13 +29,18 @@ cmake --preset windows -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" \
 cmake --preset web -DORVAE_WERROR=ON -DORVAE_HOST_ASSETGEN="$assetgen" >/dev/null
 
 # behind NAME COMMAND...: runs COMMAND in the background at the lowest
-# priority, in a process group of its own, its output in build/NAME.log.
+# priority, in a session of its own (so that it can be ended whole), its
+# output in build/NAME.log. A new session is a new scheduling group where
+# the kernel groups by session (autogroup), and such a group competes with
+# the tests' as an equal whatever its processes' nice: the group itself is
+# set to the lowest priority too.
 # joined NAME: waits for it, shows its output, and fails when it failed.
 declare -A behind_pids
 behind() {
   local name=$1
   shift
-  nice -n 19 setsid "$@" >"build/$name.log" 2>&1 &
+  nice -n 19 setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true; exec "$@"' - "$@" \
+    >"build/$name.log" 2>&1 &
   behind_pids[$name]=$!
 }
 joined() {
