@@ -3,9 +3,9 @@
 # runs the asset generator), runs all its tests (the X11 saver's, the settings
 # window's and the Debian package's among them, each on an Xvfb of its own)
 # and a short soak, then runs the cross-built Windows saver end to end under
-# Wine (each test on an Xvfb of its own), the web page's tests in headless
-# Chromium, and the unit tests (and the X11 end-to-end tests) under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Those three trees build
+# Wine (each test on an Xvfb of its own), the unit tests (and the X11
+# end-to-end tests) under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the web page's tests in headless Chromium. Those three trees build
 # in the background, at the lowest priority, while the release tests run:
 # the tests keep the processor they need and the builds take what is left.
 # Warnings are errors in these builds.
@@ -68,9 +68,12 @@ joined "windows and web builds"
 echo "== windows end-to-end tests under Wine"
 # Each on a display and a copy of the prepared prefix of its own.
 ctest --preset windows -j "$jobs"
-echo "== web page tests"
-ctest --preset web -j "$jobs"
 
 joined "sanitizer build"
 echo "== sanitizer unit tests and X11 end-to-end tests"
 ctest --preset asan -j "$jobs"
+
+# Last, with nothing building beside them: some of them time the browser's
+# own frames against the real clock.
+echo "== web page tests"
+ctest --preset web -j "$jobs"
