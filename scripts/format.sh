@@ -10,6 +10,12 @@ else
   mapfile -t files < <(find src tools tests bench fuzz -name '*.cpp' -o -name '*.h')
 fi
 if [ "${1:-}" = "--check" ]; then
+  # One run over every file; only when it finds something, one run a file
+  # to say which.
+  if "$fmt" --dry-run --Werror "${files[@]}" >/dev/null 2>&1; then
+    echo "format: ${#files[@]} files follow .clang-format"
+    exit 0
+  fi
   bad=0
   for f in "${files[@]}"; do
     if ! "$fmt" --dry-run --Werror "$f" >/dev/null 2>&1; then echo "not formatted: $f"; bad=1; fi

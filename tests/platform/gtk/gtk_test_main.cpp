@@ -1,5 +1,6 @@
-// The settings window's tests run on the X server the ctest fixture
-// started (its state file in ORVAE_XVFB_STATE), or on $DISPLAY.
+// The settings window's tests run on $DISPLAY (own_display.sh gives each
+// run an Xvfb of its own), or on the X server of the state file named in
+// ORVAE_XVFB_STATE (tests/platform/x11/e2e/xvfb_fixture.sh writes one).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <libintl.h>

@@ -72,8 +72,11 @@ check "a stored speed of 500 shows as [100]: $(field readout)" [ "$(field readou
 check "background off disables its six controls" [ "$(field background-controls)" = 0 ]
 check "the stored girl is selected: $(field combo)" [ "$(field combo)" = $'2\tなし|オルヴェ|ミサラ' ]
 xdotool key Up
-sleep 0.3
-report=$(dprobe show 2000)
+boy_selected() {
+  report=$(dprobe show 2000)
+  [ "$(field combo)" = $'1\tなし|オルヴェ|ミサラ' ]
+}
+wait_until 10 boy_selected || true
 check "Up selects the boy: $(field combo)" [ "$(field combo)" = $'1\tなし|オルヴェ|ミサラ' ]
 read -r _ cx cy <<<"$(dprobe close-box 5000)"
 xdotool mousemove "$cx" "$cy" click 1

@@ -106,9 +106,12 @@ check "and screen savers are on" [ "$(value "$out/desktop-installed.reg" ScreenS
 xdotool mousemove 400 300
 spawn saver_pid "$out/saver" wine "$installed" /s
 if await_saver_window "$saver_pid"; then
-  sleep 1.5
-  screenshot "$out/installed_saver.png"
-  colour=$(colour_fraction "$out/installed_saver.png")
+  scene_shows() {
+    screenshot "$out/installed_saver.png"
+    colour=$(colour_fraction "$out/installed_saver.png")
+    fcmp "$colour > 0.5"
+  }
+  wait_until 15 scene_shows || true
   check "/s from the system folder shows the scene ($colour in colour)" fcmp "$colour > 0.5"
   check "it ticks" wait_for_line "$out/saver.out" '---- skn' 20
   xdotool key Escape

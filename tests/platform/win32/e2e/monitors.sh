@@ -51,11 +51,16 @@ xdotool mousemove 1200 300
 start_saver "$out/move" || fail "the full-screen window appears"
 IFS=$'\t' read -r _ left top right bottom _ <<<"$saver_window"
 check "the saver window is the primary monitor ($left,$top-$right,$bottom)" [ "$left,$top,$right,$bottom" = "0,0,800,600" ]
-sleep 1.2
-check "one top-most window covers the second monitor ($(covers))" [ "$(covers)" = 1 ]
-screenshot "$out/both.png"
-convert "$out/both.png" -crop 800x600+0+0 +repage "$out/primary.png"
-convert "$out/both.png" -crop 800x600+800+0 +repage "$out/second.png"
+one_cover() { [ "$(covers)" = 1 ]; }
+wait_until 15 one_cover || true
+check "one top-most window covers the second monitor ($(covers))" one_cover
+primary_shows_scene() {
+  screenshot "$out/both.png"
+  convert "$out/both.png" -crop 800x600+0+0 +repage "$out/primary.png"
+  convert "$out/both.png" -crop 800x600+800+0 +repage "$out/second.png"
+  fcmp "$(colour_fraction "$out/primary.png") > 0.5"
+}
+wait_until 15 primary_shows_scene || true
 check "the primary monitor shows the scene ($(colour_fraction "$out/primary.png") in colour)" \
   fcmp "$(colour_fraction "$out/primary.png") > 0.5"
 brightest=$(convert "$out/second.png" -colorspace gray -format '%[fx:maxima]' info:)
