@@ -64,11 +64,12 @@ struct Target {
 };
 
 struct Canvas {
-  bool found;   // entry points looked up
-  bool forced;  // full redraw asked for
-  bool failed;  // the targets could not be made like the window's
-  bool es;      // OpenGL ES / WebGL: unsized formats, one depth-stencil attachment
-  bool flip;    // drawn upside down, as the driver draws the window
+  bool found;     // entry points looked up
+  bool forced;    // full redraw asked for
+  bool failed;    // the targets could not be made like the window's
+  bool es;        // OpenGL ES / WebGL: unsized formats, one depth-stencil attachment
+  bool flip;      // drawn upside down, as the driver draws the window
+  bool inWindow;  // the window's back buffer is the canvas
   FramebufferFunctions gl;
   int width, height;
   BufferBits window;
@@ -77,6 +78,9 @@ struct Canvas {
   bool stencil;  // the depth buffer has stencil bits, cleared with it
   long presented;
   int64_t redrawn;
+  // What the last tick changed in the window's back buffer.
+  PixelRect changes[MAX_REDRAW_RECTS];
+  int changeCount;
 };
 
 Canvas state = {};
@@ -167,6 +171,13 @@ bool makeTargets(int width, int height) {
   const bool cacheComplete = s.gl.checkFramebufferStatus(FRAMEBUFFER) == FRAMEBUFFER_COMPLETE;
   const BufferBits cacheBits = boundBits();
   if (!cacheComplete || !sameColour(cacheBits, s.window)) return false;
+  if (s.inWindow) {
+    s.gl.bindFramebuffer(FRAMEBUFFER, 0);
+    s.stencil = s.window.stencil > 0;
+    s.width = width;
+    s.height = height;
+    return true;
+  }
 
   if (!makeColourTarget(&s.canvas, width, height)) return false;
   s.gl.genRenderbuffers(1, &s.depth);
@@ -277,6 +288,26 @@ bool useCanvas(GlProcLookup lookup) {
   return true;
 }
 
+bool drawCanvasInWindow(bool on) {
+  Canvas& s = state;
+  if (on && (!s.found || !s.gl.blitFramebuffer)) return false;
+  if (on != s.inWindow) deleteTargets();
+  s.inWindow = on;
+  return true;
+}
+
+bool canvasInWindow() { return canvasAvailable() && state.inWindow; }
+
+int frameChanges(PixelRect* out) {
+  for (int i = 0; i < state.changeCount; ++i) out[i] = state.changes[i];
+  return state.changeCount;
+}
+
+void noteWholeFrame(int width, int height) {
+  state.changes[0] = PixelRect{0, 0, width, height};
+  state.changeCount = 1;
+}
+
 void forceFullRedraw(bool on) { state.forced = on; }
 
 bool canvasAvailable() { return state.found && !state.forced && !state.failed; }
@@ -287,7 +318,7 @@ int64_t canvasPixelsRedrawn() { return state.redrawn; }
 
 void countRedrawnPixels(int64_t pixels) { state.redrawn += pixels; }
 
-bool canvasDrawsUpsideDown() { return canvasAvailable() && state.flip; }
+bool canvasDrawsUpsideDown() { return canvasAvailable() && state.flip && !state.inWindow; }
 
 bool canvasHasStencil() { return state.stencil; }
 
@@ -316,7 +347,7 @@ bool beginCanvasFrame(int width, int height, bool* remade) {
     }
   }
   s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
-  if (s.flip) s.gl.clipControl(UPPER_LEFT, NEGATIVE_ONE_TO_ONE);
+  if (s.flip && !s.inWindow) s.gl.clipControl(UPPER_LEFT, NEGATIVE_ONE_TO_ONE);
   return true;
 }
 
@@ -328,8 +359,12 @@ void clearCanvas() {
 void redrawCache(void (*draw)()) {
   Canvas& s = state;
   s.gl.bindFramebuffer(FRAMEBUFFER, s.cache.framebuffer);
+  // Drawn as the offscreen canvas would be, so that it rounds as the window.
+  const bool turn = s.flip && s.inWindow;
+  if (turn) s.gl.clipControl(UPPER_LEFT, NEGATIVE_ONE_TO_ONE);
   glClear(GL_COLOR_BUFFER_BIT);
   if (draw) draw();
+  if (turn) s.gl.clipControl(LOWER_LEFT, NEGATIVE_ONE_TO_ONE);
   s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
 }
 
@@ -339,16 +374,29 @@ void restoreFromCache(const PixelRect& r) {
   glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
   if (s.gl.blitFramebuffer) {
     s.gl.bindFramebuffer(READ_FRAMEBUFFER, s.cache.framebuffer);
-    s.gl.blitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (s.flip && s.inWindow) {
+      // The cache's rows count from the top; the window's from the bottom.
+      const PixelRect c = turnedRect(r, s.height);
+      s.gl.blitFramebuffer(c.x0, c.y0, c.x1, c.y1, r.x0, r.y1, r.x1, r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+      s.gl.blitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
   } else {
     copyWithQuad(s.cache.texture, s.flip);
   }
 }
 
-void presentCanvas() {
+void presentCanvas(const PixelRect* plan, int count) {
   Canvas& s = state;
   ++s.presented;
+  if (s.inWindow) {
+    glDisable(GL_SCISSOR_TEST);
+    s.changeCount = count < MAX_REDRAW_RECTS ? count : MAX_REDRAW_RECTS;
+    for (int i = 0; i < s.changeCount; ++i) s.changes[i] = plan[i];
+    return;
+  }
+  noteWholeFrame(s.width, s.height);
   if (s.flip) s.gl.clipControl(LOWER_LEFT, NEGATIVE_ONE_TO_ONE);
   glDisable(GL_SCISSOR_TEST);
   if (s.gl.blitFramebuffer) {

@@ -21,6 +21,20 @@ using GlProcLookup = void* (*)(const char* name);
 // full redraw, when the context has none of them or when the environment
 // says ORVAE_FULL_REDRAW=1 (for comparison).
 bool useCanvas(GlProcLookup lookup);
+// The host shows a frame by copying rectangles of its back buffer to the
+// window (GLX_MESA_copy_sub_buffer) and never swaps, so the back buffer
+// keeps its pixels from tick to tick: then it is the canvas itself, with
+// no canvas target and no copy of it, and the host shows what
+// frameChanges names. Call after useCanvas; false, and the offscreen
+// canvas, where the context cannot blit.
+bool drawCanvasInWindow(bool on);
+bool canvasInWindow();
+// The rectangles of the back buffer (window rows, y upward) the last tick
+// changed, at most MAX_REDRAW_RECTS: one for the whole window after a
+// whole frame, none when nothing moved.
+int frameChanges(PixelRect* out);
+// The last tick drew the whole frame straight onto the window.
+void noteWholeFrame(int width, int height);
 // Forces the full redraw on every tick (for comparison), or lifts that.
 void forceFullRedraw(bool on);
 // The canvas draws the frames (entry points found, not forced off, and the
@@ -44,7 +58,7 @@ void releaseCanvas();
 
 // The pieces drawFrame puts together; each expects the context current.
 
-// Makes the canvas and the cache width x height (again after a change of
+// Makes the canvas (unless it is the window's) and the cache width x height (again after a change of
 // size; *remade says so, and that both hold nothing yet) and binds the
 // canvas for drawing. False when no target can be made like the window's
 // (colour and depth bits): then drawFrame falls back to the full redraw for
@@ -58,8 +72,9 @@ void redrawCache(void (*draw)());
 // Copies rectangle r of the cache onto the canvas, bit for bit, leaving
 // the scissor test on and set to r.
 void restoreFromCache(const PixelRect& r);
-// Ends the tick's drawing on the canvas: scissor off, the whole canvas
-// copied to the window's back buffer, which stays bound for the host.
-void presentCanvas();
+// Ends the tick's drawing on the canvas, which redrew plan[0..count):
+// scissor off, the whole canvas copied to the window's back buffer, which
+// stays bound for the host (on the window's own canvas, only noted).
+void presentCanvas(const PixelRect* plan, int count);
 // True when the canvas's depth buffer has stencil bits, cleared with it.
 bool canvasHasStencil();

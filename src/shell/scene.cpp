@@ -187,7 +187,7 @@ void drawFrameOnCanvas(bool remade) {
     }
     if (logo && rectsMeet(plan[i], overlayRect)) drawInPixelView(drawOverlayLayer);
   }
-  presentCanvas();
+  presentCanvas(plan, planned);
   glFlush();
   finishTexCoord(atCharacter, character, logo);
 
@@ -323,6 +323,7 @@ void drawFrame() {
   const bool logo = sceneState.showLogo != 0;
   if (logo) drawInPixelView(drawLogoOverlay);
   glFlush();
+  noteWholeFrame(sceneState.windowWidth, sceneState.windowHeight);
   finishTexCoord(texCoordAtCharacter(background), character, logo);
 }
 
@@ -348,6 +349,9 @@ void sceneTick() {
 void sceneReshape(int width, int height) {
   // glViewport refuses negative sizes; a window folded to nothing has none.
   setupView(width > 0 ? width : 0, height > 0 ? height : 0);
+  // A window's back buffer that serves as the canvas may have been remade
+  // with the window, even where the size came back to what it was.
+  canvasFrame.valid = false;
 }
 
 void sceneDestroy() {
