@@ -167,17 +167,16 @@ bool makeTargets(int width, int height) {
   deleteTargets();
   s.gl.bindFramebuffer(FRAMEBUFFER, 0);
   s.window = boundBits();
-  if (!makeColourTarget(&s.cache, width, height)) return false;
-  const bool cacheComplete = s.gl.checkFramebufferStatus(FRAMEBUFFER) == FRAMEBUFFER_COMPLETE;
-  const BufferBits cacheBits = boundBits();
-  if (!cacheComplete || !sameColour(cacheBits, s.window)) return false;
   if (s.inWindow) {
-    s.gl.bindFramebuffer(FRAMEBUFFER, 0);
     s.stencil = s.window.stencil > 0;
     s.width = width;
     s.height = height;
     return true;
   }
+  if (!makeColourTarget(&s.cache, width, height)) return false;
+  const bool cacheComplete = s.gl.checkFramebufferStatus(FRAMEBUFFER) == FRAMEBUFFER_COMPLETE;
+  const BufferBits cacheBits = boundBits();
+  if (!cacheComplete || !sameColour(cacheBits, s.window)) return false;
 
   if (!makeColourTarget(&s.canvas, width, height)) return false;
   s.gl.genRenderbuffers(1, &s.depth);
@@ -356,31 +355,28 @@ void clearCanvas() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (state.stencil ? GL_STENCIL_BUFFER_BIT : 0));
 }
 
+bool canvasHasCache() { return !state.inWindow; }
+
 void redrawCache(void (*draw)()) {
   Canvas& s = state;
   s.gl.bindFramebuffer(FRAMEBUFFER, s.cache.framebuffer);
-  // Drawn as the offscreen canvas would be, so that it rounds as the window.
-  const bool turn = s.flip && s.inWindow;
-  if (turn) s.gl.clipControl(UPPER_LEFT, NEGATIVE_ONE_TO_ONE);
   glClear(GL_COLOR_BUFFER_BIT);
   if (draw) draw();
-  if (turn) s.gl.clipControl(LOWER_LEFT, NEGATIVE_ONE_TO_ONE);
   s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
 }
 
-void restoreFromCache(const PixelRect& r) {
+void restoreRect(const PixelRect& r, void (*draw)()) {
   Canvas& s = state;
   glEnable(GL_SCISSOR_TEST);
   glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-  if (s.gl.blitFramebuffer) {
+  if (s.inWindow) {
+    // The frame's own first steps, inside r: they make the pixels they
+    // would make on the whole window.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (s.stencil ? GL_STENCIL_BUFFER_BIT : 0));
+    if (draw) draw();
+  } else if (s.gl.blitFramebuffer) {
     s.gl.bindFramebuffer(READ_FRAMEBUFFER, s.cache.framebuffer);
-    if (s.flip && s.inWindow) {
-      // The cache's rows count from the top; the window's from the bottom.
-      const PixelRect c = turnedRect(r, s.height);
-      s.gl.blitFramebuffer(c.x0, c.y0, c.x1, c.y1, r.x0, r.y1, r.x1, r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    } else {
-      s.gl.blitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    s.gl.blitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
   } else {
     copyWithQuad(s.cache.texture, s.flip);

@@ -58,7 +58,7 @@ void releaseCanvas();
 
 // The pieces drawFrame puts together; each expects the context current.
 
-// Makes the canvas (unless it is the window's) and the cache width x height (again after a change of
+// Makes the canvas and the cache (neither for the window's own canvas) width x height (again after a change of
 // size; *remade says so, and that both hold nothing yet) and binds the
 // canvas for drawing. False when no target can be made like the window's
 // (colour and depth bits): then drawFrame falls back to the full redraw for
@@ -66,12 +66,17 @@ void releaseCanvas();
 bool beginCanvasFrame(int width, int height, bool* remade);
 // Clears the whole canvas: colour, depth and stencil.
 void clearCanvas();
+// The canvas keeps a cache of the background layer; the window's own
+// canvas keeps none, to spare its memory, and draws the layer again where
+// it must be restored.
+bool canvasHasCache();
 // Draws the background layer into the cache: cleared, then draw() over it,
 // and binds the canvas again.
 void redrawCache(void (*draw)());
-// Copies rectangle r of the cache onto the canvas, bit for bit, leaving
-// the scissor test on and set to r.
-void restoreFromCache(const PixelRect& r);
+// Brings rectangle r of the canvas back to the background layer, bit for
+// bit, leaving the scissor test on and set to r: copied from the cache, or
+// without one cleared (depth and stencil too) and drawn again by draw.
+void restoreRect(const PixelRect& r, void (*draw)());
 // Ends the tick's drawing on the canvas, which redrew plan[0..count):
 // scissor off, the whole canvas copied to the window's back buffer, which
 // stays bound for the host (on the window's own canvas, only noted).

@@ -126,11 +126,12 @@ void drawFrameOnCanvas(bool remade) {
   // a copy. Once it holds still for a tick the cache takes it, and from
   // then on only what moves is drawn.
   const bool whole = remade || !canvasFrame.valid || !sameBackground(canvasFrame.shown, key);
+  const bool cached = canvasHasCache();
   if (remade) canvasFrame.cacheValid = false;
   if (whole) {
     clearCanvas();
     if (background) drawCachedBackground();
-  } else if (!canvasFrame.cacheValid || !sameBackground(canvasFrame.cached, key)) {
+  } else if (cached && (!canvasFrame.cacheValid || !sameBackground(canvasFrame.cached, key))) {
     redrawCache(background ? drawCachedBackground : nullptr);
     canvasFrame.cacheValid = true;
     canvasFrame.cached = key;
@@ -176,11 +177,12 @@ void drawFrameOnCanvas(bool remade) {
   const QuadTexCoord atCharacter = texCoordAtCharacter(background);
   for (int i = 0; i < planned; ++i) {
     countRedrawnPixels(rectArea(plan[i]));
-    if (!whole) restoreFromCache(plan[i]);
+    if (!whole) restoreRect(plan[i], background ? drawCachedBackground : nullptr);
     // A layer that cannot reach the rectangle is not drawn into it.
     if (character && rectsMeet(plan[i], characterRect)) {
-      // A whole frame cleared the depth with the colour.
-      if (!whole) glClear(GL_DEPTH_BUFFER_BIT | (canvasHasStencil() ? GL_STENCIL_BUFFER_BIT : 0));
+      // A whole frame cleared the depth with the colour, as does a
+      // rectangle restored without the cache.
+      if (!whole && cached) glClear(GL_DEPTH_BUFFER_BIT | (canvasHasStencil() ? GL_STENCIL_BUFFER_BIT : 0));
       glLoadMatrixf(camera);
       glTexCoord2f(atCharacter.u, atCharacter.v);
       drawSkinnedCharacter();
