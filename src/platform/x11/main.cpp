@@ -207,7 +207,7 @@ int runSaver(const X11Options& options) {
       const char* lines[] = {fps, cpu};
       drawFpsOverlay(session.width, session.height, lines, 2);
     }
-    presentFrame(&presenter, session.display, session.drawWindow);
+    presentFrame(&presenter, session.display, session.drawWindow, session.width, session.height);
     finishTick(&ticks, monotonicNanoseconds());
   }
 

@@ -38,14 +38,22 @@ bool startPresenting(FramePresenter* p, Display* display, int screen, Window win
   return true;
 }
 
-void presentFrame(FramePresenter* p, Display* display, Window window) {
+void presentFrame(FramePresenter* p, Display* display, Window window, int width, int height) {
   if (!p->copySubBuffer) {
     glXSwapBuffers(display, window);
     return;
   }
   PixelRect changes[MAX_REDRAW_RECTS];
-  const int count = frameChanges(changes);
-  for (int i = 0; i < count; ++i) copyRect(*p, display, window, changes[i]);
+  int count = frameChanges(changes);
+  if (p->backHoldsFrame && ++p->ticksSinceWhole >= WHOLE_COPY_TICKS) {
+    changes[0] = PixelRect{0, 0, width, height};
+    count = 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    copyRect(*p, display, window, changes[i]);
+    if (changes[i].x0 <= 0 && changes[i].y0 <= 0 && changes[i].x1 >= width && changes[i].y1 >= height)
+      p->ticksSinceWhole = 0;
+  }
   // Whatever was exposed meanwhile is shown from this frame.
   if (p->backHoldsFrame || count > 0) {
     p->backHoldsFrame = true;

@@ -8,7 +8,9 @@
 //
 // The window then shows only what was copied to it: an Expose is answered
 // by copying the exposed area from the back buffer, which holds the last
-// frame whole.
+// frame whole, and once a second the whole frame is copied, which mends
+// what another client drew on the window without an Expose (on the root
+// window, or on xscreensaver's) as the whole redraw of every tick did.
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -16,10 +18,14 @@
 
 using CopySubBufferFunction = void (*)(Display*, GLXDrawable, int, int, int, int);
 
+// Ticks between two copies of the whole frame: a second.
+constexpr int WHOLE_COPY_TICKS = 50;
+
 struct FramePresenter {
   CopySubBufferFunction copySubBuffer = nullptr;  // null: frames are swapped
   bool backHoldsFrame = false;                    // the back buffer holds the frame last shown
   PixelRect exposed = {0, 0, 0, 0};               // waiting to be shown again, window rows upward
+  int ticksSinceWhole = 0;                        // since the whole frame was last copied
 };
 
 // With the context current and the scene's canvas looked up (useCanvas):
@@ -27,8 +33,9 @@ struct FramePresenter {
 // the back buffer; asks for the window's Expose events then. False: swaps.
 bool startPresenting(FramePresenter* p, Display* display, int screen, Window window, bool allowRectangles);
 
-// Shows the tick's frame: its changed rectangles, or a swap.
-void presentFrame(FramePresenter* p, Display* display, Window window);
+// Shows the tick's frame in the width x height window: its changed
+// rectangles (the whole frame once a second), or a swap.
+void presentFrame(FramePresenter* p, Display* display, Window window, int width, int height);
 
 // The window changed size: the back buffer no longer holds what was shown.
 // The driver learns a drawable's new size at a swap, which copying

@@ -157,7 +157,7 @@ class WindowPresent : public testing::Test {
         windowResized(&presenter, display, window);
       }
       sceneTick();
-      presentFrame(&presenter, display, window);
+      presentFrame(&presenter, display, window, width, height);
       drainEvents(&presenter, width, height);
       hashes.push_back(windowHash(display, window, visual, width, height));
     }
@@ -218,7 +218,7 @@ TEST_F(WindowPresent, AnExposeShowsTheLastFrameAgain) {
   sceneCreate(width, height);
   for (int tick = 0; tick < 30; ++tick) {
     sceneTick();
-    presentFrame(&presenter, display, window);
+    presentFrame(&presenter, display, window, width, height);
     drainEvents(&presenter, width, height);
   }
   const uint64_t before = windowHash(display, window, visual, width, height);
@@ -239,6 +239,40 @@ TEST_F(WindowPresent, AnExposeShowsTheLastFrameAgain) {
   noteExposure(&presenter, event, window, width, height);
   drainEvents(&presenter, width, height);
   EXPECT_EQ(windowHash(display, window, visual, width, height), before);
+  sceneDestroy();
+  closeWindow();
+}
+
+// Another client draws on the window without an Expose (as on the root
+// window): within a second of ticks the whole frame is shown again, even
+// where nothing moves.
+TEST_F(WindowPresent, WhatAnotherClientDrewGoesWithinASecond) {
+  const int width = 256, height = 144;
+  openWindow(width, height);
+  ASSERT_NE(context, nullptr);
+  MemorySettingsStore store;
+  const char* settings[] = {"character=0", "logo=0", nullptr};
+  prepareSeededRun(&store, settings, 20240601);
+  useCanvas(glxFunction);
+  TraceCapture quiet;
+  FramePresenter presenter;
+  ASSERT_TRUE(startPresenting(&presenter, display, screen, window, true));
+  sceneCreate(width, height);
+  auto tick = [&] {
+    sceneTick();
+    presentFrame(&presenter, display, window, width, height);
+    drainEvents(&presenter, width, height);
+  };
+  for (int i = 0; i < 3; ++i) tick();
+  const uint64_t still = windowHash(display, window, visual, width, height);
+  GC gc = XCreateGC(display, window, 0, nullptr);
+  XSetForeground(display, gc, WhitePixel(display, screen));
+  XFillRectangle(display, window, gc, 20, 20, 100, 50);
+  XFreeGC(display, gc);
+  tick();
+  EXPECT_NE(windowHash(display, window, visual, width, height), still);
+  for (int i = 1; i < WHOLE_COPY_TICKS; ++i) tick();
+  EXPECT_EQ(windowHash(display, window, visual, width, height), still);
   sceneDestroy();
   closeWindow();
 }
