@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -78,8 +79,9 @@ uint64_t windowHash(Display* display, Window window, const XVisualInfo& visual, 
 class WindowPresent : public testing::Test {
  protected:
   void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     display = XOpenDisplay(nullptr);
-    if (!display) GTEST_SKIP() << "no X display";
+    ASSERT_NE(display, nullptr) << "cannot open the X display " << std::getenv("DISPLAY");
     screen = DefaultScreen(display);
     ASSERT_TRUE(findSaverVisual(display, screen, &visual));
     saved = platformServices();
@@ -202,26 +204,44 @@ TEST_P(WindowFrames, EveryTickShowsWhatTheWholeRedrawShows) {
 INSTANTIATE_TEST_SUITE_P(Shown, WindowFrames, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
-// A window laid over the saver's and taken away leaves black behind it on
-// a server without backing store; the saver copies that area back.
-TEST_F(WindowPresent, AnExposeShowsTheLastFrameAgain) {
-  const int width = 320, height = 180;
-  openWindow(width, height);
-  ASSERT_NE(context, nullptr);
-  MemorySettingsStore store;
-  const char* settings[] = {"character=1", nullptr};
-  prepareSeededRun(&store, settings, 20240601);
-  useCanvas(glxFunction);
-  TraceCapture quiet;
-  FramePresenter presenter;
-  ASSERT_TRUE(startPresenting(&presenter, display, screen, window, true));
-  sceneCreate(width, height);
-  for (int tick = 0; tick < 30; ++tick) {
+// A seeded run in a width x height window shown by rectangles, ticked by
+// tick() as the saver's loop ticks.
+class ShownByRectangles : public WindowPresent {
+ protected:
+  void start(int w, int h, const char* const* settings) {
+    width = w;
+    height = h;
+    openWindow(width, height);
+    ASSERT_NE(context, nullptr);
+    prepareSeededRun(&store, settings, 20240601);
+    useCanvas(glxFunction);
+    ASSERT_TRUE(startPresenting(&presenter, display, screen, window, true));
+    sceneCreate(width, height);
+  }
+  void tick() {
     sceneTick();
     presentFrame(&presenter, display, window, width, height);
     drainEvents(&presenter, width, height);
   }
-  const uint64_t before = windowHash(display, window, visual, width, height);
+  uint64_t shown() { return windowHash(display, window, visual, width, height); }
+  void stop() {
+    sceneDestroy();
+    closeWindow();
+  }
+
+  int width = 0, height = 0;
+  MemorySettingsStore store;
+  TraceCapture quiet;
+  FramePresenter presenter;
+};
+
+// A window laid over the saver's and taken away leaves black behind it on
+// a server without backing store; the saver copies that area back.
+TEST_F(ShownByRectangles, AnExposeShowsTheLastFrameAgain) {
+  const char* settings[] = {"character=1", nullptr};
+  start(320, 180, settings);
+  for (int i = 0; i < 30; ++i) tick();
+  const uint64_t before = shown();
 
   XSetWindowAttributes a = {};
   a.override_redirect = True;
@@ -235,46 +255,30 @@ TEST_F(WindowPresent, AnExposeShowsTheLastFrameAgain) {
   XDestroyWindow(display, cover);
   ASSERT_TRUE(waitForEvent(display, window, Expose, &event));
   // Uncovered and not yet repainted: the check below can fail.
-  EXPECT_NE(windowHash(display, window, visual, width, height), before);
+  EXPECT_NE(shown(), before);
   noteExposure(&presenter, event, window, width, height);
   drainEvents(&presenter, width, height);
-  EXPECT_EQ(windowHash(display, window, visual, width, height), before);
-  sceneDestroy();
-  closeWindow();
+  EXPECT_EQ(shown(), before);
+  stop();
 }
 
 // Another client draws on the window without an Expose (as on the root
 // window): within a second of ticks the whole frame is shown again, even
 // where nothing moves.
-TEST_F(WindowPresent, WhatAnotherClientDrewGoesWithinASecond) {
-  const int width = 256, height = 144;
-  openWindow(width, height);
-  ASSERT_NE(context, nullptr);
-  MemorySettingsStore store;
+TEST_F(ShownByRectangles, WhatAnotherClientDrewGoesWithinASecond) {
   const char* settings[] = {"character=0", "logo=0", nullptr};
-  prepareSeededRun(&store, settings, 20240601);
-  useCanvas(glxFunction);
-  TraceCapture quiet;
-  FramePresenter presenter;
-  ASSERT_TRUE(startPresenting(&presenter, display, screen, window, true));
-  sceneCreate(width, height);
-  auto tick = [&] {
-    sceneTick();
-    presentFrame(&presenter, display, window, width, height);
-    drainEvents(&presenter, width, height);
-  };
+  start(256, 144, settings);
   for (int i = 0; i < 3; ++i) tick();
-  const uint64_t still = windowHash(display, window, visual, width, height);
+  const uint64_t still = shown();
   GC gc = XCreateGC(display, window, 0, nullptr);
   XSetForeground(display, gc, WhitePixel(display, screen));
   XFillRectangle(display, window, gc, 20, 20, 100, 50);
   XFreeGC(display, gc);
   tick();
-  EXPECT_NE(windowHash(display, window, visual, width, height), still);
+  EXPECT_NE(shown(), still);
   for (int i = 1; i < WHOLE_COPY_TICKS; ++i) tick();
-  EXPECT_EQ(windowHash(display, window, visual, width, height), still);
-  sceneDestroy();
-  closeWindow();
+  EXPECT_EQ(shown(), still);
+  stop();
 }
 
 // An Expose counts rows from the top; the copy, from the bottom.
