@@ -79,8 +79,9 @@ struct Canvas {
   long presented;
   int64_t redrawn;
   // What the last tick changed in the window's back buffer.
-  PixelRect changes[MAX_REDRAW_RECTS];
+  PixelRect changes[MAX_FRAME_CHANGES];
   int changeCount;
+  PixelRect drawnOver;  // by the host over the last frame
 };
 
 Canvas state = {};
@@ -300,6 +301,19 @@ bool canvasInWindow() { return canvasAvailable() && state.inWindow; }
 int frameChanges(PixelRect* out) {
   for (int i = 0; i < state.changeCount; ++i) out[i] = state.changes[i];
   return state.changeCount;
+}
+
+void canvasDrawnOver(const PixelRect& r) {
+  Canvas& s = state;
+  if (!s.inWindow || isEmptyRect(r)) return;
+  s.drawnOver = isEmptyRect(s.drawnOver) ? r : unionRect(s.drawnOver, r);
+  if (s.changeCount < MAX_FRAME_CHANGES) s.changes[s.changeCount++] = r;
+}
+
+PixelRect takeDrawnOver() {
+  const PixelRect r = state.drawnOver;
+  state.drawnOver = PixelRect{0, 0, 0, 0};
+  return r;
 }
 
 void noteWholeFrame(int width, int height) {

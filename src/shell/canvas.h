@@ -29,9 +29,16 @@ bool useCanvas(GlProcLookup lookup);
 // canvas, where the context cannot blit.
 bool drawCanvasInWindow(bool on);
 bool canvasInWindow();
+// The host drew over rectangle r of the finished frame on the window's own
+// canvas (the -fps lines): it is shown with the tick's changes, and the
+// next tick restores it.
+void canvasDrawnOver(const PixelRect& r);
+// What the host drew over since the last tick, then forgotten.
+PixelRect takeDrawnOver();
 // The rectangles of the back buffer (window rows, y upward) the last tick
-// changed, at most MAX_REDRAW_RECTS: one for the whole window after a
+// changed, at most MAX_FRAME_CHANGES: one for the whole window after a
 // whole frame, none when nothing moved.
+constexpr int MAX_FRAME_CHANGES = MAX_REDRAW_RECTS + 1;
 int frameChanges(PixelRect* out);
 // The last tick drew the whole frame straight onto the window.
 void noteWholeFrame(int width, int height);

@@ -118,6 +118,7 @@ void lookAtCamera() {
 // keeps the last frame's pixels, which are this frame's too.
 void drawFrameOnCanvas(bool remade) {
   const int w = sceneState.windowWidth, h = sceneState.windowHeight;
+  const PixelRect drawnOver = takeDrawnOver();
   const bool background = sceneState.showBackground != 0;
   if (background) stepSlideshow(&tickBackground, &slideshowState, sceneState.backgroundInterval, sceneState.crossFade);
   const BackgroundKey key = backgroundKey(background, tickBackground);
@@ -171,6 +172,7 @@ void drawFrameOnCanvas(bool remade) {
     changed[count++] = characterRect;
     changed[count++] = canvasFrame.overlay;
     changed[count++] = overlayRect;
+    changed[count++] = drawnOver;
   }
   PixelRect plan[MAX_REDRAW_RECTS];
   const int planned = planRedraw(changed, count, w, h, plan);

@@ -165,10 +165,8 @@ int runSaver(const X11Options& options) {
   }
   installPosixPlatformServices();
   useCanvas(glxFunction);
-  // The -fps lines are drawn over the frame, where the back buffer must
-  // not keep them.
   FramePresenter presenter;
-  startPresenting(&presenter, session.display, session.screen, session.drawWindow, !options.fps);
+  startPresenting(&presenter, session.display, session.screen, session.drawWindow, true);
   // A stop during the GLX set-up needs no scene.
   if (!stopPending()) sceneCreate(session.width, session.height);
 
@@ -205,7 +203,8 @@ int runSaver(const X11Options& options) {
       char fps[32], cpu[32];
       formatFpsLines(meter, fps, cpu, sizeof fps);
       const char* lines[] = {fps, cpu};
-      drawFpsOverlay(session.width, session.height, lines, 2);
+      // Over the frame: the next tick restores what it covers.
+      canvasDrawnOver(drawFpsOverlay(session.width, session.height, lines, 2));
     }
     presentFrame(&presenter, session.display, session.drawWindow, session.width, session.height);
     finishTick(&ticks, monotonicNanoseconds());

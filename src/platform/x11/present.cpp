@@ -43,7 +43,7 @@ void presentFrame(FramePresenter* p, Display* display, Window window, int width,
     glXSwapBuffers(display, window);
     return;
   }
-  PixelRect changes[MAX_REDRAW_RECTS];
+  PixelRect changes[MAX_FRAME_CHANGES];
   int count = frameChanges(changes);
   if (p->backHoldsFrame && ++p->ticksSinceWhole >= WHOLE_COPY_TICKS) {
     changes[0] = PixelRect{0, 0, width, height};

@@ -3,8 +3,7 @@
 // GLX_MESA_copy_sub_buffer, the back buffer is never swapped: only the
 // rectangles a tick changed are copied to the window, so the back buffer
 // keeps every pixel and serves the scene as its canvas, with no offscreen
-// copy of the frame. Elsewhere (or with -fps, whose lines are drawn over
-// the frame) each tick swaps the whole frame, as before.
+// copy of the frame. Elsewhere each tick swaps the whole frame, as before.
 //
 // The window then shows only what was copied to it: an Expose is answered
 // by copying the exposed area from the back buffer, which holds the last

@@ -11,12 +11,14 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/x11/fps_overlay.h"
 #include "platform/x11/glx_visual.h"
 #include "platform/x11/present.h"
 #include "render/scene_fixture.h"
@@ -34,15 +36,25 @@ struct WindowCase {
   const char* settings[6];  // overrides, null-terminated
   int width, height, ticks;
   int resizeTick, resizeWidth, resizeHeight;  // no resize at tick 0
+  bool fpsLines;                              // -fps's lines drawn over every frame
 };
 
 // Picture switches every 40 ticks at BG Speed 2, of which 20 fade; the
 // overlay jumps every 300 ticks.
 const WindowCase CASES[] = {
-    {"boyFadesOverlayJumps", {"character=1", "crossfade=1", "interval=2", nullptr}, 320, 180, 320, 0, 0, 0},
-    {"girlWhiteFitResized", {"character=2", "white=1", "fit=1", "interval=2", nullptr}, 320, 240, 200, 90, 331, 187},
-    {"boyNoBackground", {"character=1", "background=0", nullptr}, 256, 144, 120, 0, 0, 0},
-    {"noCharacterNoLogo", {"character=0", "logo=0", "interval=2", nullptr}, 256, 144, 90, 0, 0, 0},
+    {"boyFadesOverlayJumps", {"character=1", "crossfade=1", "interval=2", nullptr}, 320, 180, 320, 0, 0, 0, false},
+    {"girlWhiteFitResized",
+     {"character=2", "white=1", "fit=1", "interval=2", nullptr},
+     320,
+     240,
+     200,
+     90,
+     331,
+     187,
+     false},
+    {"boyNoBackground", {"character=1", "background=0", nullptr}, 256, 144, 120, 0, 0, 0, false},
+    {"noCharacterNoLogo", {"character=0", "logo=0", "interval=2", nullptr}, 256, 144, 90, 0, 0, 0, false},
+    {"boyUnderFpsLines", {"character=1", "interval=2", nullptr}, 320, 180, 150, 0, 0, 0, true},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
@@ -159,6 +171,14 @@ class WindowPresent : public testing::Test {
         windowResized(&presenter, display, window);
       }
       sceneTick();
+      if (c.fpsLines) {
+        // Lines that change every tick, over the character's path.
+        char first[32], second[32];
+        std::snprintf(first, sizeof first, "FPS: %d", tick);
+        std::snprintf(second, sizeof second, "CPU: %d.%d%%", tick * 7 % 100, tick % 10);
+        const char* lines[] = {first, second};
+        canvasDrawnOver(drawFpsOverlay(width, height, lines, 2));
+      }
       presentFrame(&presenter, display, window, width, height);
       drainEvents(&presenter, width, height);
       hashes.push_back(windowHash(display, window, visual, width, height));
