@@ -64,11 +64,12 @@ struct Target {
 };
 
 struct Canvas {
-  bool found;   // entry points looked up
-  bool forced;  // full redraw asked for
-  bool failed;  // the targets could not be made like the window's
-  bool es;      // OpenGL ES / WebGL: unsized formats, one depth-stencil attachment
-  bool flip;    // drawn upside down, as the driver draws the window
+  bool found;     // entry points looked up
+  bool forced;    // full redraw asked for
+  bool failed;    // the targets could not be made like the window's
+  bool es;        // OpenGL ES / WebGL: unsized formats, one depth-stencil attachment
+  bool flip;      // drawn upside down, as the driver draws the window
+  bool inWindow;  // the window's back buffer is the canvas
   FramebufferFunctions gl;
   int width, height;
   BufferBits window;
@@ -77,6 +78,10 @@ struct Canvas {
   bool stencil;  // the depth buffer has stencil bits, cleared with it
   long presented;
   int64_t redrawn;
+  // What the last tick changed in the window's back buffer.
+  PixelRect changes[MAX_FRAME_CHANGES];
+  int changeCount;
+  PixelRect drawnOver;  // by the host over the last frame
 };
 
 Canvas state = {};
@@ -163,6 +168,12 @@ bool makeTargets(int width, int height) {
   deleteTargets();
   s.gl.bindFramebuffer(FRAMEBUFFER, 0);
   s.window = boundBits();
+  if (s.inWindow) {
+    s.stencil = s.window.stencil > 0;
+    s.width = width;
+    s.height = height;
+    return true;
+  }
   if (!makeColourTarget(&s.cache, width, height)) return false;
   const bool cacheComplete = s.gl.checkFramebufferStatus(FRAMEBUFFER) == FRAMEBUFFER_COMPLETE;
   const BufferBits cacheBits = boundBits();
@@ -277,6 +288,39 @@ bool useCanvas(GlProcLookup lookup) {
   return true;
 }
 
+bool drawCanvasInWindow(bool on) {
+  Canvas& s = state;
+  if (on && (!s.found || !s.gl.blitFramebuffer)) return false;
+  if (on != s.inWindow) deleteTargets();
+  s.inWindow = on;
+  return true;
+}
+
+bool canvasInWindow() { return canvasAvailable() && state.inWindow; }
+
+int frameChanges(PixelRect* out) {
+  for (int i = 0; i < state.changeCount; ++i) out[i] = state.changes[i];
+  return state.changeCount;
+}
+
+void canvasDrawnOver(const PixelRect& r) {
+  Canvas& s = state;
+  if (!s.inWindow || isEmptyRect(r)) return;
+  s.drawnOver = isEmptyRect(s.drawnOver) ? r : unionRect(s.drawnOver, r);
+  if (s.changeCount < MAX_FRAME_CHANGES) s.changes[s.changeCount++] = r;
+}
+
+PixelRect takeDrawnOver() {
+  const PixelRect r = state.drawnOver;
+  state.drawnOver = PixelRect{0, 0, 0, 0};
+  return r;
+}
+
+void noteWholeFrame(int width, int height) {
+  state.changes[0] = PixelRect{0, 0, width, height};
+  state.changeCount = 1;
+}
+
 void forceFullRedraw(bool on) { state.forced = on; }
 
 bool canvasAvailable() { return state.found && !state.forced && !state.failed; }
@@ -287,7 +331,7 @@ int64_t canvasPixelsRedrawn() { return state.redrawn; }
 
 void countRedrawnPixels(int64_t pixels) { state.redrawn += pixels; }
 
-bool canvasDrawsUpsideDown() { return canvasAvailable() && state.flip; }
+bool canvasDrawsUpsideDown() { return canvasAvailable() && state.flip && !state.inWindow; }
 
 bool canvasHasStencil() { return state.stencil; }
 
@@ -316,7 +360,7 @@ bool beginCanvasFrame(int width, int height, bool* remade) {
     }
   }
   s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
-  if (s.flip) s.gl.clipControl(UPPER_LEFT, NEGATIVE_ONE_TO_ONE);
+  if (s.flip && !s.inWindow) s.gl.clipControl(UPPER_LEFT, NEGATIVE_ONE_TO_ONE);
   return true;
 }
 
@@ -324,6 +368,8 @@ void clearCanvas() {
   glDisable(GL_SCISSOR_TEST);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (state.stencil ? GL_STENCIL_BUFFER_BIT : 0));
 }
+
+bool canvasHasCache() { return !state.inWindow; }
 
 void redrawCache(void (*draw)()) {
   Canvas& s = state;
@@ -333,11 +379,16 @@ void redrawCache(void (*draw)()) {
   s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
 }
 
-void restoreFromCache(const PixelRect& r) {
+void restoreRect(const PixelRect& r, void (*draw)()) {
   Canvas& s = state;
   glEnable(GL_SCISSOR_TEST);
   glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-  if (s.gl.blitFramebuffer) {
+  if (s.inWindow) {
+    // The frame's own first steps, inside r: they make the pixels they
+    // would make on the whole window.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (s.stencil ? GL_STENCIL_BUFFER_BIT : 0));
+    if (draw) draw();
+  } else if (s.gl.blitFramebuffer) {
     s.gl.bindFramebuffer(READ_FRAMEBUFFER, s.cache.framebuffer);
     s.gl.blitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     s.gl.bindFramebuffer(FRAMEBUFFER, s.canvas.framebuffer);
@@ -346,9 +397,16 @@ void restoreFromCache(const PixelRect& r) {
   }
 }
 
-void presentCanvas() {
+void presentCanvas(const PixelRect* plan, int count) {
   Canvas& s = state;
   ++s.presented;
+  if (s.inWindow) {
+    glDisable(GL_SCISSOR_TEST);
+    s.changeCount = count < MAX_REDRAW_RECTS ? count : MAX_REDRAW_RECTS;
+    for (int i = 0; i < s.changeCount; ++i) s.changes[i] = plan[i];
+    return;
+  }
+  noteWholeFrame(s.width, s.height);
   if (s.flip) s.gl.clipControl(LOWER_LEFT, NEGATIVE_ONE_TO_ONE);
   glDisable(GL_SCISSOR_TEST);
   if (s.gl.blitFramebuffer) {

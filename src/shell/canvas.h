@@ -21,6 +21,27 @@ using GlProcLookup = void* (*)(const char* name);
 // full redraw, when the context has none of them or when the environment
 // says ORVAE_FULL_REDRAW=1 (for comparison).
 bool useCanvas(GlProcLookup lookup);
+// The host shows a frame by copying rectangles of its back buffer to the
+// window (GLX_MESA_copy_sub_buffer) and never swaps, so the back buffer
+// keeps its pixels from tick to tick: then it is the canvas itself, with
+// no canvas target and no copy of it, and the host shows what
+// frameChanges names. Call after useCanvas; false, and the offscreen
+// canvas, where the context cannot blit.
+bool drawCanvasInWindow(bool on);
+bool canvasInWindow();
+// The host drew over rectangle r of the finished frame on the window's own
+// canvas (the -fps lines): it is shown with the tick's changes, and the
+// next tick restores it.
+void canvasDrawnOver(const PixelRect& r);
+// What the host drew over since the last tick, then forgotten.
+PixelRect takeDrawnOver();
+// The rectangles of the back buffer (window rows, y upward) the last tick
+// changed, at most MAX_FRAME_CHANGES: one for the whole window after a
+// whole frame, none when nothing moved.
+constexpr int MAX_FRAME_CHANGES = MAX_REDRAW_RECTS + 1;
+int frameChanges(PixelRect* out);
+// The last tick drew the whole frame straight onto the window.
+void noteWholeFrame(int width, int height);
 // Forces the full redraw on every tick (for comparison), or lifts that.
 void forceFullRedraw(bool on);
 // The canvas draws the frames (entry points found, not forced off, and the
@@ -44,7 +65,7 @@ void releaseCanvas();
 
 // The pieces drawFrame puts together; each expects the context current.
 
-// Makes the canvas and the cache width x height (again after a change of
+// Makes the canvas and the cache (neither for the window's own canvas) width x height (again after a change of
 // size; *remade says so, and that both hold nothing yet) and binds the
 // canvas for drawing. False when no target can be made like the window's
 // (colour and depth bits): then drawFrame falls back to the full redraw for
@@ -52,14 +73,20 @@ void releaseCanvas();
 bool beginCanvasFrame(int width, int height, bool* remade);
 // Clears the whole canvas: colour, depth and stencil.
 void clearCanvas();
+// The canvas keeps a cache of the background layer; the window's own
+// canvas keeps none, to spare its memory, and draws the layer again where
+// it must be restored.
+bool canvasHasCache();
 // Draws the background layer into the cache: cleared, then draw() over it,
 // and binds the canvas again.
 void redrawCache(void (*draw)());
-// Copies rectangle r of the cache onto the canvas, bit for bit, leaving
-// the scissor test on and set to r.
-void restoreFromCache(const PixelRect& r);
-// Ends the tick's drawing on the canvas: scissor off, the whole canvas
-// copied to the window's back buffer, which stays bound for the host.
-void presentCanvas();
+// Brings rectangle r of the canvas back to the background layer, bit for
+// bit, leaving the scissor test on and set to r: copied from the cache, or
+// without one cleared (depth and stencil too) and drawn again by draw.
+void restoreRect(const PixelRect& r, void (*draw)());
+// Ends the tick's drawing on the canvas, which redrew plan[0..count):
+// scissor off, the whole canvas copied to the window's back buffer, which
+// stays bound for the host (on the window's own canvas, only noted).
+void presentCanvas(const PixelRect* plan, int count);
 // True when the canvas's depth buffer has stencil bits, cleared with it.
 bool canvasHasStencil();

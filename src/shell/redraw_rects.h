@@ -40,8 +40,8 @@ PixelRect projectedRect(const Vec4* points, int count, const float modelview[16]
 PixelRect pixelViewRect(const RectF& screen, int width, int height);
 
 // At most this many rectangles a tick: the character's and the overlay's,
-// in the last frame and in this one.
-constexpr int MAX_REDRAW_RECTS = 4;
+// in the last frame and in this one, and what the host drew over the last.
+constexpr int MAX_REDRAW_RECTS = 5;
 
 // Clips each rectangle to the window, drops the empty ones and joins two
 // whenever the rectangle around both is no larger than the two apart, until

@@ -118,6 +118,7 @@ void lookAtCamera() {
 // keeps the last frame's pixels, which are this frame's too.
 void drawFrameOnCanvas(bool remade) {
   const int w = sceneState.windowWidth, h = sceneState.windowHeight;
+  const PixelRect drawnOver = takeDrawnOver();
   const bool background = sceneState.settings.displayBG != 0;
   if (background)
     stepSlideshow(&tickBackground, &slideshowState, sceneState.settings.bgSpeed, sceneState.settings.crossFade);
@@ -127,11 +128,12 @@ void drawFrameOnCanvas(bool remade) {
   // a copy. Once it holds still for a tick the cache takes it, and from
   // then on only what moves is drawn.
   const bool whole = remade || !canvasFrame.valid || !sameBackground(canvasFrame.shown, key);
+  const bool cached = canvasHasCache();
   if (remade) canvasFrame.cacheValid = false;
   if (whole) {
     clearCanvas();
     if (background) drawCachedBackground();
-  } else if (!canvasFrame.cacheValid || !sameBackground(canvasFrame.cached, key)) {
+  } else if (cached && (!canvasFrame.cacheValid || !sameBackground(canvasFrame.cached, key))) {
     redrawCache(background ? drawCachedBackground : nullptr);
     canvasFrame.cacheValid = true;
     canvasFrame.cached = key;
@@ -171,24 +173,26 @@ void drawFrameOnCanvas(bool remade) {
     changed[count++] = characterRect;
     changed[count++] = canvasFrame.overlay;
     changed[count++] = overlayRect;
+    changed[count++] = drawnOver;
   }
   PixelRect plan[MAX_REDRAW_RECTS];
   const int planned = planRedraw(changed, count, w, h, plan);
   const QuadTexCoord atCharacter = texCoordAtCharacter(background);
   for (int i = 0; i < planned; ++i) {
     countRedrawnPixels(rectArea(plan[i]));
-    if (!whole) restoreFromCache(plan[i]);
+    if (!whole) restoreRect(plan[i], background ? drawCachedBackground : nullptr);
     // A layer that cannot reach the rectangle is not drawn into it.
     if (character && rectsMeet(plan[i], characterRect)) {
-      // A whole frame cleared the depth with the colour.
-      if (!whole) glClear(GL_DEPTH_BUFFER_BIT | (canvasHasStencil() ? GL_STENCIL_BUFFER_BIT : 0));
+      // A whole frame cleared the depth with the colour, as does a
+      // rectangle restored without the cache.
+      if (!whole && cached) glClear(GL_DEPTH_BUFFER_BIT | (canvasHasStencil() ? GL_STENCIL_BUFFER_BIT : 0));
       glLoadMatrixf(camera);
       glTexCoord2f(atCharacter.u, atCharacter.v);
       drawSkinnedCharacter();
     }
     if (logo && rectsMeet(plan[i], overlayRect)) drawInPixelView(drawOverlayLayer);
   }
-  presentCanvas();
+  presentCanvas(plan, planned);
   glFlush();
   finishTexCoord(atCharacter, character, logo);
 
@@ -325,6 +329,7 @@ void drawFrame() {
   const bool logo = sceneState.settings.displayLogo != 0;
   if (logo) drawInPixelView(drawLogoOverlay);
   glFlush();
+  noteWholeFrame(sceneState.windowWidth, sceneState.windowHeight);
   finishTexCoord(texCoordAtCharacter(background), character, logo);
 }
 
@@ -350,6 +355,9 @@ void sceneTick() {
 void sceneReshape(int width, int height) {
   // glViewport refuses negative sizes; a window folded to nothing has none.
   setupView(width > 0 ? width : 0, height > 0 ? height : 0);
+  // A window's back buffer that serves as the canvas may have been remade
+  // with the window, even where the size came back to what it was.
+  canvasFrame.valid = false;
 }
 
 void sceneDestroy() {

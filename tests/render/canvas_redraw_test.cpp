@@ -97,14 +97,7 @@ struct RunResult {
 class CanvasRedraw : public testing::TestWithParam<CanvasCase> {
  protected:
   void SetUp() override { saved = platformServices(); }
-  void TearDown() override {
-    forceFullRedraw(false);
-    clearSceneSeed();
-    clearSettingOverrides();
-    setSettingsStore(nullptr);
-    installPlatformServices(saved);
-    resetSceneRecords();
-  }
+  void TearDown() override { finishSeededRun(saved); }
 
   // One seeded run from a fresh context: the hash of every tick's frame.
   RunResult run(const CanvasCase& c, bool whole) {

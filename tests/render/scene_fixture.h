@@ -11,6 +11,7 @@
 #include "platform/headless/offscreen.h"
 #include "platform/posix/resources.h"
 #include "runtime/platform_services.h"
+#include "shell/canvas.h"
 #include "shell/memory_store.h"
 #include "shell/scene.h"
 #include "shell/settings.h"
@@ -27,6 +28,17 @@ inline void prepareSeededRun(MemorySettingsStore* store, const char* const* sett
   installPosixPlatformServices();
   resetSceneRecords();
   forceSceneSeed(seed);
+}
+
+// Puts back what a seeded run changed: the drawing mode, the seed, the
+// overrides, the store, the services and the scene records.
+inline void finishSeededRun(const PlatformServices& saved) {
+  forceFullRedraw(false);
+  clearSceneSeed();
+  clearSettingOverrides();
+  setSettingsStore(nullptr);
+  installPlatformServices(saved);
+  resetSceneRecords();
 }
 
 // FNV-1a over a frame's bytes: any pixel changed changes it.

@@ -36,7 +36,8 @@ bool OffscreenGl::open(int width, int height, std::string* why, int colourBits) 
   close();
   if (!sizeInRange(width, height)) return setWhy(why, "offscreen size out of range: " + sizeText(width, height));
   // Read by the driver when the display is initialised below.
-  chooseRasteriserThreads(width, height);
+  // Its runs are for comparing frames, which the thread count leaves alone.
+  chooseRasteriserThreads(width, height, false);
 
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));

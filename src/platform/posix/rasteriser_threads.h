@@ -17,13 +17,21 @@
 constexpr int64_t INLINE_RASTER_PIXELS = 1920 * 1200;
 // Above it, a helper thread for every this many pixels.
 constexpr int64_t PIXELS_PER_RASTER_THREAD = 1920 * 1080;
+// While pictures cross-fade every tick redraws the whole frame, background
+// and all, which one thread does in time only up to about this size
+// (measured at 1920x1080 on llvmpipe: 17 frames a second without helper
+// threads, 43 with three); above it a helper for every this many pixels.
+constexpr int64_t FADING_PIXELS_PER_RASTER_THREAD = 1280 * 720;
 
 // LP_NUM_THREADS for frames of width x height: 0 (the drawing thread
 // rasterises) up to INLINE_RASTER_PIXELS, else one thread per started
-// PIXELS_PER_RASTER_THREAD, at most one per processor.
-int rasteriserThreadsFor(int width, int height, int processors);
+// PIXELS_PER_RASTER_THREAD, at most one per processor. With fades (the
+// Cross Fade setting on), 0 up to FADING_PIXELS_PER_RASTER_THREAD, else
+// one per started FADING_PIXELS_PER_RASTER_THREAD, when that is more.
+int rasteriserThreadsFor(int width, int height, int processors, bool fades);
 
 // Sets LP_NUM_THREADS for frames of width x height unless the user set it;
 // a later call for another size replaces what an earlier one set, as long
-// as the variable still holds that.
-void chooseRasteriserThreads(int width, int height);
+// as the variable still holds that. The driver reads it once: a change of
+// fades later in the run keeps what was chosen.
+void chooseRasteriserThreads(int width, int height, bool fades);

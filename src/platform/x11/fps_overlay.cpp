@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr int GLYPH_WIDTH = 5;
@@ -71,7 +73,7 @@ void drawText(const char* text, int x, int y, int scale) {
 
 bool overlayHasGlyph(char c) { return glyphFor(c) != nullptr; }
 
-void drawFpsOverlay(int width, int height, const char* const* lines, int count) {
+PixelRect drawFpsOverlay(int width, int height, const char* const* lines, int count) {
   // Two font pixels per screen pixel on a 720-line window, three on 1080.
   int scale = height / 360 > 1 ? height / 360 : 1;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT);
@@ -88,9 +90,14 @@ void drawFpsOverlay(int width, int height, const char* const* lines, int count) 
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
+  PixelRect drawn = {0, 0, 0, 0};
   for (int i = 0; i < count; ++i) {
     int x = MARGIN * scale;
     int y = (MARGIN + (count - 1 - i) * LINE_HEIGHT) * scale;
+    // The text and its shadow, a pixel beyond the shadow's offset.
+    const int length = static_cast<int>(std::strlen(lines[i]));
+    const PixelRect line = {x - 1, y - scale - 1, x + (length * ADVANCE + 1) * scale + 1, y + GLYPH_HEIGHT * scale + 1};
+    drawn = isEmptyRect(drawn) ? line : unionRect(drawn, line);
     // A shadow keeps the text readable on the light backgrounds.
     glColor3f(0.0f, 0.0f, 0.0f);
     drawText(lines[i], x + scale, y - scale, scale);
@@ -101,4 +108,5 @@ void drawFpsOverlay(int width, int height, const char* const* lines, int count) 
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glPopAttrib();  // the matrix mode too, which the scene keeps at GL_MODELVIEW
+  return clipRect(drawn, width, height);
 }

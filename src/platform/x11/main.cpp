@@ -26,6 +26,7 @@
 #include "platform/x11/module_xml.h"
 #include "platform/x11/options.h"
 #include "platform/x11/pacing.h"
+#include "platform/x11/present.h"
 #include "platform/x11/visibility.h"
 #include "platform/x11/x11_session.h"
 #include "shell/canvas.h"
@@ -107,13 +108,16 @@ bool stopFollows() {
   return stopSignal != 0;
 }
 
-void drainEvents(X11Session* s, SceneVisibility* visibility) {
+void drainEvents(X11Session* s, SceneVisibility* visibility, FramePresenter* presenter) {
   while (XPending(s->display) > 0) {
     XEvent event;
     XNextEvent(s->display, &event);
     handleEvent(s, event);
     noteVisibilityEvent(visibility, event, s->drawWindow);
+    noteExposure(presenter, event, s->drawWindow, s->width, s->height);
   }
+  // A window about to change size gets a whole frame at the next tick.
+  if (!s->sizeChanged) repaintExposed(presenter, s->display, s->drawWindow);
 }
 
 void waitFor(X11Session* s, int64_t nanoseconds) {
@@ -122,11 +126,13 @@ void waitFor(X11Session* s, int64_t nanoseconds) {
   ppoll(fds, 2, &timeout, nullptr);
 }
 
-// Before the first GLX call, which loads the GL driver.
+// Before the first GLX call, which loads the GL driver; with the settings
+// the run starts with, which say whether pictures fade.
 void chooseThreadsForDrawSize(const X11Session& session, X11Mode mode, unsigned long windowId) {
   int width = 0, height = 0;
-  if (initialDrawSize(session.display, session.screen, mode, windowId, &width, &height))
-    chooseRasteriserThreads(width, height);
+  if (!initialDrawSize(session.display, session.screen, mode, windowId, &width, &height)) return;
+  loadSettings();
+  chooseRasteriserThreads(width, height, saverSettings.crossFade != 0);
 }
 
 int runSaver(const X11Options& options) {
@@ -159,6 +165,8 @@ int runSaver(const X11Options& options) {
   }
   installPosixPlatformServices();
   useCanvas(glxFunction);
+  FramePresenter presenter;
+  startPresenting(&presenter, session.display, session.screen, session.drawWindow, true);
   // A stop during the GLX set-up needs no scene.
   if (!stopPending()) sceneCreate(session.width, session.height);
 
@@ -169,7 +177,7 @@ int runSaver(const X11Options& options) {
 
   TickSchedule ticks = {.policy = SKIP_LATE_TICKS};
   for (;;) {
-    drainEvents(&session, &visibility);
+    drainEvents(&session, &visibility, &presenter);
     if (stopPending() || session.closeRequested || sessionFailure()[0]) break;
     const int64_t now = monotonicNanoseconds();
     if (takeDueTicks(&ticks, now) == 0) {
@@ -179,6 +187,7 @@ int runSaver(const X11Options& options) {
     retryGrabs(&session);
     if (session.sizeChanged) {
       sceneReshape(session.width, session.height);
+      windowResized(&presenter, session.display, session.drawWindow);
       session.sizeChanged = false;
     }
     // A frame nobody can see is not drawn: the scene waits where it is.
@@ -190,9 +199,10 @@ int runSaver(const X11Options& options) {
       char fps[32], cpu[32];
       formatFpsLines(meter, fps, cpu, sizeof fps);
       const char* lines[] = {fps, cpu};
-      drawFpsOverlay(session.width, session.height, lines, 2);
+      // Over the frame: the next tick restores what it covers.
+      canvasDrawnOver(drawFpsOverlay(session.width, session.height, lines, 2));
     }
-    glXSwapBuffers(session.display, session.drawWindow);
+    presentFrame(&presenter, session.display, session.drawWindow, session.width, session.height);
   }
 
   int status = 0;
