@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # xvfb_fixture.sh start|stop STATE_FILE
-# The X server the X11 tests share: started once on a free display (Xvfb
-# picks it and says which through -displayfd), recorded in STATE_FILE, and
-# ended by its PID.
+# An X server for scripts that need one across several programs (the
+# settings window's screenshots, its start-up benchmark): started on a free
+# display (Xvfb picks it and says which through -displayfd), recorded in
+# STATE_FILE, and ended by its PID. The tests start their own (e2e_lib.sh).
 set -euo pipefail
 action=$1
 state=$2
