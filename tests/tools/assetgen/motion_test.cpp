@@ -454,23 +454,85 @@ TEST_P(ShippedMotion, HingesBendOneWayWithinHumanRanges) {
   }
 }
 
-// Largest major-bone gap allowed where a blend covers the join: 15 degrees.
+// A clip standing still in the bind pose.
+RawClip stillClip(const Rig& rig, int frames) {
+  RawClip still;
+  still.name = "still";
+  still.loop = false;
+  SolvedPose bind;
+  bind.root = {0, rig.hipHeight, 0};
+  for (int b = 0; b < BONE_COUNT; ++b) bind.local[b] = rig.bindLocal[b];
+  forwardKinematics(rig, bind);
+  still.frames.assign(frames, bind);
+  return still;
+}
+
+// Largest gap allowed where a blend covers the join, in the trunk and legs
+// (a gap there moves the planted feet): 15 degrees. The free arms are judged
+// by what the blend shows: no step in one tick more than 5 degrees beyond the
+// bone's own fastest in either clip.
 constexpr double BLEND_ALLOWANCE_DEG = 15;
+constexpr double BLEND_JERK_DEG = 5;
 
 TEST_P(ShippedMotion, JoinsAreSeamless) {
   for (const JoinSpec& j : joinSpecs(character())) {
     const ClipSpec* a = findSpec(character(), j.from);
     const ClipSpec* b = findSpec(character(), j.to);
-    const JoinMetrics m =
-        measureJoin(*roleClip(clips(), j.from), *roleClip(clips(), j.to), table(), clipTurns(character(), j.from));
+    const JoinMetrics m = measureJoin(*roleClip(clips(), j.from), *roleClip(clips(), j.to), table(),
+                                      clipTurns(character(), j.from), j.blendTicks);
     const std::string name = std::string(a->name) + " -> " + b->name;
     EXPECT_LE(m.heightGapMm, 6.0) << name;
     if (j.blendTicks == 0) {
       EXPECT_LE(m.maxGapDeg, 3.0) << name;
       EXPECT_LE(m.heightGapMm, 5.0) << name;
     } else {
-      EXPECT_LE(m.majorGapDeg, BLEND_ALLOWANCE_DEG) << name << " at " << m.worstMajor;
+      EXPECT_LE(m.bodyGapDeg, BLEND_ALLOWANCE_DEG) << name << " at " << m.worstBody;
+      EXPECT_LE(m.blendJerkDeg, BLEND_JERK_DEG) << name << " at " << m.worstBlend;
     }
+  }
+}
+
+// The player's easing of a gap into a still pose, worked by hand: each tick
+// the shown pose moves the share k / ticks of what is left.
+double easedWorstStep(double gap, int ticks) {
+  double left = gap, worst = 0;
+  for (int k = 1; k <= ticks; ++k) {
+    const double step = left * k / ticks;
+    worst = std::max(worst, step);
+    left -= step;
+  }
+  return worst;
+}
+
+TEST_P(ShippedMotion, JoinMeasuresSeeWhatTheyMeasure) {
+  // Two still clips in the bind pose, the second with one bone turned: the
+  // gap is that turn; a blend spreads it, less of it in a tick the longer the
+  // blend; a turned arm is no gap in the body, a turned spine is.
+  const Rig& rig = source[GetParam()].rig;
+  auto stillWith = [&](int bone, double deg) {
+    RawClip c = stillClip(rig, 24);
+    for (SolvedPose& p : c.frames) {
+      p.local[bone] = p.local[bone] * rotX(deg * DEG);
+      forwardKinematics(rig, p);
+    }
+    return encodeClip(c);
+  };
+  struct Case {
+    int bone;
+    double deg;
+    int ticks;
+    double bodyGap;
+  };
+  const Case cases[] = {{FORE_ARM_L, 60, 10, 0}, {FORE_ARM_L, 60, 20, 0}, {UPPER_ARM_R, 40, 5, 0}, {SPINE, 30, 10, 30}};
+  const std::unique_ptr<EncodedClip> bind = stillWith(HIPS, 0);
+  for (const Case& c : cases) {
+    const std::unique_ptr<EncodedClip> turned = stillWith(c.bone, c.deg);
+    const JoinMetrics m = measureJoin(bind->clip, turned->clip, table(), false, c.ticks);
+    const std::string name = "bone " + std::to_string(c.bone) + " over " + std::to_string(c.ticks);
+    EXPECT_NEAR(m.majorGapDeg, c.deg, 0.5) << name;
+    EXPECT_NEAR(m.bodyGapDeg, c.bodyGap, 0.5) << name;
+    EXPECT_NEAR(m.blendJerkDeg, easedWorstStep(c.deg, c.ticks), 0.5) << name;
+    EXPECT_EQ(measureJoin(bind->clip, turned->clip, table(), false, 0).blendJerkDeg, 0) << name;
   }
 }
 
@@ -561,14 +623,7 @@ TEST_P(ShippedMotion, GaitMeasuresSeeWhatTheyMeasure) {
   // the same clip lifted clear of the ground is in flight every frame.
   // Limb clearance on the same pose.
   const Rig& rig = source[GetParam()].rig;
-  RawClip still;
-  still.name = "still";
-  still.loop = false;
-  SolvedPose bind;
-  bind.root = {0, rig.hipHeight, 0};
-  for (int b = 0; b < BONE_COUNT; ++b) bind.local[b] = rig.bindLocal[b];
-  forwardKinematics(rig, bind);
-  still.frames.assign(6, bind);
+  RawClip still = stillClip(rig, 6);
   RawClip lifted = still;
   for (SolvedPose& p : lifted.frames) {
     p.root.y += 10;

@@ -39,14 +39,13 @@ Styles boyStyles(const Rig& r) {
   w.chestLean = 3 * DEG;
   w.sway = 1.6 * k;
   w.thoraxCounter = 1.3;
-  w.armSwing = 28 * DEG;
+  // The arms hang and swing from the shoulder, the elbow nearly straight
+  // behind and bending as the hand comes forward past the hip.
+  w.armSwing = 27 * DEG;
   w.armLag = 0.05;
-  // Elbows held as bent as a walk carries them, and the run's (below) as
-  // open as a run does, so that either takes over with the smallest jump
-  // in the forearms.
-  w.armBase = -19 * DEG;
-  w.elbowBase = 50 * DEG;
-  w.elbowSwing = 20 * DEG;
+  w.armBase = -12 * DEG;
+  w.elbowBase = 10 * DEG;
+  w.elbowSwing = 32 * DEG;
   w.armAbduct = 7 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;

@@ -216,22 +216,70 @@ ClipMetrics measureClip(const MotionClip& clip, const BoneRecord* table, const R
   return m;
 }
 
-JoinMetrics measureJoin(const MotionClip& a, const MotionClip& b, const BoneRecord* table, bool afterTurn) {
+namespace {
+
+// Each bone's largest local turn from one frame to the next in a clip.
+std::vector<double> fastestSteps(const MotionClip& clip, const BoneRecord* table) {
+  std::vector<double> fastest;
+  PlayedFrame before = playFrame(clip, table, 0);
+  fastest.assign(before.local.size(), 0.0);
+  for (int f = 1; f < clip.frameCount; ++f) {
+    PlayedFrame now = playFrame(clip, table, f);
+    for (size_t bone = 0; bone < fastest.size(); ++bone)
+      fastest[bone] = std::max(fastest[bone], angleBetween(before.local[bone], now.local[bone]) / DEG);
+    before = std::move(now);
+  }
+  return fastest;
+}
+
+// The player's blend: each tick the shown pose moves a share k / ticks of the
+// way to b's frame k, so a gap is spread over the ticks rather than cut.
+void measureBlend(JoinMetrics& j, std::vector<QD> shown, const MotionClip& a, const MotionClip& b,
+                  const BoneRecord* table, int ticks) {
+  const std::vector<double> ownA = fastestSteps(a, table), ownB = fastestSteps(b, table);
+  for (int k = 0; k <= ticks; ++k) {
+    const PlayedFrame next = playFrame(b, table, std::min(k, b.frameCount - 1));
+    const double t = static_cast<double>(k) / ticks;
+    for (size_t bone = 0; bone < shown.size(); ++bone) {
+      const QD now = k == ticks ? next.local[bone] : slerp(shown[bone], next.local[bone], t);
+      const double jerk = angleBetween(shown[bone], now) / DEG - std::max(ownA[bone], ownB[bone]);
+      if (isMajorBone(static_cast<int>(bone)) && jerk > j.blendJerkDeg) {
+        j.blendJerkDeg = jerk;
+        j.worstBlend = std::to_string(bone) + " at tick " + std::to_string(k);
+      }
+      shown[bone] = now;
+    }
+  }
+}
+
+}  // namespace
+
+bool isArmBone(int b) { return b == UPPER_ARM_L || b == FORE_ARM_L || b == UPPER_ARM_R || b == FORE_ARM_R; }
+
+JoinMetrics measureJoin(const MotionClip& a, const MotionClip& b, const BoneRecord* table, bool afterTurn,
+                        int blendTicks) {
   JoinMetrics j;
   const PlayedFrame end = playFrame(a, table, a.frameCount - 1);
   const PlayedFrame start = playFrame(b, table, 0);
   const int n = static_cast<int>(end.local.size());
+  std::vector<QD> shown(n);
   for (int bone = 0; bone < n; ++bone) {
     QD from = end.local[bone];
     if (afterTurn && table[bone].parent < 0) from = HALF_TURN * from;
+    shown[bone] = from;
     const double gap = angleBetween(from, start.local[bone]) / DEG;
     j.maxGapDeg = std::max(j.maxGapDeg, gap);
     if (isMajorBone(bone) && gap > j.majorGapDeg) {
       j.majorGapDeg = gap;
       j.worstMajor = std::to_string(bone);
     }
+    if (isMajorBone(bone) && !isArmBone(bone) && gap > j.bodyGapDeg) {
+      j.bodyGapDeg = gap;
+      j.worstBody = std::to_string(bone);
+    }
   }
   j.heightGapMm = std::fabs(end.root.y - start.root.y) * 10;
+  if (blendTicks > 0) measureBlend(j, std::move(shown), a, b, table, blendTicks);
   return j;
 }
 

@@ -45,13 +45,24 @@ struct JoinMetrics {
   double maxGapDeg = 0;    // every bone
   double majorGapDeg = 0;  // trunk and limbs, not hands, hair or cloth
   std::string worstMajor;
+  double bodyGapDeg = 0;  // major bones but the free-swinging upper and lower arms
+  std::string worstBody;
   double heightGapMm = 0;
+  // With a blend: the player eases from the shown pose into b over the blend's
+  // ticks. The largest step a major bone makes in one tick of it, beyond the
+  // fastest step that bone makes in either clip: what shows as a jerk.
+  double blendJerkDeg = 0;
+  std::string worstBlend;
 };
 // The last frame of a against the first of b; afterTurn when a is played with
-// a half-turn word (b then starts turned by half a turn).
-JoinMetrics measureJoin(const MotionClip& a, const MotionClip& b, const BoneRecord* table, bool afterTurn);
+// a half-turn word (b then starts turned by half a turn). blendTicks as the
+// behaviour blends b in (0: cut).
+JoinMetrics measureJoin(const MotionClip& a, const MotionClip& b, const BoneRecord* table, bool afterTurn,
+                        int blendTicks = 0);
 
 bool isMajorBone(int bone);
+// Upper and lower arms: they swing free, so a gap there moves no planted foot.
+bool isArmBone(int bone);
 
 // How the hands swing beside a gait loop: each hand's wrist along the
 // heading, measured from the hip joints' midpoint, in cm (data units).
