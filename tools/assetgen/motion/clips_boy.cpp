@@ -25,20 +25,24 @@ Styles boyStyles(const Rig& r) {
   w.toeOff = 50 * DEG;
   w.flatAt = 0.14;
   w.heelOffAt = 0.4;
-  w.swingHeight = 4.5 * k;
+  // The swing foot lifts clear enough to read from the front and back.
+  w.swingHeight = 8 * k;
   w.stepWidth = 0.7 * r.hipOut;
   w.toeOut = 6 * DEG;
   w.plantAt = 0.36;
   w.height = r.hipHeight;
   w.pelvisYaw = 8 * DEG;
-  w.pelvisRoll = 4 * DEG;
+  w.pelvisRoll = 6 * DEG;
   w.pelvisTilt = 1.5 * DEG;
   // Leant in nearly as far as the run, so that the thigh leading into the
   // run's first step is not turned much further through the hips.
   w.lean = 7 * DEG;
   w.chestLean = 3 * DEG;
-  w.sway = 1.6 * k;
+  // The weight shifts over the standing leg, the shoulders tilting against
+  // the hips.
+  w.sway = 3.2 * k;
   w.thoraxCounter = 1.3;
+  w.shoulderCounter = 1.5;
   // The arms hang and swing from the shoulder, the elbow nearly straight
   // behind and bending as the hand comes forward past the hip.
   w.armSwing = 27 * DEG;
@@ -47,6 +51,9 @@ Styles boyStyles(const Rig& r) {
   w.elbowBase = 10 * DEG;
   w.elbowSwing = 32 * DEG;
   w.armAbduct = 7 * DEG;
+  // Seen from the front the hands come in across the body and go out again.
+  w.armCross = 10 * DEG;
+  w.armOut = 8 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
   Style& n = s.run;
@@ -57,7 +64,7 @@ Styles boyStyles(const Rig& r) {
   n.toeOff = 25 * DEG;
   n.flatAt = 0.2;
   n.heelOffAt = 0.42;
-  n.swingHeight = 9 * k;
+  n.swingHeight = 11 * k;
   n.stepWidth = 0.45 * r.hipOut;
   n.toeOut = 4 * DEG;
   n.plantAt = 0.46;
@@ -69,8 +76,9 @@ Styles boyStyles(const Rig& r) {
   // The run's lean is mostly the trunk's over the hips, so that the thighs
   // meet the walk's within a blend.
   n.lean = 11 * DEG;
-  n.sway = 0.8 * k;
+  n.sway = 1.6 * k;
   n.thoraxCounter = 1.5;
+  n.shoulderCounter = 1.3;
   n.chestLean = 14 * DEG;
   n.armSwing = 38 * DEG;
   n.armLag = 0.02;
@@ -82,7 +90,8 @@ Styles boyStyles(const Rig& r) {
   n.elbowSwing = 16 * DEG;
   n.elbowPeak = 5;
   n.armAbduct = -2 * DEG;
-  n.armCross = 3 * DEG;
+  // The bent arms pump in towards the chest.
+  n.armCross = 8 * DEG;
   n.headNod = 1.5 * DEG;
   n.fingers = 1.0;
   s.stand = w;
@@ -259,6 +268,11 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   // Carried more upright than the run, over the landing's long strides:
   // leant as far, the thighs would show through the tunic's front.
   runStyle.lean = 9 * DEG;
+  // The swing foot and hips lower and steadier than the run's, so that the
+  // tunic keeps the thighs in through the landing.
+  const double legScale = (rig.thighLength + rig.shinLength) / 59.0;
+  runStyle.swingHeight = 9 * legScale;
+  runStyle.sway = 0.8 * legScale;
   runStyle.chestLean = 3 * DEG;
   const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
   // The run's height by phase, as its loop has it.

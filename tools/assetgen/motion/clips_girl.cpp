@@ -25,7 +25,8 @@ Styles girlStyles(const Rig& r) {
   w.toeOff = 35 * DEG;
   w.flatAt = 0.14;
   w.heelOffAt = 0.56;
-  w.swingHeight = 3.5 * k;
+  // The swing foot lifts clear enough to read from the front and back.
+  w.swingHeight = 4 * k;
   w.stepWidth = 0.3 * r.hipOut;
   w.toeOut = 5 * DEG;
   w.plantAt = 0.40;
@@ -35,14 +36,20 @@ Styles girlStyles(const Rig& r) {
   w.pelvisTilt = 1.5 * DEG;
   w.lean = 1.5 * DEG;
   w.chestLean = 4 * DEG;
-  w.sway = 1.6 * k;
+  // The weight shifts over the standing leg, the shoulders tilting against
+  // the hips.
+  w.sway = 1.8 * k;
   w.thoraxCounter = 1.25;
+  w.shoulderCounter = 1.2;
   w.armSwing = 20 * DEG;
   w.armLag = 0.05;
   w.armBase = -4 * DEG;
   w.elbowBase = 6 * DEG;
   w.elbowSwing = 12 * DEG;
   w.armAbduct = 9 * DEG;
+  // Seen from the front the hands come in across the body and go out again.
+  w.armCross = 8 * DEG;
+  w.armOut = 6 * DEG;
   w.headNod = 0.8 * DEG;
   // Her head is modelled bowed, the face turned down: every clip carries it
   // raised until the line from the back of the skull to the chin is level
@@ -423,7 +430,11 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
   };
   p.yaw = [](double) { return 0.0; };
   p.phase = [=](double t) { return t / RUN_CYCLE; };
-  const Style r = st.run, w = st.walk, s = st.stand;
+  const Style r = st.run, s = st.stand;
+  // Braking, the hips swing no wider than the run's, so the skirt keeps
+  // the thighs in.
+  Style w = st.walk;
+  w.sway = r.sway;
   p.style = [=](double t) {
     if (t < 12) return blendStyle(r, w, smoothstep(t / 12));
     return blendStyle(w, s, smoothstep((t - 12) / 14));

@@ -23,6 +23,7 @@ Style blendStyle(const Style& a, const Style& b, double t) {
   s.lean = mix(a.lean, b.lean);
   s.sway = mix(a.sway, b.sway);
   s.thoraxCounter = mix(a.thoraxCounter, b.thoraxCounter);
+  s.shoulderCounter = mix(a.shoulderCounter, b.shoulderCounter);
   s.chestLean = mix(a.chestLean, b.chestLean);
   s.armSwing = mix(a.armSwing, b.armSwing);
   s.armLag = mix(a.armLag, b.armLag);
@@ -32,6 +33,7 @@ Style blendStyle(const Style& a, const Style& b, double t) {
   s.elbowPeak = mix(a.elbowPeak, b.elbowPeak);
   s.armAbduct = mix(a.armAbduct, b.armAbduct);
   s.armCross = mix(a.armCross, b.armCross);
+  s.armOut = mix(a.armOut, b.armOut);
   s.armTwist = mix(a.armTwist, b.armTwist);
   s.headPitch = mix(a.headPitch, b.headPitch);
   s.headNod = mix(a.headNod, b.headNod);
@@ -97,8 +99,9 @@ void styleBody(const Rig& rig, const Style& s, double phase, double yaw, BodyPos
   p.pelvis = rotY(yaw + yawOff) * rotX(tilt) * rotZ(roll);
   p.root = p.root + rotate(rotY(yaw), V3{-s.sway * sn, 0, 0});
   const double spineYaw = -0.45 * s.thoraxCounter * yawOff, chestYaw = -0.55 * s.thoraxCounter * yawOff;
-  p.spine = rotY(spineYaw) * rotZ(-0.5 * roll) * rotX(0.5 * s.chestLean - 0.4 * s.lean);
-  p.chest = rotY(chestYaw) * rotZ(-0.35 * roll) * rotX(0.5 * s.chestLean - 0.2 * s.lean);
+  const double counterRoll = s.shoulderCounter / 0.85 * roll;
+  p.spine = rotY(spineYaw) * rotZ(-0.5 * counterRoll) * rotX(0.5 * s.chestLean - 0.4 * s.lean);
+  p.chest = rotY(chestYaw) * rotZ(-0.35 * counterRoll) * rotX(0.5 * s.chestLean - 0.2 * s.lean);
   // Head: steady in the world, looking along the heading.
   const QD chestWorld = p.pelvis * rig.bindLocal[SPINE] * p.spine * rig.bindLocal[CHEST] * p.chest;
   const double step = w - 2 * M_PI * s.headLag;
@@ -114,7 +117,8 @@ void styleBody(const Rig& rig, const Style& s, double phase, double yaw, BodyPos
     a.flex = s.armBase + swing;
     const double forward = s.armSwing > 1e-6 ? std::max(0.0, swing) / s.armSwing : 0.0;
     a.elbow = s.elbowBase + s.elbowSwing * std::pow(forward, s.elbowPeak);
-    a.abduct = s.armAbduct - s.armCross * forward;
+    const double back = s.armSwing > 1e-6 ? std::max(0.0, -swing) / s.armSwing : 0.0;
+    a.abduct = s.armAbduct - s.armCross * forward + s.armOut * back;
     a.twist = s.armTwist;
     a.clavicleForward = 0.12 * swing;
     a.clavicleUp = 0.02;

@@ -21,12 +21,16 @@ struct Style {
   double bob = 0;        // run: dip at mid-stance
   double pelvisYaw = 0, pelvisRoll = 0, pelvisTilt = 0, lean = 0, sway = 0;
   double thoraxCounter = 1.3;  // share of the pelvis's yaw the thorax turns back
+  // Share of the pelvis's roll the spine and chest roll back: above 1 tilts
+  // the shoulders against the hips, as a walker's weight shifts.
+  double shoulderCounter = 0.85;
   double chestLean = 0;
   double armSwing = 0, armLag = 0.04, armBase = 0, elbowBase = 0.2, elbowSwing = 0, armAbduct = 0.1;
   // Power of the arm's forward share that adds elbowSwing: above 1 keeps the
   // extra bend to the front of the swing.
   double elbowPeak = 1;
-  double armCross = 0;     // run: hands swing in across the body
+  double armCross = 0;     // hands swing in across the body as they come forward
+  double armOut = 0;       // and out from it as they go back
   double armTwist = 0.15;  // about the arm's length; below zero turns the palms in towards the body
   double headPitch = 0, headNod = 0;
   // The head's lean and turn with the steps, once a cycle: toward the
