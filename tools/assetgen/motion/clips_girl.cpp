@@ -69,7 +69,8 @@ Styles girlStyles(const Rig& r) {
   n.toeOff = 35 * DEG;
   n.flatAt = 0.2;
   n.heelOffAt = 0.42;
-  n.swingHeight = 10 * k;
+  // The swing foot lifts clear enough to read from the front and back.
+  n.swingHeight = 11.5 * k;
   n.stepWidth = 0.35 * r.hipOut;
   n.toeOut = 4 * DEG;
   n.plantAt = 0.36;
@@ -442,10 +443,15 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
   p.heightOffset = [](double t) { return -2.0 * bumpWindow(t, 14, 10); };
   FootTrack runFeet[2];
   for (int side = 0; side < 2; ++side) addCyclicStances(rig, m.run, side, -200, 10, &runFeet[side]);
-  for (const Stance& s0 : runFeet[0].stances)
-    if (s0.plant < -1) p.feet[0].stances.push_back(s0);
-  for (const Stance& s1 : runFeet[1].stances)
-    if (s1.plant < -1) p.feet[1].stances.push_back(s1);
+  // The last running strides lift the feet less, so that braking the
+  // skirt keeps the thighs in.
+  const double lowSwing = 10 * (rig.thighLength + rig.shinLength) / 59.0;
+  for (int side = 0; side < 2; ++side)
+    for (Stance s0 : runFeet[side].stances)
+      if (s0.plant < -1) {
+        s0.swingHeight = std::min(s0.swingHeight, lowSwing);
+        p.feet[side].stances.push_back(s0);
+      }
   const V3 end{0, 0, travel};
   Stance l0 = cyclicStance(rig, m.run, 0, 0);
   l0.lift = 8.5;
