@@ -40,7 +40,7 @@ Styles girlStyles(const Rig& r) {
   // the hips.
   w.sway = 1.8 * k;
   w.thoraxCounter = 1.25;
-  w.shoulderCounter = 1.2;
+  w.shoulderCounter = 1.5;
   w.armSwing = 20 * DEG;
   w.armLag = 0.05;
   w.armBase = -4 * DEG;
@@ -48,8 +48,8 @@ Styles girlStyles(const Rig& r) {
   w.elbowSwing = 12 * DEG;
   w.armAbduct = 9 * DEG;
   // Seen from the front the hands come in across the body and go out again.
-  w.armCross = 8 * DEG;
-  w.armOut = 6 * DEG;
+  w.armCross = 12 * DEG;
+  w.armOut = 10 * DEG;
   w.headNod = 0.8 * DEG;
   // Her head is modelled bowed, the face turned down: every clip carries it
   // raised until the line from the back of the skull to the chin is level
