@@ -18,3 +18,14 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
+
+// A list of names parted by spaces (a GL or GLX extension string) holds name
+// as a whole word: "GL_EXT_foo" is not found in "GL_EXT_foo_bar".
+constexpr bool listNames(std::string_view list, std::string_view name) {
+  if (name.empty()) return false;
+  for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ')) return true;
+  }
+  return false;
+}

@@ -1,6 +1,7 @@
 #include "shell/canvas.h"
 
 #include "base/gl.h"
+#include "base/text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,13 +89,7 @@ Canvas state = {};
 
 bool hasExtension(const char* name) {
   const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!all) return false;
-  const size_t n = std::strlen(name);
-  for (const char* p = all; (p = std::strstr(p, name)) != nullptr; p += n) {
-    const bool starts = p == all || p[-1] == ' ';
-    if (starts && (p[n] == ' ' || p[n] == '\0')) return true;
-  }
-  return false;
+  return all && listNames(all, name);
 }
 
 template <typename F>

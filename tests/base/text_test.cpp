@@ -41,4 +41,23 @@ TEST(StartsWithIgnoringCase, PrefixOfAnyCase) {
   EXPECT_FALSE(startsWithIgnoringCase("hex:", "hex("));
 }
 
+TEST(ListNames, WholeWordsOnly) {
+  struct Case {
+    const char* list;
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {"GL_EXT_framebuffer_object GL_ARB_clip_control", "GL_EXT_framebuffer_object", true},
+      {"GL_A GL_ARB_clip_control", "GL_ARB_clip_control", true},
+      {"GLX_MESA_copy_sub_buffer", "GLX_MESA_copy_sub_buffer", true},
+      {"GL_EXT_framebuffer_object_extra GL_B", "GL_EXT_framebuffer_object", false},
+      {"XGL_EXT_framebuffer_object", "GL_EXT_framebuffer_object", false},
+      {"GL_EXT_foo_bar GL_EXT_foo", "GL_EXT_foo", true},
+      {"", "GL_EXT_foo", false},
+      {"GL_EXT_foo", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listNames(c.list, c.name), c.found) << c.list << " / " << c.name;
+}
+
 }  // namespace

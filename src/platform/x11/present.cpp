@@ -1,19 +1,13 @@
 #include "platform/x11/present.h"
 
-#include <cstring>
-
+#include "base/text.h"
 #include "shell/canvas.h"
 
 namespace {
 
 bool screenOffers(Display* display, int screen, const char* name) {
   const char* all = glXQueryExtensionsString(display, screen);
-  if (!all) return false;
-  const size_t n = std::strlen(name);
-  for (const char* p = all; (p = std::strstr(p, name)) != nullptr; p += n) {
-    if ((p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-  }
-  return false;
+  return all && listNames(all, name);
 }
 
 void copyRect(const FramePresenter& p, Display* display, Window window, const PixelRect& r) {
