@@ -11,6 +11,7 @@
 #include "platform/headless/command.h"
 #include "platform/headless/options.h"
 #include "preview/soles.h"
+#include "runtime/saver_settings.h"
 
 namespace {
 
@@ -48,15 +49,9 @@ void usage(FILE* to) {
 
 int parseOptions(int argc, char** argv, SolesOptions* o) {
   const std::vector<CommandOption> options = {
-      numberListOption("--character", 1, 2, &o->characters, "needs 1 or 2"),
+      numberListOption("--character", CHARACTER_BOY, CHARACTER_GIRL, &o->characters, "needs 1 or 2"),
       seedOption([=](uint32_t seed) { o->seeds.push_back(seed); }),
-      {"--size", 1,
-       [=](const char* const* v) -> const char* {
-         int w = 0, h = 0;
-         if (!parseSize(v[0], &w, &h)) return "needs WxH, each 1 to 16384";
-         o->sizes.emplace_back(w, h);
-         return nullptr;
-       }},
+      sizeOption([=](int w, int h) { o->sizes.emplace_back(w, h); }),
       numberListOption("--fit", 0, 1, &o->fits, "needs 0 or 1"),
       numberOption("--ticks", 1, 100000000, &o->ticks, "needs a tick count of at least 1"),
       textOption("--masks", &o->masks, "needs a folder"),
@@ -69,7 +64,7 @@ int parseOptions(int argc, char** argv, SolesOptions* o) {
   };
   const int status = parseCommandOptions("soles", argc, argv, options, usage);
   if (status != 0) return status;
-  if (o->characters.empty()) o->characters = {1, 2};
+  if (o->characters.empty()) o->characters = {CHARACTER_BOY, CHARACTER_GIRL};
   if (o->seeds.empty()) o->seeds = {1, 2, 3};
   if (o->sizes.empty()) o->sizes = {{160, 120}, {192, 108}, {160, 128}};
   if (o->fits.empty()) o->fits = {0, 1};

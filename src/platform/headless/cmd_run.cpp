@@ -95,10 +95,10 @@ void usage(FILE* to) {
 int parseOptions(int argc, char** argv, RunOptions* o) {
   const std::vector<CommandOption> options = {
       numberOption("--ticks", 1, 100000000, &o->ticks, "needs a tick count of at least 1"),
-      {"--size", 1,
-       [=](const char* const* v) -> const char* {
-         return parseSize(v[0], &o->width, &o->height) ? nullptr : "needs WxH, each 1 to 16384";
-       }},
+      sizeOption([=](int w, int h) {
+        o->width = w;
+        o->height = h;
+      }),
       {"--reshape-at", 2,
        [=](const char* const* v) -> const char* {
          Reshape r{};

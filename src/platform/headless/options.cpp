@@ -64,6 +64,15 @@ CommandOption seedOption(const std::function<void(uint32_t)>& take) {
           }};
 }
 
+CommandOption sizeOption(const std::function<void(int width, int height)>& take) {
+  return {"--size", 1, [=](const char* const* v) -> const char* {
+            int w = 0, h = 0;
+            if (!parseSize(v[0], &w, &h)) return "needs WxH, each 1 to 16384";
+            take(w, h);
+            return nullptr;
+          }};
+}
+
 CommandOption textOption(const char* name, std::string* field, const char* needs) {
   return {name, 1, [=](const char* const* v) -> const char* {
             if (!v[0]) return needs;

@@ -33,6 +33,8 @@ CommandOption numberListOption(const char* name, long long low, long long high, 
                                const char* needs);
 // --seed S, 0 to 4294967295, handed to take.
 CommandOption seedOption(const std::function<void(uint32_t)>& take);
+// --size WxH, each 1 to 16384, handed to take.
+CommandOption sizeOption(const std::function<void(int width, int height)>& take);
 CommandOption textOption(const char* name, std::string* field, const char* needs);
 CommandOption switchOption(const char* name, bool* field);
 
