@@ -95,12 +95,17 @@ void setUpLink(HWND dialog) {
       reinterpret_cast<WNDPROC>(SetWindowLongPtrW(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkControlProc)));
 }
 
+// An entry point of user32 that older versions of Windows lack; null there.
+template <typename Function>
+Function user32Function(const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
 // The dialog's DPI: the monitor's where the system scales per monitor
 // (Windows 10 1607 and later), else the system's.
 int dialogDpi(HWND dialog) {
   using DpiForWindow = UINT(WINAPI*)(HWND);
-  static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto dpiForWindow = user32Function<DpiForWindow>("GetDpiForWindow");
   if (dpiForWindow) {
     const UINT dpi = dpiForWindow(dialog);
     if (dpi) return static_cast<int>(dpi);
@@ -256,8 +261,7 @@ bool sizeAtDpi(HWND dialog, int dpi, SIZE* size) {
   const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE));
   using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  static const auto adjustForDpi = user32Function<AdjustForDpi>("AdjustWindowRectExForDpi");
   if (!(adjustForDpi && adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi))) &&
       !AdjustWindowRectEx(&r, style, FALSE, exStyle))
     return false;
@@ -306,8 +310,7 @@ void moveToDpi(HWND dialog, int dpi, const RECT* suggested) {
 // same on every version.
 void keepLayoutToOurselves(HWND dialog) {
   using SetBehavior = BOOL(WINAPI*)(HWND, int, int);
-  static const auto setBehavior = reinterpret_cast<SetBehavior>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")));
+  static const auto setBehavior = user32Function<SetBehavior>("SetDialogDpiChangeBehavior");
   constexpr int DISABLE_ALL = 1;  // DDC_DISABLE_ALL
   if (setBehavior) setBehavior(dialog, DISABLE_ALL, DISABLE_ALL);
 }
