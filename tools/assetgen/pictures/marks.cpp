@@ -178,9 +178,11 @@ bool logoArt(int width, int height, int f, Coverage* out, std::string* why) {
         placed.a[static_cast<size_t>(Y) * art.width + X] = text.a[static_cast<size_t>(y) * text.width + x];
     }
   const Coverage nearText = dilate(placed, 3 * f);
-  // A tilted ellipse round the word: its far half passes behind the
-  // letters, its near half in front with a dark gap cut round it.
-  const float rx = 118.0f * f, ry = 34.0f * f, tilt = -0.2f;
+  // A tilted ellipse round the word, wide and tall enough to clear the
+  // letters: cutting through one read as a clipping fault. Where a stroke
+  // still comes near them, its far half passes behind the letters and its
+  // near half in front with a dark gap cut round it.
+  const float rx = 124.0f * f, ry = 46.0f * f, tilt = -0.1f;
   const float ct = std::cos(tilt), st = std::sin(tilt);
   const float stroke = 2.4f * f, gap = 2.6f * f;
   auto ringAt = [&](float x, float y, float* dist, bool* front) {
@@ -194,7 +196,7 @@ bool logoArt(int width, int height, int f, Coverage* out, std::string* why) {
     return angle;
   };
   // A four-pointed sparkle where the ring comes round in front.
-  const float sx = cx + 104.0f * f, sy = cy - 26.0f * f;
+  const float sx = cx + 106.0f * f, sy = cy - 40.0f * f;
   for (int y = 0; y < art.height; ++y)
     for (int x = 0; x < art.width; ++x) {
       const size_t i = static_cast<size_t>(y) * art.width + x;
@@ -213,7 +215,7 @@ bool logoArt(int width, int height, int f, Coverage* out, std::string* why) {
         t = std::max(t, ring * (1.0f - nearText.a[i]));
       }
       const float dx = std::fabs(x + 0.5f - sx), dy = std::fabs(y + 0.5f - sy);
-      const float arm = 9.0f * f;
+      const float arm = 11.0f * f;
       const float star = clamp01(1.0f - (std::pow(dx / arm, 0.5f) + std::pow(dy / arm, 0.5f))) * 3.0f;
       art.a[i] = std::max(t, clamp01(star));
     }
