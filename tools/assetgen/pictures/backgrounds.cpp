@@ -741,9 +741,15 @@ float shoreLampStreaks(float u, float v) {
 // The promenade in front: stone slabs laid in courses on the ground plane,
 // seen in perspective, a kerb along the water, and two lamps casting warm
 // pools of light.
-// They stand near us at the two sides, where the character seldom walks.
+// They stand well back at the two sides, where the character seldom walks,
+// and as tall as street lamps are beside a child: nearer and shorter, they
+// read as bollards next to a giant.
 constexpr float PROMENADE_LAMP_U[2] = {0.06f, 0.94f};
-constexpr float PROMENADE_LAMP_Z = 3.4f;
+constexpr float PROMENADE_LAMP_Z = 7.5f;
+// Post height in camera heights, and the lantern's size against the old
+// knee-high design's.
+constexpr float PROMENADE_LAMP_HEIGHT = 4.4f;
+constexpr float PROMENADE_LAMP_DETAIL = 1.5f;
 constexpr float TOWN_QUAY = 0.531f;
 // The sky, the far shore and the houses at (u, v) above the horizon.
 ColourF townAbove(float u, float v);
@@ -823,7 +829,7 @@ ColourF promenade(float u, float v, float quay) {
     const float d2 = (x - lx) * (x - lx) + (z - lz) * (z - lz) * 1.6f;
     pool += std::exp(-d2 / 0.9f);
   }
-  stone = stone * (1.0f + 0.45f * pool) + hex(0xffb060) * (0.32f * pool);
+  stone = stone * (1.0f + 0.3f * pool) + hex(0xffb060) * (0.2f * pool);
   // The kerb's edge and the water just beyond it.
   const float edge = smooth(quay - 0.5f * PX, quay + 0.5f * PX, v);
   return mix(hex(0x4a3f62), stone, edge);
@@ -835,29 +841,31 @@ float promenadeLamp(float u, float v, ColourF* colour, float* glow) {
   *glow = 0;
   float cover = 0;
   for (float lu : PROMENADE_LAMP_U) {
+    constexpr float k = PROMENADE_LAMP_DETAIL;
     const float base = HORIZON + 1.0f / PROMENADE_LAMP_Z;
-    const float height = 1.05f / PROMENADE_LAMP_Z;
+    const float height = PROMENADE_LAMP_HEIGHT / PROMENADE_LAMP_Z;
     const float top = base - height;
-    const float head = top + 0.004f;
+    const float head = top + 0.004f * k;
     const float du = std::fabs(u - lu);
-    const float dx = (u - lu) / PX, dy = (v - (head + 0.012f)) / PX;
-    *glow += std::exp(-std::sqrt(dx * dx + dy * dy * 0.8f) / 12.0f);
-    if (du > 0.012f || v < top - 0.004f || v > base + PX) continue;
-    const float postHalf = 0.0022f + 0.0018f * smooth(base - 0.03f, base, v);
+    const float dx = (u - lu) / PX, dy = (v - (head + 0.012f * k)) / PX;
+    *glow += std::exp(-std::sqrt(dx * dx + dy * dy * 0.8f) / (12.0f * k));
+    if (du > 0.012f * k || v < top - 0.004f * k || v > base + PX) continue;
+    const float postHalf = 0.0022f + 0.0014f * smooth(base - 0.03f, base, v);
     // Lantern: a dark frame round warm panes, wider at the top.
-    const float lh = 0.024f;
-    const float lanternHalf = 0.0085f - 0.0035f * clamp01((v - head) / lh);
+    const float lh = 0.024f * k;
+    const float lanternHalf = (0.0085f - 0.0035f * clamp01((v - head) / lh)) * k;
     const float lantern = smooth(lanternHalf + 0.5f * PX, lanternHalf - 0.5f * PX, du) *
                           smooth(head - 0.5f * PX, head + 0.5f * PX, v) *
                           smooth(head + lh + 0.5f * PX, head + lh - 0.5f * PX, v);
     const float pane = smooth(lanternHalf - 0.6f * PX, lanternHalf - 1.4f * PX, du) *
                        smooth(head + 1.0f * PX, head + 2.0f * PX, v) *
                        smooth(head + lh - 1.0f * PX, head + lh - 2.0f * PX, v) * smooth(0.4f * PX, 1.0f * PX, du);
+    const float capHalf = 0.0105f * k;
     const float cap =
-        smooth(0.0105f + 0.5f * PX, 0.0105f - 0.5f * PX, du * (1.0f + 0.5f * clamp01((head - v) / 0.006f))) *
-        smooth(head - 0.0065f, head - 0.0055f, v) * smooth(head + 0.0005f, head - 0.0005f, v);
+        smooth(capHalf + 0.5f * PX, capHalf - 0.5f * PX, du * (1.0f + 0.5f * clamp01((head - v) / (0.006f * k)))) *
+        smooth(head - 0.0065f * k, head - 0.0055f * k, v) * smooth(head + 0.0005f, head - 0.0005f, v);
     const float finial =
-        smooth(1.0f * PX, 0.3f * PX, du) * smooth(head - 0.011f, head - 0.01f, v) * (v < head ? 1.0f : 0.0f);
+        smooth(1.0f * PX, 0.3f * PX, du) * smooth(head - 0.011f * k, head - 0.01f * k, v) * (v < head ? 1.0f : 0.0f);
     const float post = smooth(postHalf + 0.5f * PX, postHalf - 0.5f * PX, du) * smooth(head + lh, head + lh + PX, v) *
                        smooth(base + 0.5f * PX, base - 0.5f * PX, v);
     const float iron = std::max(std::max(std::max(post, cap), finial), lantern);
