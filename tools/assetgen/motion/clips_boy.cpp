@@ -53,7 +53,7 @@ Styles boyStyles(const Rig& r) {
   w.armAbduct = 7 * DEG;
   // Seen from the front the hands come in across the body and go out again.
   w.armCross = 14 * DEG;
-  w.armOut = 10 * DEG;
+  w.armOut = 4 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
   Style& n = s.run;
