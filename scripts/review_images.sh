@@ -39,8 +39,10 @@ spread() {
   echo "$list"
 }
 
-# clip name and frame count, as the catalogue names them.
-boy_clips="walk:51 run:18 turnAround:17 jump:24 jumpLand:5 jumpRecover:23"
+# clip name and frame count, as the catalogue names them, and optionally
+# the frames a strip spreads over: the boy's walk holds two cycles of 25
+# frames, and nine frames spread over both show only two phases.
+boy_clips="walk:51:26 run:18 turnAround:17 jump:24 jumpLand:5 jumpRecover:23"
 girl_clips="walk:33 run:21 stand:250 walkSlowing:55 stopWalk:24 startRun:16 stopRun:43
   turnAroundA:40 turnAroundB:40 idleA:150 idleB:370"
 
@@ -49,8 +51,8 @@ for who in boy girl; do
   list=boy_clips
   [[ $who == girl ]] && list=girl_clips
   for entry in ${!list}; do
-    clip=${entry%%:*} n=${entry##*:}
-    tasks+=("strip $who $clip $(spread "$n" 9)")
+    IFS=: read -r clip n span <<<"$entry"
+    tasks+=("strip $who $clip $(spread "${span:-$n}" 9)")
   done
 done
 # Full-screen frames: seed and tick count pairs that show the character near
