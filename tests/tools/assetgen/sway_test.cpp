@@ -209,3 +209,50 @@ TEST(GirlSway, ChainsSettleWhenSheStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// How far the top of her trunk goes on past where it comes to rest, along
+// the way she was heading, cm; and the frame at which it is furthest on.
+void carriesOn(const RawCharacter& c, const MotionClip& clip, double* overshootCm, int* at) {
+  ClipSkinner skinner(c);
+  std::vector<double> z;
+  for (int f = 0; f < clip.frameCount; ++f) {
+    skinner.evaluate(clip, f);
+    z.push_back(rigidOf(skinner.matrices[NECK]).t.z * 100);
+  }
+  *overshootCm = 0;
+  *at = 0;
+  for (int f = 0; f < clip.frameCount; ++f)
+    if (z[f] - z.back() > *overshootCm) *overshootCm = z[f] - z.back(), *at = f;
+}
+
+TEST(GirlSway, BodyCarriesOnPastTheStop) {
+  // Stopping, the trunk does not halt with the feet: it carries on a little
+  // over them and comes back, well before the clip ends, so that the last
+  // frames are the settling rather than the stop itself.
+  const struct {
+    ClipRole role;
+    double leastCm;  // how far on past its rest the top of the trunk goes
+    int after;       // no sooner than this frame: once the feet are down
+  } cases[] = {
+      {ROLE_STOP_WALK, 0.8, 10},
+      {ROLE_STOP_RUN, 1.5, 16},
+  };
+  const RawCharacter& c = builtCharacter(Character::GIRL);
+  for (const auto& k : cases) {
+    const char* name = CLIP_ROLE_FIELDS[k.role].name;
+    const MotionClip* clip = roleClip(girlClips, k.role);
+    ASSERT_NE(clip, nullptr) << name;
+    double cm = 0;
+    int at = 0;
+    carriesOn(c, *clip, &cm, &at);
+    std::printf("girl %s: the trunk carries on %.2f cm past its rest, furthest at frame %d of %d\n", name, cm, at,
+                clip->frameCount);
+    EXPECT_GE(cm, k.leastCm) << name;
+    EXPECT_GE(at, k.after) << name;
+    EXPECT_LE(at, clip->frameCount - 5) << name;
+  }
+}
+
+}  // namespace

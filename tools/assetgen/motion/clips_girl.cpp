@@ -342,6 +342,18 @@ RawClip girlStopWalk(const Rig& rig, const GirlMotion& m) {
     b.chest = slerp(b.chest, settled.chest, w2);
     // A small dip as the weight comes to rest.
     b.root.y -= 1.2 * bumpWindow(t, 9, 7);
+    // The trunk carries on a little over the planted feet and rocks back,
+    // the arms swinging on a beat behind it.
+    const double carry = bumpWindow(t, 13, 6), rock = bumpWindow(t, 19, 3.5);
+    const double late = bumpWindow(t, 15, 6);
+    b.root.z += 1.0 * carry - 0.3 * rock;
+    b.spine = b.spine * rotX(3 * DEG * (carry - 0.4 * rock));
+    b.chest = b.chest * rotX(2 * DEG * (carry - 0.4 * rock));
+    b.head = b.head * rotX(-5 * DEG * (carry - 0.4 * rock));
+    for (ArmPose& a : b.arm) {
+      a.flex += 9 * DEG * late;
+      a.elbow += 6 * DEG * late;
+    }
   };
   const double h0 = m.slowingFrames.back().root.y, h1 = standPose.root.y;
   std::vector<SolvedPose> f = buildPinned(rig, p, 24, 100, &h0, &h1, 8);
@@ -487,6 +499,22 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
     const double brake = bumpWindow(t, 9, 9);
     b.spine = b.spine * rotX(-8 * DEG * brake);
     b.head = b.head * rotX(4 * DEG * brake);
+    // Once the feet hold, the body carries on over them: the hips drift
+    // past the stop and come back, the trunk tips forward and rocks back
+    // a little, the arms a beat behind it, before it settles. The head
+    // stays level over it: she looks where she stopped, not at her feet.
+    const double carry = bumpWindow(t, 20, 7), rock = bumpWindow(t, 28, 5);
+    const double late = bumpWindow(t, 23, 7), back = bumpWindow(t, 31, 5);
+    const double tip = carry - 0.4 * rock;
+    b.root.z += 2.2 * carry - 0.7 * rock;
+    b.pelvis = rotX(2.5 * DEG * tip) * b.pelvis;
+    b.spine = b.spine * rotX(4 * DEG * tip);
+    b.chest = b.chest * rotX(3 * DEG * tip);
+    b.head = b.head * rotX(-9.5 * DEG * tip);
+    for (ArmPose& a : b.arm) {
+      a.flex += 16 * DEG * late - 6 * DEG * back;
+      a.elbow += 12 * DEG * late;
+    }
   };
   const double h0 = m.runFrames.front().root.y, h1 = standPose.root.y;
   std::vector<SolvedPose> f = buildPinned(rig, p, 43, 60, &h0, &h1, 8);
