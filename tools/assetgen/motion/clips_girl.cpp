@@ -524,9 +524,20 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
 
 // The turn-around's key moments, frames.
 struct TurnMoments {
-  double start = 4, end = 35;                // the body's turn
-  double middle = 20, middleHalfWidth = 16;  // the dip through it
+  double start, end;                // the body's turn
+  double middle, middleHalfWidth;   // the dip through it
+  // The steps are laid out for a turn from frame 4 to 35 and moved with it.
+  double step(double t) const { return start + (t - 4) * (end - start) / 31; }
 };
+
+// A: a quick pivot, stepping round in short steps, arms drawn in, the body
+// turning a little past the way it ends facing and coming back. B: she
+// looks back over her shoulder first, then steps round at an easy pace,
+// arms opening out.
+TurnMoments turnMoments(ClipRole role) {
+  if (role == ROLE_TURN_AROUND_A) return {.start = 6, .end = 29, .middle = 17.5, .middleHalfWidth = 12};
+  return {.start = 5, .end = 36, .middle = 21, .middleHalfWidth = 16};
+}
 
 // One step of the turn-around: the foot down from plant to lift, set about
 // the hips as they are at frame `at`; off: where, for a step in mid-turn.
@@ -546,8 +557,13 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   const bool toHerLeft = role == ROLE_TURN_AROUND_A;
   const double dir = toHerLeft ? -1.0 : 1.0;
   const V3 travel{-spec.travel[0] / 0.01, 0, spec.travel[2] / 0.01};
-  const TurnMoments at;
-  auto yawAt = [=](double t) { return dir * M_PI * smootherstep((t - at.start) / (at.end - at.start)); };
+  const TurnMoments at = turnMoments(role);
+  const bool pivot = toHerLeft;
+  // The pivot's body turns on past where it ends facing and comes back.
+  const double past = pivot ? 9 * DEG : 0;
+  auto yawAt = [=](double t) {
+    return dir * (M_PI * smootherstep((t - at.start) / (at.end - at.start)) + past * bumpWindow(t, at.end + 3, 6));
+  };
   Plan p;
   p.root = [=](double t) {
     const double x = smootherstep((t - at.start) / (at.end - at.start));
@@ -594,12 +610,13 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   const Stance& trail = toHerLeft ? stand.right : stand.left;
   const int leadSide = toHerLeft ? 0 : 1;
   const double out = toHerLeft ? -1.0 : 1.0;  // the lead foot's side
-  Stance a0 = placed(lead, {.plant = -1e6, .lift = 7, .at = 0}),
-         a1 = stepped(lead, {.plant = 14, .lift = 24, .at = 19, .off = {12.5 * out, 0, 0}}),
-         a2 = placed(lead, {.plant = 31, .lift = 1e6, .at = 40});
-  Stance b0 = placed(trail, {.plant = -1e6, .lift = 15, .at = 0}),
-         b1 = stepped(trail, {.plant = 22, .lift = 31, .at = 22, .off = {-9 * out, 0, 4}}),
-         b2 = placed(trail, {.plant = 37, .lift = 1e6, .at = 40});
+  auto k = [&](double t) { return at.step(t); };
+  Stance a0 = placed(lead, {.plant = -1e6, .lift = k(7), .at = 0}),
+         a1 = stepped(lead, {.plant = k(14), .lift = k(24), .at = k(19), .off = {12.5 * out, 0, 0}}),
+         a2 = placed(lead, {.plant = k(31), .lift = 1e6, .at = 40});
+  Stance b0 = placed(trail, {.plant = -1e6, .lift = k(15), .at = 0}),
+         b1 = stepped(trail, {.plant = k(22), .lift = k(31), .at = k(22), .off = {-9 * out, 0, 4}}),
+         b2 = placed(trail, {.plant = k(37), .lift = 1e6, .at = 40});
   a0.toeOff = b0.toeOff = 10 * DEG;
   p.feet[leadSide].stances = {a0, a1, a2};
   p.feet[1 - leadSide].stances = {b0, b1, b2};
@@ -610,12 +627,21 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
     b.head = b.head * rotY(0.7 * head);
     b.neck = b.neck * rotY(0.3 * head);
     b.chest = b.chest * rotY(0.6 * chest);
-    // She dips and her arms open out through the middle of the turn.
+    // She dips through the middle of the turn, her arms drawn in for the
+    // quick pivot, opening out in the stepping turn.
     const double middle = bumpWindow(t, at.middle, at.middleHalfWidth);
-    b.root.y -= 1.5 * middle;
+    b.root.y -= (pivot ? 2.5 : 1.5) * middle;
     for (ArmPose& a : b.arm) {
-      a.elbow += 10 * DEG * middle;
-      a.abduct += 4 * DEG * middle;
+      a.elbow += (pivot ? 30 : 10) * DEG * middle;
+      a.abduct += (pivot ? -2 : 6) * DEG * middle;
+      a.flex += (pivot ? 10 : 0) * DEG * middle;
+    }
+    if (!pivot) {
+      // A look back over the shoulder she turns by, before her feet move.
+      const double look = held(t, {.from = 0, .full = 7, .fade = 10, .gone = 20});
+      b.head = b.head * rotY(dir * 24 * DEG * look);
+      b.neck = b.neck * rotY(dir * 14 * DEG * look);
+      b.chest = b.chest * rotY(dir * 6 * DEG * look);
     }
   };
   const double h = standPose.root.y;
