@@ -54,7 +54,7 @@ Styles girlStyles(const Rig& r) {
   // Her head is modelled bowed, the face turned down: every clip carries it
   // raised until the line from the back of the skull to the chin is level
   // (raised further, the face tips up to the sky).
-  w.headPitch = -6.5 * DEG;
+  w.headPitch = -8 * DEG;
   // Her head leans and turns a little with her steps, which swings the
   // ponytail across her back.
   w.headRoll = 4 * DEG;
@@ -639,7 +639,7 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
     if (!pivot) {
       // A look back over the shoulder she turns by, before her feet move.
       const double look = held(t, {.from = 0, .full = 7, .fade = 10, .gone = 20});
-      b.head = b.head * rotY(dir * 24 * DEG * look);
+      b.head = b.head * rotY(dir * 28 * DEG * look);
       b.neck = b.neck * rotY(dir * 14 * DEG * look);
       b.chest = b.chest * rotY(dir * 6 * DEG * look);
     }
