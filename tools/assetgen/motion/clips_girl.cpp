@@ -54,7 +54,7 @@ Styles girlStyles(const Rig& r) {
   // Her head is modelled bowed, the face turned down: every clip carries it
   // raised until the line from the back of the skull to the chin is level
   // (raised further, the face tips up to the sky).
-  w.headPitch = -8 * DEG;
+  w.headPitch = -8.5 * DEG;
   // Her head leans and turns a little with her steps, which swings the
   // ponytail across her back.
   w.headRoll = 4 * DEG;
