@@ -12,6 +12,7 @@
 #include "built_characters.h"
 #include "character_data.h"
 #include "characters/figures.h"
+#include "motion/footwork.h"
 #include "motion_data.h"
 
 namespace {
@@ -157,7 +158,9 @@ TEST(GirlSway, ChainsSwingAndTrailWhatCarriesThem) {
       {ROLE_WALK_SLOWING, &PONYTAIL, false, 25, 0},
       {ROLE_STOP_WALK, &PONYTAIL, false, 34, 0},
       {ROLE_RUN, &PONYTAIL, true, 28, 3},
-      {ROLE_TURN_AROUND_A, &PONYTAIL, false, 42, 4},
+      // The quick pivot turns in 23 frames, the stepping turn in 31: the
+      // tail trails each by about the same share of it.
+      {ROLE_TURN_AROUND_A, &PONYTAIL, false, 42, 3},
       {ROLE_TURN_AROUND_B, &PONYTAIL, false, 42, 4},
       // The skirt's front goes where the knees push it; its back, soft,
       // trails the hips' sway.
@@ -206,6 +209,147 @@ TEST(GirlSway, ChainsSettleWhenSheStops) {
       // still swings at two thirds of its fastest as a walk stops.
       EXPECT_LT(share, 0.8) << name << ", " << chain->name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// How far the top of her trunk goes on past where it comes to rest, along
+// the way she was heading, cm; and the frame at which it is furthest on.
+void carriesOn(const RawCharacter& c, const MotionClip& clip, double* overshootCm, int* at) {
+  ClipSkinner skinner(c);
+  std::vector<double> z;
+  for (int f = 0; f < clip.frameCount; ++f) {
+    skinner.evaluate(clip, f);
+    z.push_back(rigidOf(skinner.matrices[NECK]).t.z * 100);
+  }
+  *overshootCm = 0;
+  *at = 0;
+  for (int f = 0; f < clip.frameCount; ++f)
+    if (z[f] - z.back() > *overshootCm) *overshootCm = z[f] - z.back(), *at = f;
+}
+
+TEST(GirlSway, BodyCarriesOnPastTheStop) {
+  // Stopping, the trunk does not halt with the feet: it carries on a little
+  // over them and comes back, well before the clip ends, so that the last
+  // frames are the settling rather than the stop itself.
+  const struct {
+    ClipRole role;
+    double leastCm;  // how far on past its rest the top of the trunk goes
+    int after;       // no sooner than this frame: once the feet are down
+  } cases[] = {
+      {ROLE_STOP_WALK, 0.8, 10},
+      {ROLE_STOP_RUN, 1.5, 16},
+  };
+  const RawCharacter& c = builtCharacter(Character::GIRL);
+  for (const auto& k : cases) {
+    const char* name = CLIP_ROLE_FIELDS[k.role].name;
+    const MotionClip* clip = roleClip(girlClips, k.role);
+    ASSERT_NE(clip, nullptr) << name;
+    double cm = 0;
+    int at = 0;
+    carriesOn(c, *clip, &cm, &at);
+    std::printf("girl %s: the trunk carries on %.2f cm past its rest, furthest at frame %d of %d\n", name, cm, at,
+                clip->frameCount);
+    EXPECT_GE(cm, k.leastCm) << name;
+    EXPECT_GE(at, k.after) << name;
+    EXPECT_LE(at, clip->frameCount - 5) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+double angleDeg(V3 a, V3 b) {
+  return std::acos(std::clamp(dot(normalized(a), normalized(b)), -1.0, 1.0)) * 180 / M_PI;
+}
+
+TEST(GirlSway, PonytailBendsRatherThanSwingingAsOnePiece) {
+  // Hair swings from where it is tied and bends along its fall, its end
+  // trailing furthest: a tail that turns out from the head as one straight
+  // piece reads as a board. Measured about the tie, in the head's frame:
+  // the furthest the top piece turns from its rest against the furthest the
+  // tip does.
+  const RawCharacter& c = builtCharacter(Character::GIRL);
+  const RawSkeleton& s = c.skeleton;
+  const RawBone& head = s.bones[HEAD];
+  auto inHead = [&](V3 p) { return rotate(conj(head.bindFrame), p - head.joint) * 0.01; };
+  const V3 tie = inHead(s.bones[HAIR_BACK_1].joint);
+  const V3 topRest = inHead(s.bones[HAIR_BACK_2].joint) - tie;
+  const V3 tipBind = chainTip(s, HAIR_BACK_4);
+  const V3 tipRest = inHead(tipBind) - tie;
+  const RawBone& last = s.bones[HAIR_BACK_4];
+  const V3 tipOnLast = rotate(conj(last.bindFrame), tipBind - last.joint) * 0.01;
+  for (ClipRole role : {ROLE_TURN_AROUND_A, ROLE_TURN_AROUND_B, ROLE_RUN, ROLE_STOP_RUN}) {
+    const char* name = CLIP_ROLE_FIELDS[role].name;
+    const MotionClip* clip = roleClip(girlClips, role);
+    ASSERT_NE(clip, nullptr) << name;
+    ClipSkinner skinner(c);
+    double top = 0, tip = 0;
+    for (int f = 0; f < clip->frameCount; ++f) {
+      skinner.evaluate(*clip, f);
+      const Rigid on = rigidOf(skinner.matrices[HEAD]);
+      const V3 at = on.undo(rigidOf(skinner.matrices[HAIR_BACK_1]).t);
+      top = std::max(top, angleDeg(on.undo(rigidOf(skinner.matrices[HAIR_BACK_2]).t) - at, topRest));
+      tip = std::max(tip, angleDeg(on.undo(rigidOf(skinner.matrices[HAIR_BACK_4]).apply(tipOnLast)) - at, tipRest));
+    }
+    std::printf("girl %s, ponytail: its top turns up to %.1f degrees, its tip up to %.1f\n", name, top, tip);
+    EXPECT_LE(top, 0.6 * tip) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A bone's heading over the ground, radians, from the way its data +z
+// points.
+double headingOf(const Rigid& on, const RawBone& bone) {
+  const V3 d = on.apply(rotate(conj(bone.bindFrame), V3{0, 0, 1})) - on.t;
+  return std::atan2(d.x, d.z);
+}
+
+TEST(GirlTurns, TheTwoTurnsReadApart) {
+  // One turn is a quick pivot, the other a look back over the shoulder
+  // before she steps round: the pivot's hips are halfway round sooner, and
+  // in the other the head has turned well ahead of the hips before they
+  // move.
+  const struct {
+    ClipRole role;
+    int halfwayBy;   // the hips halfway round by this frame
+    double leadDeg;  // least that the head is ahead while the hips have turned no more than 3 degrees
+  } cases[] = {
+      {ROLE_TURN_AROUND_A, 18, 0},
+      {ROLE_TURN_AROUND_B, 40, 50},
+  };
+  const RawCharacter& c = builtCharacter(Character::GIRL);
+  int halfway[2] = {0, 0};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& k = cases[i];
+    const char* name = CLIP_ROLE_FIELDS[k.role].name;
+    const MotionClip* clip = roleClip(girlClips, k.role);
+    ASSERT_NE(clip, nullptr) << name;
+    ClipSkinner skinner(c);
+    double hips0 = 0, head0 = 0, lead = 0;
+    halfway[i] = clip->frameCount;
+    for (int f = 0; f < clip->frameCount; ++f) {
+      skinner.evaluate(*clip, f);
+      const double hips = headingOf(rigidOf(skinner.matrices[HIPS]), c.skeleton.bones[HIPS]);
+      const double head = headingOf(rigidOf(skinner.matrices[HEAD]), c.skeleton.bones[HEAD]);
+      if (f == 0) hips0 = hips, head0 = head;
+      const double hipsTurned = std::fabs(wrapAngle(hips - hips0)) * 180 / M_PI;
+      const double headTurned = std::fabs(wrapAngle(head - head0)) * 180 / M_PI;
+      if (hipsTurned <= 3) lead = std::max(lead, headTurned - hipsTurned);
+      if (hipsTurned >= 90 && halfway[i] == clip->frameCount) halfway[i] = f;
+    }
+    std::printf("girl %s: hips halfway round at frame %d; the head up to %.1f degrees ahead before they turn\n", name,
+                halfway[i], lead);
+    EXPECT_LE(halfway[i], k.halfwayBy) << name;
+    EXPECT_GE(lead, k.leadDeg) << name;
+  }
+  EXPECT_GE(halfway[1] - halfway[0], 3);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ const Look GIRL_LOOK = {
     .jawR = {7.2, 6.8, 7.5},
     .jawAt = {0, 5.6, 3.0},
     .ears = false,
-    .noseR = {1.3, 1.7, 1.5},
+    .noseR = {1.3, 1.8, 2.1},
     .chinR = {3.0, 2.2, 2.6},
     .capR = {11.2, 12.4, 12.0},
     .capAt = {0, 12.6, -0.9},
@@ -311,12 +311,29 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
       // the crown, fuller down its fall, tapering to its end, so that from
       // behind the neck and the shoulders show beside it.
       const double width[4] = {4.4, 5.0, 4.2, 2.8}, thick[4] = {4.4, 4.4, 3.6, 2.6};
-      // Carried a little off the back, so that a gap shows between the tail
-      // and the neck from the side.
-      const double off[4] = {0, 1.2, 2.2, 2.8};
-      k.ellipsoid(gl, lerp(a, e, 0.5) + V3{0, 0, -off[i]}, {width[i], len * 0.68, thick[i]}, normalized(e - a), b, prev,
-                  next, 0.35, 0.35)
-          .tag = TAG_LONG_HAIR;
+      // Carried off the back, so that a gap shows between the tail and the
+      // neck, and the arm behind her, from the side.
+      const double off[4] = {0, 1.6, 3.0, 3.9};
+      const V3 along = normalized(e - a), at = V3{0, 0, -off[i]};
+      if (i < 3) {
+        k.ellipsoid(gl, lerp(a, e, 0.5) + at, {width[i], len * 0.68, thick[i]}, along, b, prev, next, 0.35, 0.35).tag =
+            TAG_LONG_HAIR;
+        continue;
+      }
+      // The end parts into locks that fan out a little, back and to the
+      // sides, so that the outline ends in points rather than one rounded
+      // lobe.
+      const struct {
+        V3 lean;
+        double reach, r;
+      } locks[] = {{{0, 0, 0.08}, 0.82, 1.9}, {{0, 0, -0.55}, 0.5, 1.5}, {{-0.45, 0, -0.15}, 0.45, 1.4},
+                   {{0.45, 0, -0.15}, 0.45, 1.4}};
+      for (const auto& lock : locks) {
+        const V3 dir = normalized(along + lock.lean);
+        k.ellipsoid(gl, a + at + dir * (len * lock.reach * 0.75), {lock.r, len * lock.reach * 0.7, lock.r * 0.95}, dir,
+                    b, prev, -1, 0.35)
+            .tag = TAG_LONG_HAIR;
+      }
     }
   }
 }

@@ -54,7 +54,7 @@ Styles girlStyles(const Rig& r) {
   // Her head is modelled bowed, the face turned down: every clip carries it
   // raised until the line from the back of the skull to the chin is level
   // (raised further, the face tips up to the sky).
-  w.headPitch = -6.5 * DEG;
+  w.headPitch = -8.5 * DEG;
   // Her head leans and turns a little with her steps, which swings the
   // ponytail across her back.
   w.headRoll = 4 * DEG;
@@ -342,6 +342,18 @@ RawClip girlStopWalk(const Rig& rig, const GirlMotion& m) {
     b.chest = slerp(b.chest, settled.chest, w2);
     // A small dip as the weight comes to rest.
     b.root.y -= 1.2 * bumpWindow(t, 9, 7);
+    // The trunk carries on a little over the planted feet and rocks back,
+    // the arms swinging on a beat behind it.
+    const double carry = bumpWindow(t, 13, 6), rock = bumpWindow(t, 19, 3.5);
+    const double late = bumpWindow(t, 15, 6);
+    b.root.z += 1.0 * carry - 0.3 * rock;
+    b.spine = b.spine * rotX(3 * DEG * (carry - 0.4 * rock));
+    b.chest = b.chest * rotX(2 * DEG * (carry - 0.4 * rock));
+    b.head = b.head * rotX(-5 * DEG * (carry - 0.4 * rock));
+    for (ArmPose& a : b.arm) {
+      a.flex += 9 * DEG * late;
+      a.elbow += 6 * DEG * late;
+    }
   };
   const double h0 = m.slowingFrames.back().root.y, h1 = standPose.root.y;
   std::vector<SolvedPose> f = buildPinned(rig, p, 24, 100, &h0, &h1, 8);
@@ -487,6 +499,22 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
     const double brake = bumpWindow(t, 9, 9);
     b.spine = b.spine * rotX(-8 * DEG * brake);
     b.head = b.head * rotX(4 * DEG * brake);
+    // Once the feet hold, the body carries on over them: the hips drift
+    // past the stop and come back, the trunk tips forward and rocks back
+    // a little, the arms a beat behind it, before it settles. The head
+    // stays level over it: she looks where she stopped, not at her feet.
+    const double carry = bumpWindow(t, 20, 7), rock = bumpWindow(t, 28, 5);
+    const double late = bumpWindow(t, 23, 7), back = bumpWindow(t, 31, 5);
+    const double tip = carry - 0.4 * rock;
+    b.root.z += 2.2 * carry - 0.7 * rock;
+    b.pelvis = rotX(2.5 * DEG * tip) * b.pelvis;
+    b.spine = b.spine * rotX(4 * DEG * tip);
+    b.chest = b.chest * rotX(3 * DEG * tip);
+    b.head = b.head * rotX(-9.5 * DEG * tip);
+    for (ArmPose& a : b.arm) {
+      a.flex += 16 * DEG * late - 6 * DEG * back;
+      a.elbow += 12 * DEG * late;
+    }
   };
   const double h0 = m.runFrames.front().root.y, h1 = standPose.root.y;
   std::vector<SolvedPose> f = buildPinned(rig, p, 43, 60, &h0, &h1, 8);
@@ -496,9 +524,20 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
 
 // The turn-around's key moments, frames.
 struct TurnMoments {
-  double start = 4, end = 35;                // the body's turn
-  double middle = 20, middleHalfWidth = 16;  // the dip through it
+  double start, end;                // the body's turn
+  double middle, middleHalfWidth;   // the dip through it
+  // The steps are laid out for a turn from frame 4 to 35 and moved with it.
+  double step(double t) const { return start + (t - 4) * (end - start) / 31; }
 };
+
+// A: a quick pivot, stepping round in short steps, arms drawn in, the body
+// turning a little past the way it ends facing and coming back. B: she
+// looks back over her shoulder first, then steps round at an easy pace,
+// arms opening out.
+TurnMoments turnMoments(ClipRole role) {
+  if (role == ROLE_TURN_AROUND_A) return {.start = 6, .end = 29, .middle = 17.5, .middleHalfWidth = 12};
+  return {.start = 5, .end = 36, .middle = 21, .middleHalfWidth = 16};
+}
 
 // One step of the turn-around: the foot down from plant to lift, set about
 // the hips as they are at frame `at`; off: where, for a step in mid-turn.
@@ -518,8 +557,13 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   const bool toHerLeft = role == ROLE_TURN_AROUND_A;
   const double dir = toHerLeft ? -1.0 : 1.0;
   const V3 travel{-spec.travel[0] / 0.01, 0, spec.travel[2] / 0.01};
-  const TurnMoments at;
-  auto yawAt = [=](double t) { return dir * M_PI * smootherstep((t - at.start) / (at.end - at.start)); };
+  const TurnMoments at = turnMoments(role);
+  const bool pivot = toHerLeft;
+  // The pivot's body turns on past where it ends facing and comes back.
+  const double past = pivot ? 9 * DEG : 0;
+  auto yawAt = [=](double t) {
+    return dir * (M_PI * smootherstep((t - at.start) / (at.end - at.start)) + past * bumpWindow(t, at.end + 3, 6));
+  };
   Plan p;
   p.root = [=](double t) {
     const double x = smootherstep((t - at.start) / (at.end - at.start));
@@ -566,12 +610,13 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
   const Stance& trail = toHerLeft ? stand.right : stand.left;
   const int leadSide = toHerLeft ? 0 : 1;
   const double out = toHerLeft ? -1.0 : 1.0;  // the lead foot's side
-  Stance a0 = placed(lead, {.plant = -1e6, .lift = 7, .at = 0}),
-         a1 = stepped(lead, {.plant = 14, .lift = 24, .at = 19, .off = {12.5 * out, 0, 0}}),
-         a2 = placed(lead, {.plant = 31, .lift = 1e6, .at = 40});
-  Stance b0 = placed(trail, {.plant = -1e6, .lift = 15, .at = 0}),
-         b1 = stepped(trail, {.plant = 22, .lift = 31, .at = 22, .off = {-9 * out, 0, 4}}),
-         b2 = placed(trail, {.plant = 37, .lift = 1e6, .at = 40});
+  auto k = [&](double t) { return at.step(t); };
+  Stance a0 = placed(lead, {.plant = -1e6, .lift = k(7), .at = 0}),
+         a1 = stepped(lead, {.plant = k(14), .lift = k(24), .at = k(19), .off = {12.5 * out, 0, 0}}),
+         a2 = placed(lead, {.plant = k(31), .lift = 1e6, .at = 40});
+  Stance b0 = placed(trail, {.plant = -1e6, .lift = k(15), .at = 0}),
+         b1 = stepped(trail, {.plant = k(22), .lift = k(31), .at = k(22), .off = {-9 * out, 0, 4}}),
+         b2 = placed(trail, {.plant = k(37), .lift = 1e6, .at = 40});
   a0.toeOff = b0.toeOff = 10 * DEG;
   p.feet[leadSide].stances = {a0, a1, a2};
   p.feet[1 - leadSide].stances = {b0, b1, b2};
@@ -582,12 +627,21 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
     b.head = b.head * rotY(0.7 * head);
     b.neck = b.neck * rotY(0.3 * head);
     b.chest = b.chest * rotY(0.6 * chest);
-    // She dips and her arms open out through the middle of the turn.
+    // She dips through the middle of the turn, her arms drawn in for the
+    // quick pivot, opening out in the stepping turn.
     const double middle = bumpWindow(t, at.middle, at.middleHalfWidth);
-    b.root.y -= 1.5 * middle;
+    b.root.y -= (pivot ? 2.5 : 1.5) * middle;
     for (ArmPose& a : b.arm) {
-      a.elbow += 10 * DEG * middle;
-      a.abduct += 4 * DEG * middle;
+      a.elbow += (pivot ? 30 : 10) * DEG * middle;
+      a.abduct += (pivot ? -2 : 6) * DEG * middle;
+      a.flex += (pivot ? 10 : 0) * DEG * middle;
+    }
+    if (!pivot) {
+      // A look back over the shoulder she turns by, before her feet move.
+      const double look = held(t, {.from = 0, .full = 7, .fade = 10, .gone = 20});
+      b.head = b.head * rotY(dir * 28 * DEG * look);
+      b.neck = b.neck * rotY(dir * 14 * DEG * look);
+      b.chest = b.chest * rotY(dir * 6 * DEG * look);
     }
   };
   const double h = standPose.root.y;

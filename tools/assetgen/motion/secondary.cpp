@@ -215,15 +215,15 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     // swing is slower than her steps, so the tail trails the body's sway
     // instead of waggling at a pace of its own; firm where it is tied,
     // free at its end; gravity weak enough that it keeps its shape.
-    add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.012, 0.06, 0.15, HEAD_SPHERE);
+    add(HEAD, {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4}, 0.9, 0.012, 0.05, 0.22, HEAD_SPHERE);
     Chain& tail = chains.back();
-    tail.stiffer = {1.6, 1.0, 0.7, 0.5};
+    tail.stiffer = {3.0, 1.0, 0.6, 0.4};
     // A little more air than the rest: the tail trails through it.
     tail.drag = 0.01;
     tail.cone = 45 * DEG;
     // However it swings, it stays behind the head and its cards near
     // where they hang.
-    tail.reach = {20 * DEG, 30 * DEG, 38 * DEG, 45 * DEG};
+    tail.reach = {9 * DEG, 24 * DEG, 38 * DEG, 45 * DEG};
     keepHairOff(tail);
   } else {
     // Short hair at the nape: it barely swings and stops quickly, or it
