@@ -1,7 +1,7 @@
 // How the shipped clips carry the body as the saver draws it, measured on
 // the skinned mesh: the run's forward lean, arm pump, flight and heel
-// kick, the girl's head
-// held level, the boy's walking arms and his knees tucked in the jump.
+// kick, the girl's head held level, the boy's walking arms and his knees
+// tucked in the jump.
 // The outline is all a viewer sees, so these are judged where it shows.
 #include <gtest/gtest.h>
 
