@@ -102,8 +102,10 @@ Styles girlStyles(const Rig& r) {
   n.headPitch = w.headPitch;
   n.fingers = 1.0;
   n.runSwing = 1;
-  // Under a skirt the heel kicks up less far.
+  // Under a skirt the heel kicks up less far, but at once after the
+  // push-off.
   n.heelKick = 80 * DEG;
+  n.kickOnset = 0.2;
   Style& st = s.stand;
   st = w;
   st.pelvisYaw = st.pelvisRoll = st.pelvisTilt = st.sway = 0;

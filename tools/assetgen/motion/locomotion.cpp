@@ -44,6 +44,8 @@ Style blendStyle(const Style& a, const Style& b, double t) {
   s.runSwing = mix(a.runSwing, b.runSwing);
   s.heelKick = mix(a.heelKick, b.heelKick);
   s.kneeDrive = mix(a.kneeDrive, b.kneeDrive);
+  s.lateKnee = mix(a.lateKnee, b.lateKnee);
+  s.kickOnset = mix(a.kickOnset, b.kickOnset);
   return s;
 }
 
@@ -147,14 +149,14 @@ double throughKeys(const double* k, int count, double s) {
 // the two agree. Sideways the foot keeps its own path.
 void runnerSwing(const Rig& rig, const Style& st, int side, double yaw, V3 hip, const FootState& f, LegPose& leg) {
   const double s = f.swing;
-  const double w = st.runSwing * smoothstep(s / 0.35) * (1 - smoothstep((s - 0.88) / 0.12));
+  const double w = st.runSwing * smoothstep(s / st.kickOnset) * (1 - smoothstep((s - 0.88) / 0.12));
   if (w <= 0) return;
   // From the push-off, trailing, to the strike ahead of the hips: the
   // shin whips forward late in the swing, the knee nearly straight while
   // the thigh is still high, then the leg sweeps back to land.
   const double thighKeys[] = {-20 * DEG, -10 * DEG, 6 * DEG, 26 * DEG, st.kneeDrive, 31 * DEG, 29 * DEG};
-  const double kneeKeys[] = {25 * DEG, 0.6 * st.heelKick, st.heelKick, st.heelKick - 10 * DEG,
-                             20 * DEG, 4 * DEG,           12 * DEG};
+  const double kneeKeys[] = {
+      25 * DEG, 0.6 * st.heelKick, st.heelKick, st.heelKick - 10 * DEG, 20 * DEG + st.lateKnee, st.lateKnee, 12 * DEG};
   const double thigh = throughKeys(thighKeys, 7, s), knee = std::max(0.0, throughKeys(kneeKeys, 7, s));
   const V3 ahead{std::sin(yaw), 0, std::cos(yaw)}, right{std::cos(yaw), 0, -std::sin(yaw)};
   const double along = rig.thighLength * std::sin(thigh) + rig.shinLength * std::sin(thigh - knee);

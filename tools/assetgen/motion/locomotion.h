@@ -40,8 +40,11 @@ struct Style {
   // Share of a swinging leg carried by a runner's hip and knee rather than
   // along the foot's own path: the heel kicks up behind, then the knee
   // drives forward and the shin unfolds to land. heelKick is the knee's
-  // deepest bend, kneeDrive the thigh's highest swing forward (radians).
-  double runSwing = 0, heelKick = 95 * M_PI / 180, kneeDrive = 37 * M_PI / 180;
+  // deepest bend, kneeDrive the thigh's highest swing forward, lateKnee
+  // the knee's bend as the shin reaches out before the strike (radians);
+  // kickOnset the share of the swing over which the kick takes over.
+  double runSwing = 0, heelKick = 95 * M_PI / 180, kneeDrive = 37 * M_PI / 180, lateKnee = 4 * M_PI / 180;
+  double kickOnset = 0.35;
 };
 Style blendStyle(const Style& a, const Style& b, double t);  // t = weight of b
 
