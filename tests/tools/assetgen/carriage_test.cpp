@@ -218,7 +218,7 @@ TEST(RunCarriage, BothFeetLeaveTheGroundAndTheHeelKicksUpBehind) {
     double minKickShare;  // ankle's rise behind the hips, share of the leg
   };
   // Under her skirt the girl's heel kicks up less far.
-  const Case cases[] = {{Character::BOY, 2.0, 4, 0.35}, {Character::GIRL, 2.0, 4, 0.25}};
+  const Case cases[] = {{Character::BOY, 2.0, 4, 0.35}, {Character::GIRL, 2.0, 4, 0.31}};
   for (const Case& c : cases) {
     const char* name = findSpec(c.who, ROLE_RUN)->name;
     const MotionClip& clip = *roleClip(clipsOf(c.who), ROLE_RUN);

@@ -104,7 +104,7 @@ Styles girlStyles(const Rig& r) {
   n.runSwing = 1;
   // Under a skirt the heel kicks up less far, but at once after the
   // push-off.
-  n.heelKick = 80 * DEG;
+  n.heelKick = 87 * DEG;
   n.kickOnset = 0.2;
   Style& st = s.stand;
   st = w;
