@@ -69,7 +69,9 @@ Styles boyStyles(const Rig& r) {
   n.toeOut = 4 * DEG;
   n.plantAt = 0.46;
   n.height = 0.975 * r.hipHeight;
-  n.bob = 4 * k;
+  // Little dip at mid-stance: the standing knee stays open rather than
+  // sinking into a crouch.
+  n.bob = 2.5 * k;
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
@@ -94,6 +96,9 @@ Styles boyStyles(const Rig& r) {
   // The bent arms pump in towards the chest.
   n.armCross = 2 * DEG;
   n.headNod = 1.5 * DEG;
+  // The head tips a little with the leaning trunk, looking ahead along the
+  // ground rather than chin up at the sky.
+  n.headPitch = 4 * DEG;
   n.fingers = 1.0;
   n.runSwing = 1;
   s.stand = w;
@@ -279,12 +284,13 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   // The legs swing along the feet's own paths, which the take-off and the
   // landing shape.
   runStyle.runSwing = 0;
-  // Its arms as they were tuned for the take-off's swing up.
+  // Its arms and head as they were tuned for the take-off's swing up.
   runStyle.armSwing = 38 * DEG;
   runStyle.armBase = -22 * DEG;
   runStyle.elbowBase = 64.5 * DEG;
   runStyle.elbowSwing = 16 * DEG;
   runStyle.elbowPeak = 5;
+  runStyle.headPitch = 0;
   const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
   // The run's height by phase, as its loop has it.
   auto nominal = [=](double ph) { return runH - bob * std::cos(4 * M_PI * (ph - 0.5 * duty)); };
