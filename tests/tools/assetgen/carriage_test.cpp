@@ -1,6 +1,7 @@
 // How the shipped clips carry the body as the saver draws it, measured on
-// the skinned mesh: the run's forward lean and arm pump, the girl's head
-// held level, the boy's walking arms and his knees tucked in the jump.
+// the skinned mesh: the run's forward lean, arm pump, flight and heel
+// kick, the girl's head held level, the boy's walking arms and his knees
+// tucked in the jump.
 // The outline is all a viewer sees, so these are judged where it shows.
 #include <gtest/gtest.h>
 
@@ -196,6 +197,55 @@ TEST(RunCarriage, TheTrunkLeansIntoTheRunAndTheArmsPumpAlongIt) {
   }
 }
 
+// Lowest point of a foot's mesh, the toes included, above the ground.
+double soleHeight(const SkinnedClip& s, const std::vector<V3>& v, int side) {
+  const int foot = side == 0 ? FOOT_L : FOOT_R, toe = side == 0 ? TOE_L : TOE_R;
+  double low = 1e9;
+  for (size_t i = 0; i < s.c.closed.positions.size(); ++i)
+    if (s.bone[i] == foot || s.bone[i] == toe) low = std::min(low, v[i].y);
+  return low;
+}
+
+TEST(RunCarriage, BothFeetLeaveTheGroundAndTheHeelKicksUpBehind) {
+  // Between steps both soles are clear of the ground by what a viewer sees
+  // at a distance, for a few frames of each stride; after the push-off the
+  // swinging heel rises high behind the hips instead of trailing along the
+  // ground, so the flight does not read as a walker's long stride.
+  struct Case {
+    Character who;
+    double clearCm;
+    int minFlightFrames;  // over the loop, both strides
+    double minKickShare;  // ankle's rise behind the hips, share of the leg
+  };
+  // Under her skirt the girl's heel kicks up less far.
+  const Case cases[] = {{Character::BOY, 2.0, 4, 0.35}, {Character::GIRL, 2.0, 4, 0.31}};
+  for (const Case& c : cases) {
+    const char* name = findSpec(c.who, ROLE_RUN)->name;
+    const MotionClip& clip = *roleClip(clipsOf(c.who), ROLE_RUN);
+    SkinnedClip s(builtCharacter(c.who), clip);
+    int flight = 0;
+    double kick[2] = {0, 0}, lowestAnkle = 1e9;
+    for (int f = 0; f + 1 < clip.frameCount; ++f)
+      for (int foot : {FOOT_L, FOOT_R})
+        lowestAnkle = std::min(lowestAnkle, playFrame(clip, tableOf(c.who), f).joint[foot].y);
+    for (int f = 0; f + 1 < clip.frameCount; ++f) {
+      const std::vector<V3> v = s.frame(f);
+      const PlayedFrame p = playFrame(clip, tableOf(c.who), f);
+      if (std::min(soleHeight(s, v, 0), soleHeight(s, v, 1)) >= c.clearCm) ++flight;
+      for (int side = 0; side < 2; ++side) {
+        const int thigh = side ? THIGH_R : THIGH_L, shin = thigh + 1, foot = thigh + 2;
+        if (p.aux[foot] != 0 || p.joint[foot].z > p.joint[thigh].z) continue;
+        const double leg = length(p.joint[shin] - p.joint[thigh]) + length(p.joint[foot] - p.joint[shin]);
+        kick[side] = std::max(kick[side], (p.joint[foot].y - lowestAnkle) / leg);
+      }
+    }
+    std::printf("%s: %d frames with both soles %.0f cm clear; heel kick %.2f / %.2f of the leg\n", name, flight,
+                c.clearCm, kick[0], kick[1]);
+    EXPECT_GE(flight, c.minFlightFrames) << name;
+    for (int side = 0; side < 2; ++side) EXPECT_GE(kick[side], c.minKickShare) << name << (side ? " right" : " left");
+  }
+}
+
 TEST(HeadCarriage, TheGirlHoldsHerHeadLevelWalkingRunningAndStanding) {
   const RawCharacter& girl = builtCharacter(Character::GIRL);
   for (ClipRole role : {ROLE_WALK, ROLE_RUN, ROLE_STAND}) {
@@ -265,6 +315,11 @@ TEST(CarriageMeasures, SeeWhatTheyMeasure) {
   EXPECT_NEAR(headLineDeg(tipped, m) - bind, 10, 1e-6);
   EXPECT_NEAR(bendDeg({0, 0, 0}, {0, 1, 0}, {0, 2, 0}), 0, 1e-9);
   EXPECT_NEAR(bendDeg({0, 0, 0}, {0, 1, 0}, {0, 1, 1}), 90, 1e-9);
+  // Standing, both soles are on the ground, within the mesh's own
+  // rounding and well below what the run's flight asks.
+  SkinnedClip stand(girl, *roleClip(girlClips, ROLE_STAND));
+  const std::vector<V3> v = stand.frame(0);
+  for (int side = 0; side < 2; ++side) EXPECT_NEAR(soleHeight(stand, v, side), 0, 1.0) << side;
 }
 
 }  // namespace

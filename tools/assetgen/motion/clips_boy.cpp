@@ -69,31 +69,38 @@ Styles boyStyles(const Rig& r) {
   n.toeOut = 4 * DEG;
   n.plantAt = 0.46;
   n.height = 0.975 * r.hipHeight;
-  n.bob = 4 * k;
+  // Little dip at mid-stance: the standing knee stays open rather than
+  // sinking into a crouch.
+  n.bob = 2.5 * k;
   n.pelvisYaw = 7 * DEG;
   n.pelvisRoll = 5 * DEG;
   n.pelvisTilt = 2 * DEG;
   // The run's lean is mostly the trunk's over the hips, so that the thighs
   // meet the walk's within a blend.
-  n.lean = 11 * DEG;
+  n.lean = 12 * DEG;
   n.sway = 1.6 * k;
   n.thoraxCounter = 1.5;
   n.shoulderCounter = 1.3;
-  n.chestLean = 14 * DEG;
-  n.armSwing = 38 * DEG;
+  n.chestLean = 17 * DEG;
+  n.armSwing = 42 * DEG;
   n.armLag = 0.02;
-  // The forearm swings with the upper arm, never held out level in front,
-  // folding further only at the front of the swing; the hands are loosely
-  // closed.
-  n.armBase = -22 * DEG;
+  // The arms pump from the shoulder: the elbow opens as it drives back
+  // behind the hip and closes as the hand comes up in front of the chest,
+  // so the forearm rises there rather than jutting out level; the hands
+  // are loosely closed.
+  n.armBase = -7 * DEG;
   n.elbowBase = 64.5 * DEG;
-  n.elbowSwing = 16 * DEG;
-  n.elbowPeak = 5;
-  n.armAbduct = -2 * DEG;
+  n.elbowSwing = 29 * DEG;
+  n.elbowPeak = 1.5;
+  n.armAbduct = -4 * DEG;
   // The bent arms pump in towards the chest.
-  n.armCross = 8 * DEG;
+  n.armCross = 2 * DEG;
   n.headNod = 1.5 * DEG;
+  // The head tips a little with the leaning trunk, looking ahead along the
+  // ground rather than chin up at the sky.
+  n.headPitch = 4 * DEG;
   n.fingers = 1.0;
+  n.runSwing = 1;
   s.stand = w;
   return s;
 }
@@ -274,6 +281,16 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   runStyle.swingHeight = 9 * legScale;
   runStyle.sway = 0.8 * legScale;
   runStyle.chestLean = 3 * DEG;
+  // The legs swing along the feet's own paths, which the take-off and the
+  // landing shape.
+  runStyle.runSwing = 0;
+  // Its arms and head as they were tuned for the take-off's swing up.
+  runStyle.armSwing = 38 * DEG;
+  runStyle.armBase = -22 * DEG;
+  runStyle.elbowBase = 64.5 * DEG;
+  runStyle.elbowSwing = 16 * DEG;
+  runStyle.elbowPeak = 5;
+  runStyle.headPitch = 0;
   const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
   // The run's height by phase, as its loop has it.
   auto nominal = [=](double ph) { return runH - bob * std::cos(4 * M_PI * (ph - 0.5 * duty)); };

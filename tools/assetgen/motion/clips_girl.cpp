@@ -82,23 +82,30 @@ Styles girlStyles(const Rig& r) {
   n.lean = 15 * DEG;
   n.sway = 0.8 * k;
   n.thoraxCounter = 1.4;
-  n.chestLean = 4 * DEG;
-  n.armSwing = 38 * DEG;
+  n.chestLean = 10 * DEG;
+  n.armSwing = 42 * DEG;
   n.armLag = 0.06;
-  // The forearm swings with the upper arm, never carried level in front
-  // palm up; the palms face the body and the hands are loosely closed.
-  // The elbows are carried a little out and the palms not turned fully in,
-  // so that at the low point of the swing the hands pass beside the hips
-  // and thighs rather than into them.
-  n.armBase = -34 * DEG;
-  n.elbowBase = 86 * DEG;
-  n.elbowSwing = -14 * DEG;
+  // The arms pump from the shoulder: the elbow opens as it drives back
+  // behind the hip, never lifted there like a wing, and closes as the hand
+  // comes up in front, never carried level palm up; the palms face the
+  // body and the hands are loosely closed. The elbows are carried a little
+  // out and the palms not turned fully in, so that at the low point of the
+  // swing the hands pass beside the hips and thighs rather than into them.
+  n.armBase = -10 * DEG;
+  n.elbowBase = 60 * DEG;
+  n.elbowSwing = 27 * DEG;
+  n.elbowPeak = 1.5;
   n.armTwist = -0.05;
-  n.armAbduct = 14 * DEG;
-  n.armCross = 4 * DEG;
+  n.armAbduct = 7 * DEG;
+  n.armCross = 2 * DEG;
   n.headNod = 1.2 * DEG;
   n.headPitch = w.headPitch;
   n.fingers = 1.0;
+  n.runSwing = 1;
+  // Under a skirt the heel kicks up less far, but at once after the
+  // push-off.
+  n.heelKick = 87 * DEG;
+  n.kickOnset = 0.2;
   Style& st = s.stand;
   st = w;
   st.pelvisYaw = st.pelvisRoll = st.pelvisTilt = st.sway = 0;

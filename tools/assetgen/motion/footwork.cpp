@@ -105,6 +105,7 @@ FootState footAt(const Rig& rig, const FootTrack& track, double t) {
       f.toe = f0.toe * (1 - smoothstep(s / 0.35));
       f.rotation = rotY(f.yaw) * rotX(f.pitch) * rig.bindWorld[FOOT_R];
       f.contact = 0;
+      f.swing = s;
       return f;
     }
   }

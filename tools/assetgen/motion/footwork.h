@@ -41,6 +41,7 @@ struct FootState {
   QD rotation;  // world rotation of the foot bone
   double pitch = 0, yaw = 0, toe = 0;
   uint8_t contact = 0;
+  double swing = -1;  // share of the way from lift-off to the strike; below 0 on the ground
 };
 
 FootState footAt(const Rig& rig, const FootTrack& track, double t);

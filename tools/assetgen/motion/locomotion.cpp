@@ -41,6 +41,11 @@ Style blendStyle(const Style& a, const Style& b, double t) {
   s.headYaw = mix(a.headYaw, b.headYaw);
   s.headLag = mix(a.headLag, b.headLag);
   s.fingers = mix(a.fingers, b.fingers);
+  s.runSwing = mix(a.runSwing, b.runSwing);
+  s.heelKick = mix(a.heelKick, b.heelKick);
+  s.kneeDrive = mix(a.kneeDrive, b.kneeDrive);
+  s.lateKnee = mix(a.lateKnee, b.lateKnee);
+  s.kickOnset = mix(a.kickOnset, b.kickOnset);
   return s;
 }
 
@@ -129,6 +134,43 @@ void styleBody(const Rig& rig, const Style& s, double phase, double yaw, BodyPos
   p.cloth = p.pelvis;
 }
 
+// Catmull-Rom through evenly spaced keys over [0, 1].
+double throughKeys(const double* k, int count, double s) {
+  const double x = clamp01(s) * (count - 1);
+  const int i = std::min(static_cast<int>(x), count - 2);
+  const double u = x - i;
+  const double p0 = k[std::max(i - 1, 0)], p1 = k[i], p2 = k[i + 1], p3 = k[std::min(i + 2, count - 1)];
+  return hermite(p1, 0.5 * (p2 - p0), p2, 0.5 * (p3 - p1), u);
+}
+
+// A running swing leg: its thigh and knee angles through the swing, the
+// ankle put where they carry it from the hip and eased in from the foot's
+// own path after the lift-off and back onto it before the strike, where
+// the two agree. Sideways the foot keeps its own path.
+void runnerSwing(const Rig& rig, const Style& st, int side, double yaw, V3 hip, const FootState& f, LegPose& leg) {
+  const double s = f.swing;
+  const double w = st.runSwing * smoothstep(s / st.kickOnset) * (1 - smoothstep((s - 0.88) / 0.12));
+  if (w <= 0) return;
+  // From the push-off, trailing, to the strike ahead of the hips: the
+  // shin whips forward late in the swing, the knee nearly straight while
+  // the thigh is still high, then the leg sweeps back to land.
+  const double thighKeys[] = {-20 * DEG, -10 * DEG, 6 * DEG, 26 * DEG, st.kneeDrive, 31 * DEG, 29 * DEG};
+  const double kneeKeys[] = {
+      25 * DEG, 0.6 * st.heelKick, st.heelKick, st.heelKick - 10 * DEG, 20 * DEG + st.lateKnee, st.lateKnee, 12 * DEG};
+  const double thigh = throughKeys(thighKeys, 7, s), knee = std::max(0.0, throughKeys(kneeKeys, 7, s));
+  const V3 ahead{std::sin(yaw), 0, std::cos(yaw)}, right{std::cos(yaw), 0, -std::sin(yaw)};
+  const double along = rig.thighLength * std::sin(thigh) + rig.shinLength * std::sin(thigh - knee);
+  const double down = rig.thighLength * std::cos(thigh) + rig.shinLength * std::cos(thigh - knee);
+  // Folded under the body, the foot passes a little wide of the other shin.
+  const double wide = (side == 0 ? -1.0 : 1.0) * 2.5 * std::pow(std::sin(M_PI * std::min(1.0, s / 0.8)), 2);
+  V3 ankle = hip + ahead * along + V3{0, -down, 0} + right * (dot(leg.ankle - hip, right) + wide);
+  ankle.y = std::max(ankle.y, rig.ankleHeight + 1);
+  leg.ankle = lerp(leg.ankle, ankle, w);
+  // The foot hangs square to the shin, toes down behind and up to land.
+  const double pitch = lerpd(f.pitch, knee - thigh, w);
+  leg.foot = rotY(f.yaw) * rotX(pitch) * rig.bindWorld[FOOT_R];
+}
+
 }  // namespace
 
 std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, int t1) {
@@ -144,6 +186,7 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
     reach.planted[side].resize(n);
   }
   FootTrack feet[2] = {plan.feet[0], plan.feet[1]};
+  std::vector<FootState> footStates[2] = {std::vector<FootState>(n), std::vector<FootState>(n)};
   for (FootTrack& f : feet) {
     f.root = [root = plan.root](double t) {
       V3 r = root(t);
@@ -168,6 +211,7 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
     if (plan.heightOffset) height += plan.heightOffset(t);
     for (int side = 0; side < 2; ++side) {
       const FootState f = footAt(rig, feet[side], t);
+      footStates[side][i] = f;
       LegPose& leg = p.leg[side];
       leg.ankle = f.ankle;
       leg.foot = f.rotation;
@@ -191,6 +235,11 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
   std::vector<SolvedPose> out(n);
   for (int i = 0; i < n; ++i) {
     bodies[i].root.y = heights[i];
+    const Style s = plan.style(t0 + i);
+    for (int side = 0; side < 2; ++side)
+      if (s.runSwing > 0 && footStates[side][i].swing >= 0)
+        runnerSwing(rig, s, side, plan.yaw(t0 + i), reach.hipAtZero[side][i] + V3{0, heights[i], 0},
+                    footStates[side][i], bodies[i].leg[side]);
     solveBody(rig, bodies[i], out[i]);
   }
   return out;

@@ -37,6 +37,14 @@ struct Style {
   // leg she stands on, a little after the hips' sway.
   double headRoll = 0, headYaw = 0, headLag = 0;
   double fingers = 0.35;
+  // Share of a swinging leg carried by a runner's hip and knee rather than
+  // along the foot's own path: the heel kicks up behind, then the knee
+  // drives forward and the shin unfolds to land. heelKick is the knee's
+  // deepest bend, kneeDrive the thigh's highest swing forward, lateKnee
+  // the knee's bend as the shin reaches out before the strike (radians);
+  // kickOnset the share of the swing over which the kick takes over.
+  double runSwing = 0, heelKick = 95 * M_PI / 180, kneeDrive = 37 * M_PI / 180, lateKnee = 4 * M_PI / 180;
+  double kickOnset = 0.35;
 };
 Style blendStyle(const Style& a, const Style& b, double t);  // t = weight of b
 
