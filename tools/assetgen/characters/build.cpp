@@ -205,7 +205,7 @@ std::vector<Card> boyCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
       cards.push_back(fin(f.body, start, {0, -1, -0.3}, 4.0 * hs, 1.8 * hs, 0.7 * hs, 4, SLOT_TUFT, rng, {tag}));
     }
   }
-  hemBand(f.cloth.bell, 1.2, 2.0, 8, cards);
+  hemBand(f.cloth.bell, 1.0, 1.2, 8, cards);
   return cards;
 }
 

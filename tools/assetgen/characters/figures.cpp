@@ -88,17 +88,18 @@ struct Look {
   double thighR0;
   double thighLean;  // the top of the thigh in under the pelvis
   double thighR1, kneeR, calfR, ankleR;
-  double trouserCuffR;  // 0: bare legs
+  double trouserR;      // a trouser leg's radius down the shin; 0: bare legs
+  double trouserCuffR;
   // shoes
   V3 shoeR, toeR, heelR;
   double shoeForward, heelBack, soleK;
 };
 
 const Look BOY_LOOK = {
-    .pelvisR = {10.0, 6.6, 7.9},
+    .pelvisR = {10.2, 6.6, 7.3},
     .pelvisUp = 0.4,
-    .waistR = {9.0, 8.5, 7.5},
-    .chestR = {9.8, 9.0, 8.2},
+    .waistR = {9.8, 8.5, 6.8},
+    .chestR = {10.0, 9.0, 7.4},
     .waistUp = 3,
     .chestUp = 0.5,
     .bust = false,
@@ -132,11 +133,12 @@ const Look BOY_LOOK = {
     .thumbLen = {2.3, 1.7},
     .thighR0 = 4.9,
     .thighLean = 0.5,
-    .thighR1 = 4.4,
-    .kneeR = 4.0,
+    .thighR1 = 4.6,
+    .kneeR = 4.15,
     .calfR = 0,
     .ankleR = 3.2,
-    .trouserCuffR = 3.8,
+    .trouserR = 3.95,
+    .trouserCuffR = 4.2,
     .shoeR = {4.1, 4.2, 9.4},
     .toeR = {4.0, 4.1, 3.3},
     .heelR = {3.6, 4.0, 3.7},
@@ -187,6 +189,7 @@ const Look GIRL_LOOK = {
     .kneeR = 4.2,
     .calfR = 4.7,
     .ankleR = 2.5,
+    .trouserR = 0,
     .trouserCuffR = 0,
     .shoeR = {3.2, 3.0, 8.8},
     .toeR = {3.0, 3.4, 2.4},
@@ -388,15 +391,17 @@ void leg(Sculptor& k, const Look& l, bool left) {
   // running) folds the back of the knee over a span instead of crushing one
   // ring.
   k.cone(g, midThigh, l.thighR1, knee, l.kneeR, thigh, -1, shin, 0.3, 0.4).chain = 0;
-  k.cone(g, knee, l.kneeR, ankle + V3{0, 2.5, 0}, l.ankleR, shin, thigh, foot, 0.2, 0.1).chain = 0;
+  // A trouser leg falls straight from the knee instead of tapering to the
+  // ankle, and ends in a cuff over the shoe.
+  k.cone(g, knee, l.kneeR, ankle + V3{0, 2.5, 0}, l.trouserR > 0 ? l.trouserR : l.ankleR, shin, thigh, foot, 0.2, 0.1)
+      .chain = 0;
   if (l.calfR > 0) {
     // Long and low enough to melt into the shin rather than sit on it.
     const V3 c = lerp(knee, ankle, 0.33) + V3{0, 0, -1.1};
     k.ellipsoid(g, c, {l.calfR * 0.88, length(ankle - knee) * 0.3, l.calfR}, UP, shin);
   }
   if (l.trouserCuffR > 0)
-    k.cone(g, ankle + V3{0, 6.0, -0.2}, l.ankleR * 1.02, ankle + V3{0, 1.2, -0.3}, l.trouserCuffR, shin, -1, foot, 0.3,
-           0.3);
+    k.cone(g, ankle + V3{0, 6.0, -0.2}, l.trouserR, ankle + V3{0, 1.4, -0.3}, l.trouserCuffR, shin, -1, foot, 0.3, 0.3);
   const double ground = -k.s.hipHeight;
   const int gs = k.floorGroup(1.6, ground, l.soleK);
   k.ellipsoid(gs, ankle + V3{0, -(ankle.y - ground) * 0.5, l.shoeForward}, l.shoeR, UP, foot, -1, shin, 0.3, 0.35);
@@ -410,22 +415,25 @@ void leg(Sculptor& k, const Look& l, bool left) {
 Bell clothBell(const RawSkeleton& s) {
   Bell b;
   if (s.character == Character::BOY) {
-    // A short jacket: its hem at the hips in front, where the legs show
-    // below it, dipping a little lower at the back; close over the hips,
-    // hollow, with room inside it round the tops of the thighs, as far out
-    // as a thigh raised in a stride or a landing goes at the sides.
-    b.top = 9;
-    b.bottomFront = -5;
-    b.bottomBack = -11;
-    b.tailPower = 2.0;
-    b.topRx = 9.9;
-    b.topRz = 7.6;
-    b.hemRx = 14.8;
-    b.hemRz = 11.6;
-    b.topZ = 0.4;
-    b.hemZ = -0.6;
-    b.flare = 1.0;
-    b.edgeK = 1.0;
+    // A shirt worn loose over the trousers: it comes out of the trunk at
+    // the waist, widens over the hips and then hangs straight to a hem
+    // just above the tops of the thighs, a little lower at the back. Its
+    // hem curves up at the sides, above where the thighs turn, so it needs
+    // no room there for a raised or spread thigh and hangs close instead
+    // of flaring like a skirt.
+    b.top = 12;
+    b.bottomFront = -4.0;
+    b.bottomBack = -6.0;
+    b.tailPower = 1.0;
+    b.sideRise = 3.0;
+    b.topRx = 9.5;
+    b.topRz = 6.6;
+    b.hemRx = 13.6;
+    b.hemRz = 9.8;
+    b.topZ = 0.7;
+    b.hemZ = -0.3;
+    b.flare = 0.6;
+    b.edgeK = 0.8;
     b.shell = 1.2;
   } else {
     // Skirt: snug at the waist, over the hips, then an A-line flare.
