@@ -68,6 +68,8 @@ struct Look {
   double waistUp, chestUp;
   bool bust;
   double yokeR0, yokeR1;  // trapezius slope, neck side to shoulder
+  double yokeDrop;        // how far below the shoulder joint the slope ends
+  double deltoidIn;       // the shoulder cap's centre in from the shoulder joint
   double neckR0, neckR1;  // at the base and under the jaw
   V3 collarR;             // 0: no collar
   // head: modelled at one size and scaled by headScale about the head joint
@@ -99,23 +101,25 @@ const Look BOY_LOOK = {
     .pelvisR = {10.2, 6.6, 7.3},
     .pelvisUp = 0.4,
     .waistR = {9.8, 8.5, 6.8},
-    .chestR = {10.0, 9.0, 7.4},
+    .chestR = {10.0, 8.5, 7.4},
     .waistUp = 3,
     .chestUp = 0.5,
     .bust = false,
-    .yokeR0 = 5.0,
+    .yokeR0 = 4.4,
     .yokeR1 = 4.0,
-    .neckR0 = 3.7,
-    .neckR1 = 2.9,
-    .collarR = {5.4, 2.0, 5.1},
-    .headScale = 0.75,
+    .yokeDrop = 4.2,
+    .deltoidIn = 0.6,
+    .neckR0 = 3.6,
+    .neckR1 = 3.2,
+    .collarR = {4.8, 1.7, 4.6},
+    .headScale = 0.79,
     .headR = {11.2, 12.4, 11.7},
     .headAt = {0, 11.8, 1.6},
-    .jawR = {8.3, 6.8, 8.6},
-    .jawAt = {0, 5.6, 3.4},
+    .jawR = {7.6, 6.6, 8.4},
+    .jawAt = {0, 6.9, 3.4},
     .ears = true,
     .noseR = {1.4, 1.9, 2.3},
-    .chinR = {0, 0, 0},
+    .chinR = {2.8, 2.1, 2.5},
     .capR = {12.0, 12.0, 12.7},
     .capAt = {0, 14.6, -0.6},
     .upperR0 = 3.4,
@@ -157,6 +161,8 @@ const Look GIRL_LOOK = {
     .bust = true,
     .yokeR0 = 4.2,
     .yokeR1 = 3.3,
+    .yokeDrop = 3.2,
+    .deltoidIn = -0.2,
     .neckR0 = 4.3,
     .neckR1 = 3.7,
     .collarR = {0, 0, 0},
@@ -213,7 +219,7 @@ void torso(Sculptor& k, const Look& l) {
     const int clav = side ? CLAVICLE_R : CLAVICLE_L;
     const int upper = side ? UPPER_ARM_R : UPPER_ARM_L;
     const double sx = side ? 1.0 : -1.0;
-    k.cone(g, k.at(clav) + V3{-sx * 1.6, -1.4, -0.4}, l.yokeR0, k.at(upper) + V3{-sx * 1.8, -3.2, 0}, l.yokeR1, clav,
+    k.cone(g, k.at(clav) + V3{-sx * 1.6, -1.4, -0.4}, l.yokeR0, k.at(upper) + V3{-sx * 1.8, -l.yokeDrop, 0}, l.yokeR1, clav,
            CHEST, -1, 0.6);
   }
   if (l.collarR.x > 0)
@@ -338,7 +344,7 @@ void arm(Sculptor& k, const Look& l, bool left) {
   const int g = k.group(2.0);
   // The shoulder cap sits low enough that its top runs on from the slope of
   // the trapezius instead of standing above it.
-  k.ellipsoid(g, k.at(upper) + V3{sx * 0.2, 0.6 - l.deltoidR.y, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
+  k.ellipsoid(g, k.at(upper) + V3{-sx * l.deltoidIn, 0.6 - l.deltoidR.y, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
   // Upper arm, elbow, the forearm's swell and the wrist as one plain union
   // whose radii meet at each joint: no ring of swelling at the elbow. The
   // elbow's weights reach well up the upper arm and down the forearm, so a
@@ -428,7 +434,7 @@ Bell clothBell(const RawSkeleton& s) {
     b.sideRise = 3.0;
     b.topRx = 9.5;
     b.topRz = 6.6;
-    b.hemRx = 13.6;
+    b.hemRx = 14.0;
     b.hemRz = 9.8;
     b.topZ = 0.7;
     b.hemZ = -0.3;
