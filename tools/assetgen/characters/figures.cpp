@@ -69,7 +69,7 @@ struct Look {
   bool bust;
   double yokeR0, yokeR1;  // trapezius slope, neck side to shoulder
   double yokeDrop;        // how far below the shoulder joint the slope ends
-  double deltoidIn;       // the shoulder cap's centre in from the shoulder joint
+  V3 deltoidAt;           // the shoulder cap's top from the shoulder joint, x outwards
   double neckR0, neckR1;  // at the base and under the jaw
   V3 collarR;             // 0: no collar
   // head: modelled at one size and scaled by headScale about the head joint
@@ -81,6 +81,7 @@ struct Look {
   V3 capR, capAt;
   // limbs
   double upperR0, elbowR, foreR0, wristR;
+  double armTop;  // where the upper arm's round top sits down the arm from the shoulder joint
   V3 deltoidR;
   double cuffR;             // jacket sleeve cuff; 0: none
   V3 palmR;                 // thickness, half length, half width
@@ -107,8 +108,8 @@ const Look BOY_LOOK = {
     .bust = false,
     .yokeR0 = 4.4,
     .yokeR1 = 4.0,
-    .yokeDrop = 4.2,
-    .deltoidIn = 0.6,
+    .yokeDrop = 4.8,
+    .deltoidAt = {-0.6, -0.5, 0},
     .neckR0 = 3.6,
     .neckR1 = 3.2,
     .collarR = {4.8, 1.7, 4.6},
@@ -122,12 +123,13 @@ const Look BOY_LOOK = {
     .chinR = {2.8, 2.1, 2.5},
     .capR = {12.0, 12.0, 12.7},
     .capAt = {0, 14.6, -0.6},
-    .upperR0 = 3.4,
-    .elbowR = 2.9,
-    .foreR0 = 2.95,
-    .wristR = 2.0,
+    .upperR0 = 3.7,
+    .elbowR = 3.15,
+    .foreR0 = 3.2,
+    .wristR = 2.2,
+    .armTop = 2.6,
     .deltoidR = {3.5, 4.6, 3.8},
-    .cuffR = 3.0,
+    .cuffR = 3.2,
     .palmR = {1.45, 3.5, 2.8},
     .fingerT = 1.15,
     .fingerW = 2.6,
@@ -142,7 +144,7 @@ const Look BOY_LOOK = {
     .calfR = 0,
     .ankleR = 3.2,
     .trouserR = 3.95,
-    .trouserCuffR = 4.2,
+    .trouserCuffR = 4.0,
     .shoeR = {4.1, 4.2, 9.4},
     .toeR = {4.0, 4.1, 3.3},
     .heelR = {3.6, 4.0, 3.7},
@@ -162,7 +164,7 @@ const Look GIRL_LOOK = {
     .yokeR0 = 4.2,
     .yokeR1 = 3.3,
     .yokeDrop = 3.2,
-    .deltoidIn = -0.2,
+    .deltoidAt = {0.2, 0.6, 0},
     .neckR0 = 4.3,
     .neckR1 = 3.7,
     .collarR = {0, 0, 0},
@@ -180,6 +182,7 @@ const Look GIRL_LOOK = {
     .elbowR = 2.75,
     .foreR0 = 2.85,
     .wristR = 1.9,
+    .armTop = 0.8,
     .deltoidR = {3.5, 5.2, 3.7},
     .cuffR = 0,
     .palmR = {1.2, 4.3, 2.5},
@@ -244,7 +247,7 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     k.ellipsoid(g, h + V3{0, l.jawAt.y - 3.6, l.jawAt.z + l.jawR.z - 2.0} * hs, l.chinR * hs, UP, HEAD);
   if (l.ears)
     for (double sx : {-1.0, 1.0})
-      k.ellipsoid(g, h + V3{sx * (l.headR.x - 0.3), 9.2, 0.6} * hs, V3{1.9, 3.0, 2.3} * hs, UP, HEAD);
+      k.ellipsoid(g, h + V3{sx * (l.headR.x - 0.6), 9.2, 0.6} * hs, V3{1.6, 2.6, 2.1} * hs, UP, HEAD);
   f.headCentre = h + l.capAt * hs;
   f.headScale = hs;
   k.ellipsoid(g, f.headCentre, l.capR * hs, UP, HEAD).tag = TAG_HAIR;
@@ -260,7 +263,8 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     const int tag = side ? TAG_SIDE_R : TAG_SIDE_L;
     const V3 a = k.at(first), b = k.at(first + 1), tip = chainTip(k.s, first + 1);
     if (boy) {
-      k.ellipsoid(g, a + V3{-sx * 0.6, -0.6, -0.8} * hs, V3{2.3, 4.0, 4.6} * hs, normalized(b - a), first, HEAD,
+      // Short over the ears: a thick lock here reads as a bob.
+      k.ellipsoid(g, a + V3{-sx * 0.9, 0.2, -0.8} * hs, V3{1.9, 3.4, 4.4} * hs, normalized(b - a), first, HEAD,
                   first + 1, 0.5, 0.3)
           .tag = tag;
       k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0} * hs, V3{1.3, 2.2, 1.7} * hs, normalized(tip - b),
@@ -344,13 +348,15 @@ void arm(Sculptor& k, const Look& l, bool left) {
   const int g = k.group(2.0);
   // The shoulder cap sits low enough that its top runs on from the slope of
   // the trapezius instead of standing above it.
-  k.ellipsoid(g, k.at(upper) + V3{-sx * l.deltoidIn, 0.6 - l.deltoidR.y, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
+  k.ellipsoid(g, k.at(upper) + V3{sx * l.deltoidAt.x, l.deltoidAt.y - l.deltoidR.y, l.deltoidAt.z}, l.deltoidR, upDown, upper, clav, -1, 0.3);
   // Upper arm, elbow, the forearm's swell and the wrist as one plain union
   // whose radii meet at each joint: no ring of swelling at the elbow. The
   // elbow's weights reach well up the upper arm and down the forearm, so a
   // bend folds over a span instead of pinching at one ring.
   const V3 swell = k.at(fore) + down * (foreLen * 0.28);
-  k.cone(g, k.at(upper) + upDown * 0.8, l.upperR0, k.at(fore), l.elbowR, upper, clav, fore, 0.3, 0.3).chain = 0;
+  // The upper arm's round top stays under the shoulder cap: standing above
+  // it, it makes a point at the end of the shoulder line.
+  k.cone(g, k.at(upper) + upDown * l.armTop, l.upperR0, k.at(fore), l.elbowR, upper, clav, fore, 0.3, 0.3).chain = 0;
   k.cone(g, k.at(fore), l.elbowR, swell, l.foreR0, fore, upper, -1, 0.9).chain = 0;
   k.cone(g, swell, l.foreR0, k.at(hand) - down * 0.6, l.wristR, fore, -1, hand, 0.3, 0.1).chain = 0;
   if (l.cuffR > 0)
