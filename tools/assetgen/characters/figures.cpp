@@ -284,23 +284,28 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     }
   }
   if (boy) {
-    // Tousled: tufts over the crown and the back, each leaning with the
-    // hair's fall and riding on the bone nearest to it.
+    // Locks over the crown and the back, each combed away from the whorl
+    // at the back of the crown, hanging a little off the skull at its end
+    // so that the outline shows a row of rounded locks; each rides on the
+    // bone nearest to it.
+    const V3 whorl = normalized(V3{0, 1, -0.45});
     for (int i = 0; i < 16; ++i) {
       const double az = rng.range(-M_PI, M_PI);
       const double el = rng.range(0.15, 1.45);
       const V3 dir{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
       if (dir.z > 0.45 && el < 0.9) continue;  // keep the face clear
       const V3 surface = f.headCentre + V3{dir.x * l.capR.x, dir.y * l.capR.y, dir.z * l.capR.z} * hs;
+      V3 fall = dir * dot(dir, whorl) - whorl;
+      fall = length(fall) > 0.1 ? normalized(fall) : V3{0, 0, -1};
+      const V3 at = surface + fall * (2.0 * hs) - dir * (0.3 * hs);
       int bone = HAIR_BACK_1;
       double best = 1e9;
       for (int b : {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4, FRINGE, HAIR_LEFT_1, HAIR_RIGHT_1}) {
-        const double d = length(k.at(b) - surface);
+        const double d = length(k.at(b) - at);
         if (d < best) best = d, bone = b;
       }
-      k.ellipsoid(g, surface - dir * hs, V3{rng.range(2.6, 3.6), 2.1, rng.range(2.8, 4.0)} * hs, dir, bone, HEAD, -1,
-                  0.6)
-          .tag = TAG_HAIR;
+      const double width = rng.range(1.8, 2.3), len = rng.range(4.2, 5.2);
+      k.ellipsoid(g, at, V3{width, len, width} * hs, fall, bone, HEAD, -1, 0.6).tag = TAG_HAIR;
     }
   }
   // Back hair: the nape for the boy, the long fall for the girl.
