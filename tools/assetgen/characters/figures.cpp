@@ -116,7 +116,7 @@ const Look BOY_LOOK = {
     .headScale = 0.79,
     .headR = {11.2, 12.4, 11.7},
     .headAt = {0, 11.8, 1.6},
-    .jawR = {7.6, 6.6, 8.4},
+    .jawR = {8.1, 6.6, 8.4},
     .jawAt = {0, 6.9, 3.4},
     .ears = true,
     .noseR = {1.4, 1.9, 2.3},
@@ -264,10 +264,10 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     const V3 a = k.at(first), b = k.at(first + 1), tip = chainTip(k.s, first + 1);
     if (boy) {
       // Short over the ears: a thick lock here reads as a bob.
-      k.ellipsoid(g, a + V3{-sx * 0.9, 0.2, -0.8} * hs, V3{1.9, 3.4, 4.4} * hs, normalized(b - a), first, HEAD,
+      k.ellipsoid(g, a + V3{-sx * 1.1, 0.8, -0.8} * hs, V3{1.6, 2.9, 4.2} * hs, normalized(b - a), first, HEAD,
                   first + 1, 0.5, 0.3)
           .tag = tag;
-      k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0} * hs, V3{1.3, 2.2, 1.7} * hs, normalized(tip - b),
+      k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0} * hs, V3{1.1, 1.8, 1.5} * hs, normalized(tip - b),
                   first + 1, first, -1, 0.5)
           .tag = tag;
     } else {
