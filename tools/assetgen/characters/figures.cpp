@@ -91,7 +91,7 @@ struct Look {
   double thighR0;
   double thighLean;  // the top of the thigh in under the pelvis
   double thighR1, kneeR, calfR, ankleR;
-  double trouserR;      // a trouser leg's radius down the shin; 0: bare legs
+  double trouserR;  // a trouser leg's radius down the shin; 0: bare legs
   double trouserCuffR;
   // shoes
   V3 shoeR, toeR, heelR;
@@ -222,8 +222,8 @@ void torso(Sculptor& k, const Look& l) {
     const int clav = side ? CLAVICLE_R : CLAVICLE_L;
     const int upper = side ? UPPER_ARM_R : UPPER_ARM_L;
     const double sx = side ? 1.0 : -1.0;
-    k.cone(g, k.at(clav) + V3{-sx * 1.6, -1.4, -0.4}, l.yokeR0, k.at(upper) + V3{-sx * 1.8, -l.yokeDrop, 0}, l.yokeR1, clav,
-           CHEST, -1, 0.6);
+    k.cone(g, k.at(clav) + V3{-sx * 1.6, -1.4, -0.4}, l.yokeR0, k.at(upper) + V3{-sx * 1.8, -l.yokeDrop, 0}, l.yokeR1,
+           clav, CHEST, -1, 0.6);
   }
   if (l.collarR.x > 0)
     k.ellipsoid(g, k.at(NECK) + V3{0, -1.6, -0.6}, l.collarR, normalized(V3{0, 1, 0.25}), NECK, CHEST, -1, 0.6);
@@ -353,7 +353,8 @@ void arm(Sculptor& k, const Look& l, bool left) {
   const int g = k.group(2.0);
   // The shoulder cap sits low enough that its top runs on from the slope of
   // the trapezius instead of standing above it.
-  k.ellipsoid(g, k.at(upper) + V3{sx * l.deltoidAt.x, l.deltoidAt.y - l.deltoidR.y, l.deltoidAt.z}, l.deltoidR, upDown, upper, clav, -1, 0.3);
+  k.ellipsoid(g, k.at(upper) + V3{sx * l.deltoidAt.x, l.deltoidAt.y - l.deltoidR.y, l.deltoidAt.z}, l.deltoidR, upDown,
+              upper, clav, -1, 0.3);
   // Upper arm, elbow, the forearm's swell and the wrist as one plain union
   // whose radii meet at each joint: no ring of swelling at the elbow. The
   // elbow's weights reach well up the upper arm and down the forearm, so a
