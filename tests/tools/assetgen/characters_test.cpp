@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -262,6 +263,33 @@ TEST_P(LimbOutline, JointWeightsSpreadOverBothSides) {
 
 INSTANTIATE_TEST_SUITE_P(Characters, LimbOutline, ::testing::ValuesIn(SHIPPED),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The boy's outline says shirt over trousers, not a dress: a hem no lower
+// at the sides than in front (a shirt's curved tails, not a skirt's level
+// ring), and trouser legs that fall straight from the knee instead of
+// tapering like a bare shin.
+TEST(BoyClothes, ReadAsAShirtOverTrousers) {
+  const RawSkeleton s = makeSkeleton(Character::BOY);
+  const Figure f = makeFigure(s);
+  const Bell& bell = f.cloth.bell;
+  // The right leg's outline, outwards, a little below the knee and halfway
+  // down the shin, clear of the trouser cuff.
+  const V3 knee = s.bones[SHIN_R].joint, ankle = s.bones[FOOT_R].joint;
+  const V3 down = normalized(ankle - knee);
+  const double belowKnee = outlineRadius(f.body, knee + down * 4.0, {1, 0, 0});
+  const double midShin = outlineRadius(f.body, lerp(knee, ankle, 0.5), {1, 0, 0});
+  const struct {
+    const char* what;
+    double value, least;
+  } cases[] = {
+      {"side hem above the front hem", bellBottom(bell, 0) - bellBottom(bell, 1), 0.0},
+      {"trouser leg halfway down the shin over below the knee", midShin / belowKnee, 0.95},
+  };
+  for (const auto& k : cases) {
+    std::printf("boy: %s %.2f\n", k.what, k.value);
+    EXPECT_GE(k.value, k.least) << k.what;
+  }
+}
 
 // --- deformation in a hard pose ----------------------------------------------
 

@@ -176,16 +176,17 @@ std::vector<Card> boyCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
   const std::vector<int> hair = {TAG_HAIR, TAG_FRINGE, TAG_SIDE_L, TAG_SIDE_R};
   const double hs = f.headScale;
   int made = 0;
-  for (int tries = 0; made < 24 && tries < 400; ++tries) {
+  for (int tries = 0; made < 16 && tries < 400; ++tries) {
     const double az = rng.range(-M_PI, M_PI), el = rng.range(-0.2, 1.5);
     const V3 dir{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
     const V3 start = f.headCentre + dir * (11.5 * hs);
     const V3 p = f.body.project(start);
     const int tag = nearestTag(f.body, p);
     if (tag != TAG_HAIR || (dir.z > 0.4 && el < 0.7)) continue;
-    // Tousled: each tuft leans its own way, mostly back and down.
+    // Tousled: each tuft leans its own way, mostly back and down, and lies
+    // low on the skull, so that the outline shows locks rather than spikes.
     const V3 flow = normalized(V3{rng.range(-1, 1), rng.range(-1, 0.2), rng.range(-1, 0.6)});
-    const double len = rng.range(3.5, 5.0) * hs, height = rng.range(2.0, 2.7) * hs;
+    const double len = rng.range(4.0, 5.5) * hs, height = rng.range(1.2, 1.7) * hs;
     cards.push_back(fin(f.body, p, flow, len, height, 0.8 * hs, 4, SLOT_TUFT, rng, hair));
     ++made;
   }
@@ -193,7 +194,7 @@ std::vector<Card> boyCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
   for (int i = 0; i < 5; ++i) {
     const double x = (i - 2) * 2.6;
     const V3 start = s.bones[FRINGE].joint + V3{x, -1.5, 3} * hs;
-    cards.push_back(fin(f.body, start, normalized(V3{x * 0.05, -1, 0.5}), 4.0 * hs, 2.2 * hs, 0.8 * hs, 4, SLOT_TUFT,
+    cards.push_back(fin(f.body, start, normalized(V3{x * 0.05, -1, 0.5}), 4.0 * hs, 1.5 * hs, 0.8 * hs, 4, SLOT_TUFT,
                         rng, {TAG_FRINGE}));
   }
   // Over the ears.
@@ -205,7 +206,7 @@ std::vector<Card> boyCards(const Figure& f, const RawSkeleton& s, Rng& rng) {
       cards.push_back(fin(f.body, start, {0, -1, -0.3}, 4.0 * hs, 1.8 * hs, 0.7 * hs, 4, SLOT_TUFT, rng, {tag}));
     }
   }
-  hemBand(f.cloth.bell, 1.2, 2.0, 8, cards);
+  hemBand(f.cloth.bell, 1.0, 1.2, 8, cards);
   return cards;
 }
 
@@ -319,15 +320,20 @@ struct Recipe {
   int textureSize;    // texels per side
   double skinBand;    // how far the primitives' shares blend, data units
   uint64_t cardSeed;  // for the cards' random placing
+  // How much larger than it is the simplifier sees the head: the face and
+  // the skull are what the camera comes closest to, and they keep that many
+  // times more of their facets; 1: as large as the rest.
+  double headDetail;
   std::vector<Card> (*cards)(const Figure&, const RawSkeleton&, Rng&);
 };
 
 const Recipe BOY_RECIPE = {
     .spacing = 0.55,
-    .triangles = 3340,
+    .triangles = 3440,
     .textureSize = 64,
     .skinBand = 3.0,
     .cardSeed = 0x62u,
+    .headDetail = 1.6,
     .cards = boyCards,
 };
 
@@ -337,6 +343,7 @@ const Recipe GIRL_RECIPE = {
     .textureSize = 128,
     .skinBand = 3.4,
     .cardSeed = 0x67u,
+    .headDetail = 1.0,
     .cards = girlCards,
 };
 
@@ -390,11 +397,20 @@ RawCharacter buildCharacter(Character who) {
     const V3 n = normalized((static_cast<int>(v) < bodyVertices ? f.body : f.cloth).gradient(p));
     rippleDir[v] = n * std::sin(2 * M_PI * p.y / wave);
   }
+  // The head is seen enlarged about its centre, the neck blending from one
+  // scale to the other.
+  const V3 headAt = c.skeleton.bones[HEAD].joint;
+  const double neckLow = c.skeleton.bones[NECK].joint.y;
+  std::vector<V3> seen(both.positions.size());
+  for (size_t v = 0; v < both.positions.size(); ++v) {
+    const V3 p = both.positions[v];
+    const double grow = 1 + (recipe.headDetail - 1) * smoothstep(neckLow, headAt.y, p.y);
+    seen[v] = headAt + (p - headAt) * grow;
+  }
   RawMesh rippled = both;
   for (int attempt = 0; attempt < 12 && !closedOk; ++attempt) {
     const double amplitude = ripple * std::max(0.0, 1 - attempt / 6.0);
-    for (size_t v = 0; v < both.positions.size(); ++v)
-      rippled.positions[v] = both.positions[v] + rippleDir[v] * amplitude;
+    for (size_t v = 0; v < both.positions.size(); ++v) rippled.positions[v] = seen[v] + rippleDir[v] * amplitude;
     simple = simplifyMesh(rippled, target + 7 * attempt, &c.simplifyError, &original);
     if (removeFoldedPairs(simple) > 0) {
       std::vector<int> again;

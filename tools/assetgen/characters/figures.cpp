@@ -68,6 +68,8 @@ struct Look {
   double waistUp, chestUp;
   bool bust;
   double yokeR0, yokeR1;  // trapezius slope, neck side to shoulder
+  double yokeDrop;        // how far below the shoulder joint the slope ends
+  V3 deltoidAt;           // the shoulder cap's top from the shoulder joint, x outwards
   double neckR0, neckR1;  // at the base and under the jaw
   V3 collarR;             // 0: no collar
   // head: modelled at one size and scaled by headScale about the head joint
@@ -79,6 +81,7 @@ struct Look {
   V3 capR, capAt;
   // limbs
   double upperR0, elbowR, foreR0, wristR;
+  double armTop;  // where the upper arm's round top sits down the arm from the shoulder joint
   V3 deltoidR;
   double cuffR;             // jacket sleeve cuff; 0: none
   V3 palmR;                 // thickness, half length, half width
@@ -88,41 +91,45 @@ struct Look {
   double thighR0;
   double thighLean;  // the top of the thigh in under the pelvis
   double thighR1, kneeR, calfR, ankleR;
-  double trouserCuffR;  // 0: bare legs
+  double trouserR;  // a trouser leg's radius down the shin; 0: bare legs
+  double trouserCuffR;
   // shoes
   V3 shoeR, toeR, heelR;
   double shoeForward, heelBack, soleK;
 };
 
 const Look BOY_LOOK = {
-    .pelvisR = {10.0, 6.6, 7.9},
+    .pelvisR = {10.2, 6.6, 7.3},
     .pelvisUp = 0.4,
-    .waistR = {9.0, 8.5, 7.5},
-    .chestR = {9.8, 9.0, 8.2},
+    .waistR = {9.8, 8.5, 6.8},
+    .chestR = {10.0, 8.5, 7.4},
     .waistUp = 3,
     .chestUp = 0.5,
     .bust = false,
-    .yokeR0 = 5.0,
+    .yokeR0 = 4.4,
     .yokeR1 = 4.0,
-    .neckR0 = 3.7,
-    .neckR1 = 2.9,
-    .collarR = {5.4, 2.0, 5.1},
-    .headScale = 0.75,
+    .yokeDrop = 4.4,
+    .deltoidAt = {-0.6, -1.3, 0},
+    .neckR0 = 3.6,
+    .neckR1 = 3.2,
+    .collarR = {4.8, 1.7, 4.6},
+    .headScale = 0.79,
     .headR = {11.2, 12.4, 11.7},
     .headAt = {0, 11.8, 1.6},
-    .jawR = {8.3, 6.8, 8.6},
-    .jawAt = {0, 5.6, 3.4},
+    .jawR = {8.1, 6.6, 8.4},
+    .jawAt = {0, 6.9, 3.4},
     .ears = true,
     .noseR = {1.4, 1.9, 2.3},
-    .chinR = {0, 0, 0},
+    .chinR = {2.8, 2.1, 2.5},
     .capR = {12.0, 12.0, 12.7},
     .capAt = {0, 14.6, -0.6},
-    .upperR0 = 3.4,
-    .elbowR = 2.9,
-    .foreR0 = 2.95,
-    .wristR = 2.0,
+    .upperR0 = 3.7,
+    .elbowR = 3.15,
+    .foreR0 = 3.2,
+    .wristR = 2.2,
+    .armTop = 2.6,
     .deltoidR = {3.5, 4.6, 3.8},
-    .cuffR = 3.0,
+    .cuffR = 3.2,
     .palmR = {1.45, 3.5, 2.8},
     .fingerT = 1.15,
     .fingerW = 2.6,
@@ -132,11 +139,12 @@ const Look BOY_LOOK = {
     .thumbLen = {2.3, 1.7},
     .thighR0 = 4.9,
     .thighLean = 0.5,
-    .thighR1 = 4.4,
-    .kneeR = 4.0,
+    .thighR1 = 4.6,
+    .kneeR = 4.15,
     .calfR = 0,
     .ankleR = 3.2,
-    .trouserCuffR = 3.8,
+    .trouserR = 3.95,
+    .trouserCuffR = 4.0,
     .shoeR = {4.1, 4.2, 9.4},
     .toeR = {4.0, 4.1, 3.3},
     .heelR = {3.6, 4.0, 3.7},
@@ -155,6 +163,8 @@ const Look GIRL_LOOK = {
     .bust = true,
     .yokeR0 = 4.2,
     .yokeR1 = 3.3,
+    .yokeDrop = 3.2,
+    .deltoidAt = {0.2, 0.6, 0},
     .neckR0 = 4.3,
     .neckR1 = 3.7,
     .collarR = {0, 0, 0},
@@ -172,6 +182,7 @@ const Look GIRL_LOOK = {
     .elbowR = 2.75,
     .foreR0 = 2.85,
     .wristR = 1.9,
+    .armTop = 0.8,
     .deltoidR = {3.5, 5.2, 3.7},
     .cuffR = 0,
     .palmR = {1.2, 4.3, 2.5},
@@ -187,6 +198,7 @@ const Look GIRL_LOOK = {
     .kneeR = 4.2,
     .calfR = 4.7,
     .ankleR = 2.5,
+    .trouserR = 0,
     .trouserCuffR = 0,
     .shoeR = {3.2, 3.0, 8.8},
     .toeR = {3.0, 3.4, 2.4},
@@ -210,8 +222,8 @@ void torso(Sculptor& k, const Look& l) {
     const int clav = side ? CLAVICLE_R : CLAVICLE_L;
     const int upper = side ? UPPER_ARM_R : UPPER_ARM_L;
     const double sx = side ? 1.0 : -1.0;
-    k.cone(g, k.at(clav) + V3{-sx * 1.6, -1.4, -0.4}, l.yokeR0, k.at(upper) + V3{-sx * 1.8, -3.2, 0}, l.yokeR1, clav,
-           CHEST, -1, 0.6);
+    k.cone(g, k.at(clav) + V3{-sx * 1.6, -1.4, -0.4}, l.yokeR0, k.at(upper) + V3{-sx * 1.8, -l.yokeDrop, 0}, l.yokeR1,
+           clav, CHEST, -1, 0.6);
   }
   if (l.collarR.x > 0)
     k.ellipsoid(g, k.at(NECK) + V3{0, -1.6, -0.6}, l.collarR, normalized(V3{0, 1, 0.25}), NECK, CHEST, -1, 0.6);
@@ -235,7 +247,7 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     k.ellipsoid(g, h + V3{0, l.jawAt.y - 3.6, l.jawAt.z + l.jawR.z - 2.0} * hs, l.chinR * hs, UP, HEAD);
   if (l.ears)
     for (double sx : {-1.0, 1.0})
-      k.ellipsoid(g, h + V3{sx * (l.headR.x - 0.3), 9.2, 0.6} * hs, V3{1.9, 3.0, 2.3} * hs, UP, HEAD);
+      k.ellipsoid(g, h + V3{sx * (l.headR.x - 0.6), 9.2, 0.6} * hs, V3{1.6, 2.6, 2.1} * hs, UP, HEAD);
   f.headCentre = h + l.capAt * hs;
   f.headScale = hs;
   k.ellipsoid(g, f.headCentre, l.capR * hs, UP, HEAD).tag = TAG_HAIR;
@@ -251,10 +263,11 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     const int tag = side ? TAG_SIDE_R : TAG_SIDE_L;
     const V3 a = k.at(first), b = k.at(first + 1), tip = chainTip(k.s, first + 1);
     if (boy) {
-      k.ellipsoid(g, a + V3{-sx * 0.6, -0.6, -0.8} * hs, V3{2.3, 4.0, 4.6} * hs, normalized(b - a), first, HEAD,
+      // Short over the ears: a thick lock here reads as a bob.
+      k.ellipsoid(g, a + V3{-sx * 1.1, 0.8, -0.8} * hs, V3{1.6, 2.9, 4.2} * hs, normalized(b - a), first, HEAD,
                   first + 1, 0.5, 0.3)
           .tag = tag;
-      k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0} * hs, V3{1.3, 2.2, 1.7} * hs, normalized(tip - b),
+      k.ellipsoid(g, lerp(b, tip, 0.3) + V3{-sx * 0.7, 0, 0} * hs, V3{1.1, 1.8, 1.5} * hs, normalized(tip - b),
                   first + 1, first, -1, 0.5)
           .tag = tag;
     } else {
@@ -271,23 +284,28 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
     }
   }
   if (boy) {
-    // Tousled: tufts over the crown and the back, each leaning with the
-    // hair's fall and riding on the bone nearest to it.
+    // Locks over the crown and the back, each combed away from the whorl
+    // at the back of the crown, hanging a little off the skull at its end
+    // so that the outline shows a row of rounded locks; each rides on the
+    // bone nearest to it.
+    const V3 whorl = normalized(V3{0, 1, -0.45});
     for (int i = 0; i < 16; ++i) {
       const double az = rng.range(-M_PI, M_PI);
       const double el = rng.range(0.15, 1.45);
       const V3 dir{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
       if (dir.z > 0.45 && el < 0.9) continue;  // keep the face clear
       const V3 surface = f.headCentre + V3{dir.x * l.capR.x, dir.y * l.capR.y, dir.z * l.capR.z} * hs;
+      V3 fall = dir * dot(dir, whorl) - whorl;
+      fall = length(fall) > 0.1 ? normalized(fall) : V3{0, 0, -1};
+      const V3 at = surface + fall * (2.0 * hs) - dir * (0.3 * hs);
       int bone = HAIR_BACK_1;
       double best = 1e9;
       for (int b : {HAIR_BACK_1, HAIR_BACK_2, HAIR_BACK_3, HAIR_BACK_4, FRINGE, HAIR_LEFT_1, HAIR_RIGHT_1}) {
-        const double d = length(k.at(b) - surface);
+        const double d = length(k.at(b) - at);
         if (d < best) best = d, bone = b;
       }
-      k.ellipsoid(g, surface - dir * hs, V3{rng.range(2.6, 3.6), 2.1, rng.range(2.8, 4.0)} * hs, dir, bone, HEAD, -1,
-                  0.6)
-          .tag = TAG_HAIR;
+      const double width = rng.range(1.8, 2.3), len = rng.range(4.2, 5.2);
+      k.ellipsoid(g, at, V3{width, len, width} * hs, fall, bone, HEAD, -1, 0.6).tag = TAG_HAIR;
     }
   }
   // Back hair: the nape for the boy, the long fall for the girl.
@@ -352,13 +370,16 @@ void arm(Sculptor& k, const Look& l, bool left) {
   const int g = k.group(2.0);
   // The shoulder cap sits low enough that its top runs on from the slope of
   // the trapezius instead of standing above it.
-  k.ellipsoid(g, k.at(upper) + V3{sx * 0.2, 0.6 - l.deltoidR.y, 0}, l.deltoidR, upDown, upper, clav, -1, 0.3);
+  k.ellipsoid(g, k.at(upper) + V3{sx * l.deltoidAt.x, l.deltoidAt.y - l.deltoidR.y, l.deltoidAt.z}, l.deltoidR, upDown,
+              upper, clav, -1, 0.3);
   // Upper arm, elbow, the forearm's swell and the wrist as one plain union
   // whose radii meet at each joint: no ring of swelling at the elbow. The
   // elbow's weights reach well up the upper arm and down the forearm, so a
   // bend folds over a span instead of pinching at one ring.
   const V3 swell = k.at(fore) + down * (foreLen * 0.28);
-  k.cone(g, k.at(upper) + upDown * 0.8, l.upperR0, k.at(fore), l.elbowR, upper, clav, fore, 0.3, 0.3).chain = 0;
+  // The upper arm's round top stays under the shoulder cap: standing above
+  // it, it makes a point at the end of the shoulder line.
+  k.cone(g, k.at(upper) + upDown * l.armTop, l.upperR0, k.at(fore), l.elbowR, upper, clav, fore, 0.3, 0.3).chain = 0;
   k.cone(g, k.at(fore), l.elbowR, swell, l.foreR0, fore, upper, -1, 0.9).chain = 0;
   k.cone(g, swell, l.foreR0, k.at(hand) - down * 0.6, l.wristR, fore, -1, hand, 0.3, 0.1).chain = 0;
   if (l.cuffR > 0)
@@ -405,15 +426,17 @@ void leg(Sculptor& k, const Look& l, bool left) {
   // running) folds the back of the knee over a span instead of crushing one
   // ring.
   k.cone(g, midThigh, l.thighR1, knee, l.kneeR, thigh, -1, shin, 0.3, 0.4).chain = 0;
-  k.cone(g, knee, l.kneeR, ankle + V3{0, 2.5, 0}, l.ankleR, shin, thigh, foot, 0.2, 0.1).chain = 0;
+  // A trouser leg falls straight from the knee instead of tapering to the
+  // ankle, and ends in a cuff over the shoe.
+  k.cone(g, knee, l.kneeR, ankle + V3{0, 2.5, 0}, l.trouserR > 0 ? l.trouserR : l.ankleR, shin, thigh, foot, 0.2, 0.1)
+      .chain = 0;
   if (l.calfR > 0) {
     // Long and low enough to melt into the shin rather than sit on it.
     const V3 c = lerp(knee, ankle, 0.33) + V3{0, 0, -1.1};
     k.ellipsoid(g, c, {l.calfR * 0.88, length(ankle - knee) * 0.3, l.calfR}, UP, shin);
   }
   if (l.trouserCuffR > 0)
-    k.cone(g, ankle + V3{0, 6.0, -0.2}, l.ankleR * 1.02, ankle + V3{0, 1.2, -0.3}, l.trouserCuffR, shin, -1, foot, 0.3,
-           0.3);
+    k.cone(g, ankle + V3{0, 6.0, -0.2}, l.trouserR, ankle + V3{0, 1.4, -0.3}, l.trouserCuffR, shin, -1, foot, 0.3, 0.3);
   const double ground = -k.s.hipHeight;
   const int gs = k.floorGroup(1.6, ground, l.soleK);
   k.ellipsoid(gs, ankle + V3{0, -(ankle.y - ground) * 0.5, l.shoeForward}, l.shoeR, UP, foot, -1, shin, 0.3, 0.35);
@@ -427,22 +450,25 @@ void leg(Sculptor& k, const Look& l, bool left) {
 Bell clothBell(const RawSkeleton& s) {
   Bell b;
   if (s.character == Character::BOY) {
-    // A short jacket: its hem at the hips in front, where the legs show
-    // below it, dipping a little lower at the back; close over the hips,
-    // hollow, with room inside it round the tops of the thighs, as far out
-    // as a thigh raised in a stride or a landing goes at the sides.
-    b.top = 9;
-    b.bottomFront = -5;
-    b.bottomBack = -11;
-    b.tailPower = 2.0;
-    b.topRx = 9.9;
-    b.topRz = 7.6;
-    b.hemRx = 14.8;
-    b.hemRz = 11.6;
-    b.topZ = 0.4;
-    b.hemZ = -0.6;
-    b.flare = 1.0;
-    b.edgeK = 1.0;
+    // A shirt worn loose over the trousers: it comes out of the trunk at
+    // the waist, widens over the hips and then hangs straight to a hem
+    // just above the tops of the thighs, a little lower at the back. Its
+    // hem curves up at the sides, above where the thighs turn, so it needs
+    // no room there for a raised or spread thigh and hangs close instead
+    // of flaring like a skirt.
+    b.top = 12;
+    b.bottomFront = -4.0;
+    b.bottomBack = -6.0;
+    b.tailPower = 1.0;
+    b.sideRise = 3.0;
+    b.topRx = 9.5;
+    b.topRz = 6.6;
+    b.hemRx = 14.0;
+    b.hemRz = 9.8;
+    b.topZ = 0.7;
+    b.hemZ = -0.3;
+    b.flare = 0.6;
+    b.edgeK = 0.8;
     b.shell = 1.2;
   } else {
     // Skirt: snug at the waist, over the hips, then an A-line flare.

@@ -100,7 +100,7 @@ BellSection bellSection(const Bell& b, V3 x) {
 
 double bellBottom(const Bell& b, double cosFront) {
   const double back = std::pow(0.5 * (1 - cosFront), b.tailPower);
-  return b.bottomFront + (b.bottomBack - b.bottomFront) * back;
+  return b.bottomFront + (b.bottomBack - b.bottomFront) * back + b.sideRise * (1 - cosFront * cosFront);
 }
 
 double bellDistance(const Bell& b, V3 x) {

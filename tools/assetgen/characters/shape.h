@@ -52,6 +52,7 @@ struct Bell {
   double topZ = 0, hemZ = 0;      // section centre z at the top and the hem
   double flare = 1.0;             // radius profile exponent (< 1 flares early)
   double tailPower = 1.0;         // > 1 keeps the drop to the back hem to the back: tails
+  double sideRise = 0;            // how much higher the hem runs at the sides: a shirt's curved tails
   double edgeK = 1.5;             // roundness of the hem and the top
   // Thickness of the cloth when the bell is hollow: under the hem its inside
   // shows, and no cap closing the hem runs through the legs. 0: a solid

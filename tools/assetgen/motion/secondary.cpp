@@ -261,9 +261,11 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     // the hips, has thighs at both sides at once and gets its room from a
     // wider hem instead.
     c.pushedSideways = girl ? 20 * DEG : M_PI / 2;
-    // The jacket's back hangs in longer bones than its front, which the legs
-    // push about: folded as far, its tail closes up on the front at the side.
-    c.fold = (girl || front ? 70 : 55) * DEG;
+    // The shirt's panels fold less on each other than the skirt's: its back
+    // hangs in longer bones, whose tail would close up on the front at the
+    // side, and its short front, folded further under a raised thigh,
+    // crushes its hem into a band.
+    c.fold = (girl ? 70 : 55) * DEG;
     c.lift = 80 * DEG;
     for (size_t i = 0; i < c.bones.size(); ++i)
       c.samples.push_back(
