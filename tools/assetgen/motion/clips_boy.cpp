@@ -419,7 +419,8 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     // take-off and held high over the rise, then brought forward and down
     // to meet the landing. Both swing together and stay near the body's
     // sides seen from the front.
-    const double back = bumpWindow(t, at.crouch, 2.5);
+    // Held back until the up-swing has taken over from it.
+    const double back = t < at.crouch ? bumpWindow(t, at.crouch, 2.5) : 1 - smoothstep((t - 5.5) / 2);
     const double up = smoothstep((t - 2.5) / 3) * (1 - smoothstep((t - 10) / 7));
     const double meet = smoothstep((t - 12) / 5) * (1 - smoothstep((t - 20) / 5));
     for (int side = 0; side < 2; ++side) {
@@ -436,17 +437,21 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     }
     // The crouch folds the chest over the knees, loading the spring; the
     // head stays up.
-    b.spine = b.spine * rotX(12 * DEG * back);
-    b.neck = b.neck * rotX(-6 * DEG * back);
-    b.head = b.head * rotX(-6 * DEG * back);
+    const double load = bumpWindow(t, at.crouch, 2.5);
+    b.pelvis = b.pelvis * rotX(10 * DEG * load);
+    b.spine = b.spine * rotX(20 * DEG * load);
+    b.neck = b.neck * rotX(-14 * DEG * load);
+    b.head = b.head * rotX(-15 * DEG * load);
     // The landing bends the trunk a little forward over the knees, the
     // weight kept over the feet, and straightens as the legs rise.
-    const double absorb = bumpWindow(t, at.lowest, 5.5);
-    b.spine = b.spine * rotX(14 * DEG * absorb);
-    b.chest = b.chest * rotX(6 * DEG * absorb);
+    // It begins as the feet reach for the ground, so that he does not fall
+    // into the landing leant back.
+    const double absorb = t < at.lowest ? smoothstep((t - 16) / (at.lowest - 16)) : bumpWindow(t, at.lowest, 5.5);
+    b.spine = b.spine * rotX(18 * DEG * absorb);
+    b.chest = b.chest * rotX(8 * DEG * absorb);
     // The head stays up, looking ahead to where he lands.
-    b.neck = b.neck * rotX(-10 * DEG * absorb);
-    b.head = b.head * rotX(-12 * DEG * absorb);
+    b.neck = b.neck * rotX(-12 * DEG * absorb);
+    b.head = b.head * rotX(-14 * DEG * absorb);
     const double tuck = bumpWindow(t, 12, 8);
     b.spine = b.spine * rotX(8 * DEG * tuck);
     b.pelvis = b.pelvis * rotX(-4 * DEG * tuck);
