@@ -352,7 +352,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   // Arms forward and low for balance, close to the body seen from the front.
   Style landStyle = runStyle;
   landStyle.duty = 0.32;
-  landStyle.lean = 14 * DEG;
+  landStyle.lean = 18 * DEG;
   landStyle.armSwing = 12 * DEG;
   landStyle.armBase = 28 * DEG;
   landStyle.armCross = 4 * DEG;
@@ -427,7 +427,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
       ArmPose& a = b.arm[side];
       a.flex = lerpd(a.flex, -60 * DEG, back);
       a.elbow = lerpd(a.elbow, 15 * DEG, back);
-      a.abduct = lerpd(a.abduct, 6 * DEG, back);
+      a.abduct = lerpd(a.abduct, 2 * DEG, back);
       a.flex = lerpd(a.flex, 125 * DEG, up);
       a.abduct = lerpd(a.abduct, 15 * DEG, up);
       a.elbow = lerpd(a.elbow, 25 * DEG, up);
@@ -476,8 +476,8 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     // Its heel kept up behind, clear of the ground.
     const double trail = smoothstep((t - 13) / 3) * (1 - smoothstep((t - (leftDown - 5)) / 4));
     if (rear.contact == 0 && trail > 0) {
-      rear.ankle.z = lerpd(rear.ankle.z, std::min(rear.ankle.z, b.root.z - 10), trail);
-      rear.ankle.y = lerpd(rear.ankle.y, std::max(rear.ankle.y, 0.5 * rig.legReach), trail);
+      rear.ankle.z = lerpd(rear.ankle.z, std::min(rear.ankle.z, b.root.z - 20), trail);
+      rear.ankle.y = lerpd(rear.ankle.y, std::max(rear.ankle.y, 0.6 * rig.legReach), trail);
     }
     // The toes hang down behind, along the shin, once the knee is out of
     // the tuck.
