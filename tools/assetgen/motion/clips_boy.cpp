@@ -341,8 +341,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
       return hermite(h0, runSlope(0) * spring, takeOffH, vy * spring, t / spring) - 7 * bumpWindow(t, at.crouch, 2);
     if (t <= at.landing) return takeOffH + vy * (t - at.takeOff) - 0.5 * g * (t - at.takeOff) * (t - at.takeOff);
     if (t <= at.lowest) return hermite(landH, vLand * sink, lowH, 0, (t - at.landing) / sink);
-    if (t <= at.risen)
-      return hermite(lowH, 0, runOut(at.risen), runOutSlope(at.risen) * rise, (t - at.lowest) / rise);
+    if (t <= at.risen) return hermite(lowH, 0, runOut(at.risen), runOutSlope(at.risen) * rise, (t - at.lowest) / rise);
     return runOut(t);
   };
   Plan p;
