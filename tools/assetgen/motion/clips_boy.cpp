@@ -354,8 +354,8 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   landStyle.lean = 18 * DEG;
   landStyle.armSwing = 12 * DEG;
   landStyle.armBase = 28 * DEG;
-  landStyle.armCross = 4 * DEG;
-  landStyle.armAbduct = 8 * DEG;
+  landStyle.armCross = 8 * DEG;
+  landStyle.armAbduct = 2 * DEG;
   landStyle.elbowBase = 40 * DEG;
   landStyle.elbowSwing = 10 * DEG;
   landStyle.elbowPeak = 1;
