@@ -426,7 +426,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
       ArmPose& a = b.arm[side];
       a.flex = lerpd(a.flex, -60 * DEG, back);
       a.elbow = lerpd(a.elbow, 15 * DEG, back);
-      a.abduct = lerpd(a.abduct, 2 * DEG, back);
+      a.abduct = lerpd(a.abduct, -3 * DEG, back);
       a.flex = lerpd(a.flex, 125 * DEG, up);
       a.abduct = lerpd(a.abduct, 15 * DEG, up);
       a.elbow = lerpd(a.elbow, 25 * DEG, up);
