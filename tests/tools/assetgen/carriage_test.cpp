@@ -1,7 +1,7 @@
 // How the shipped clips carry the body as the saver draws it, measured on
 // the skinned mesh: the run's forward lean, arm pump, flight and heel
-// kick, the girl's head held level, the boy's walking arms and his knees
-// tucked in the jump.
+// kick, the girl's head held level, the boy's walking arms, his knees
+// tucked in the jump and its landing over his feet.
 // The outline is all a viewer sees, so these are judged where it shows.
 #include <gtest/gtest.h>
 
@@ -290,6 +290,62 @@ TEST(BoyLimbs, WalkingElbowsBendAndStraightenAndTheJumpTucksTheKnees) {
     const double knee = bendDeg(p.joint[thigh], p.joint[shin], p.joint[foot]);
     std::printf("boyJump apex frame %d: %s knee %.1f deg\n", apex, side ? "right" : "left", knee);
     EXPECT_GE(knee, 60) << (side ? "right" : "left") << " knee at frame " << apex;
+  }
+}
+
+// The landing out of the jump, frame by frame on the mesh, in shares of
+// the hips' standing height above the ground: how low the lower shin comes
+// (near the ground it is a kneel, a shin laid flat), how low the hips sink,
+// and how far the foot that carries them lies ahead of the hips, as the
+// angle of the line from the hips down to it (the hips sunk behind a foot
+// set far ahead: he sits on an invisible chair).
+struct LandingFrame {
+  double shin = 1e9, hips = 0, footAheadDeg = -1e9;
+};
+LandingFrame landingFrame(SkinnedClip& s, const BoneRecord* table, int f, double standing) {
+  const PlayedFrame p = playFrame(s.clip, table, f);
+  const std::vector<V3> v = s.frame(f);
+  LandingFrame m;
+  for (int shin : {SHIN_L, SHIN_R}) m.shin = std::min(m.shin, s.centroid(v, {shin}).y / standing);
+  const V3 hips = s.centroid(v, {HIPS});
+  m.hips = hips.y / standing;
+  for (int foot : {FOOT_L, FOOT_R})
+    if (p.aux[foot] != 0) {
+      const V3 d = s.centroid(v, {foot}) - hips;
+      m.footAheadDeg = std::max(m.footAheadDeg, degrees(std::atan2(d.z, -d.y)));
+    }
+  return m;
+}
+
+TEST(BoyLimbs, TheJumpLandsOverItsFeetAndRisesIntoTheRun) {
+  // A shin laid on the ground has its middle a few cm up, a folded one
+  // trailing behind a good deal higher; the hips keep three fifths of
+  // their height at least; a foot reaching for the ground lands a little
+  // ahead of them.
+  constexpr double SHIN_MIN = 0.16, HIPS_MIN = 0.6, FOOT_AHEAD_MAX_DEG = 20;
+  const RawCharacter& boy = builtCharacter(Character::BOY);
+  const double standing = boy.skeleton.hipHeight;
+  struct Case {
+    const MotionClip* clip;
+    const char* name;
+    int from;  // from the end of the flight
+  };
+  const Case cases[] = {
+      {boyClips.jump, "jump", 21}, {boyClips.jumpLand, "jumpLand", 0}, {boyClips.jumpRecover, "jumpRecover", 0}};
+  for (const Case& c : cases) {
+    SkinnedClip s(boy, *c.clip);
+    LandingFrame worst{1e9, 1e9, -1e9};
+    for (int f = c.from; f < c.clip->frameCount; ++f) {
+      const LandingFrame m = landingFrame(s, boyBoneTable, f, standing);
+      worst.shin = std::min(worst.shin, m.shin);
+      worst.hips = std::min(worst.hips, m.hips);
+      worst.footAheadDeg = std::max(worst.footAheadDeg, m.footAheadDeg);
+      EXPECT_GE(m.shin, SHIN_MIN) << c.name << " frame " << f;
+      EXPECT_GE(m.hips, HIPS_MIN) << c.name << " frame " << f;
+      EXPECT_LE(m.footAheadDeg, FOOT_AHEAD_MAX_DEG) << c.name << " frame " << f;
+    }
+    std::printf("boy %s landing: lowest shin %.2f, lowest hips %.2f, foot ahead of the hips %.1f deg\n", c.name,
+                worst.shin, worst.hips, worst.footAheadDeg);
   }
 }
 

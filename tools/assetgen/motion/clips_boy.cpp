@@ -228,8 +228,8 @@ struct JumpMoments {
   double crouch = 2;     // deepest in the crouch on the take-off foot
   double takeOff = 5;    // the body leaves the ground
   double landing = 19;   // the right foot comes down first
-  double lowest = 23.5;  // deepest in the landing's crouch
-  double risen = 27;     // up out of it, running on
+  double lowest = 21.5;  // deepest in the landing's crouch
+  double risen = 25;     // up out of it, running on
 };
 
 // The jump: take-off from the run's left foot, flight, a landing that runs
@@ -241,7 +241,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   const JumpMoments at;
   const double lead = (1 - ph0) * cycle, endT = (JUMP_FRAMES - 1) - lead;
   // Forward speed through the sequence (frames, data units per frame).
-  const std::vector<std::pair<double, double>> speedKnots = {{0, v},    {at.takeOff, 15}, {18, 15}, {24, 12},
+  const std::vector<std::pair<double, double>> speedKnots = {{0, v},    {at.takeOff, 15}, {18, 14.5}, {24, 10.5},
                                                              {35, 8.8}, {45, v},          {endT, v}};
   auto speedAt = [speedKnots, v](double t) {
     if (t <= speedKnots.front().first || t >= speedKnots.back().first) return v;
@@ -267,62 +267,59 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     const size_t i = std::min(zs.size() - 2, static_cast<size_t>(std::max(0.0, x)));
     return lerpd(zs[i], zs[i + 1], x - static_cast<double>(i));
   };
+  // The jump's own stride into and out of the take-off, kept apart from the
+  // run's style so that its look holds when the run changes; the joins are
+  // eased onto the run's poses below.
+  const double legScale = (rig.thighLength + rig.shinLength) / 59.0;
+  Style runStyle;
   // A longer stance than the run's, for the take-off to push from and the
   // landing steps to brake on.
-  Style runStyle = m.st.run;
   runStyle.duty = 0.27;
   runStyle.plantAt = 0.42;
+  runStyle.strike = 18 * DEG;
+  runStyle.toeOff = 25 * DEG;
+  runStyle.flatAt = 0.2;
+  runStyle.heelOffAt = 0.42;
+  // The swing foot and hips lower and steadier than the run's, so that the
+  // tunic keeps the thighs in through the landing.
+  runStyle.swingHeight = 9 * legScale;
+  runStyle.sway = 0.8 * legScale;
+  runStyle.stepWidth = 0.45 * rig.hipOut;
+  runStyle.toeOut = 4 * DEG;
+  // Only the run loop's own height and bob: the approach and the run-out
+  // follow its hips, which the joins meet.
+  runStyle.height = m.st.run.height;
+  runStyle.bob = m.st.run.bob;
+  runStyle.pelvisYaw = 7 * DEG;
+  runStyle.pelvisRoll = 5 * DEG;
+  runStyle.pelvisTilt = 2 * DEG;
   // Carried more upright than the run, over the landing's long strides:
   // leant as far, the thighs would show through the tunic's front.
   runStyle.lean = 9 * DEG;
-  // The swing foot and hips lower and steadier than the run's, so that the
-  // tunic keeps the thighs in through the landing.
-  const double legScale = (rig.thighLength + rig.shinLength) / 59.0;
-  runStyle.swingHeight = 9 * legScale;
-  runStyle.sway = 0.8 * legScale;
   runStyle.chestLean = 3 * DEG;
-  // The legs swing along the feet's own paths, which the take-off and the
-  // landing shape.
-  runStyle.runSwing = 0;
-  // Its arms and head as they were tuned for the take-off's swing up.
+  runStyle.thoraxCounter = 1.5;
+  runStyle.shoulderCounter = 1.3;
   runStyle.armSwing = 38 * DEG;
+  runStyle.armLag = 0.02;
   runStyle.armBase = -22 * DEG;
   runStyle.elbowBase = 64.5 * DEG;
   runStyle.elbowSwing = 16 * DEG;
   runStyle.elbowPeak = 5;
-  runStyle.headPitch = 0;
+  runStyle.armAbduct = -2 * DEG;
+  runStyle.armCross = 8 * DEG;
+  runStyle.headNod = 1.5 * DEG;
+  runStyle.fingers = 1.0;
   const double runH = runStyle.height, bob = runStyle.bob, duty = runStyle.duty;
   // The run's height by phase, as its loop has it.
   auto nominal = [=](double ph) { return runH - bob * std::cos(4 * M_PI * (ph - 0.5 * duty)); };
   const double shift = m.run[0].root.y - nominal(ph0);
   auto runHeight = [=](double ph) { return nominal(ph) + shift; };
   auto runSlope = [=](double ph) { return (nominal(ph + 1e-4) - nominal(ph - 1e-4)) / 2e-4 / cycle; };
-  const double g = 981.0 / (25.0 * 25.0);
-  const double takeOffH = 0.99 * rig.hipHeight + 3, landH = 0.93 * rig.hipHeight;
-  const double flight = at.landing - at.takeOff;
-  const double vy = (landH - takeOffH) / flight + 0.5 * g * flight;
-  const double vLand = vy - g * flight;
-  const double h0 = runHeight(0), hEnd = runHeight(ph0), recover = endT - at.risen;
-  const double lowH = 0.52 * rig.hipHeight, risenH = 0.6 * rig.hipHeight;
-  const double spring = at.takeOff, sink = at.lowest - at.landing, rise = at.risen - at.lowest;
-  auto heightAt = [=](double t) {
-    if (t <= 0) return runHeight(t / cycle);
-    // A crouch on the take-off foot before the spring.
-    if (t <= at.takeOff)
-      return hermite(h0, runSlope(0) * spring, takeOffH, vy * spring, t / spring) - 7 * bumpWindow(t, at.crouch, 2);
-    if (t <= at.landing) return takeOffH + vy * (t - at.takeOff) - 0.5 * g * (t - at.takeOff) * (t - at.takeOff);
-    if (t <= at.lowest) return hermite(landH, vLand * sink, lowH, 0, (t - at.landing) / sink);
-    if (t <= at.risen) return hermite(lowH, 0, risenH, 1.5 * rise, (t - at.lowest) / rise);
-    if (t <= endT) return hermite(risenH, 1.5 * recover, hEnd, runSlope(ph0) * recover, (t - at.risen) / recover);
-    return runHeight(ph0 + (t - endT) / cycle);
-  };
-  Plan p;
-  p.root = [zAt](double t) { return V3{0, 0, zAt(t)}; };
-  p.yaw = [](double) { return 0.0; };
   // Phase: the run's until take-off, a slow drift through the flight, the
   // landing's long steps quickening back into the run's cadence.
+  const double flight = at.landing - at.takeOff;
   const double r1 = 1.0 / cycle, r0 = 2 * (0.5 + ph0) / (endT - at.landing) - r1;
-  p.phase = [=](double t) {
+  auto phaseAt = [=](double t) {
     if (t <= at.takeOff) return t / cycle;
     if (t <= at.landing) return lerpd(at.takeOff / cycle, 0.5, smoothstep((t - at.takeOff) / flight));
     if (t <= endT) {
@@ -331,16 +328,44 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     }
     return 1 + ph0 + (t - endT) / cycle;
   };
+  // After the landing the hips ride the run's rise and fall over the
+  // landing's own steps, so that the run-out strides instead of creeping on
+  // bent knees.
+  auto runOut = [=](double t) { return runHeight(phaseAt(t)); };
+  auto runOutSlope = [=](double t) { return (runOut(t + 1e-3) - runOut(t - 1e-3)) / 2e-3; };
+  const double g = 981.0 / (25.0 * 25.0);
+  const double takeOffH = 0.99 * rig.hipHeight + 3, landH = 0.93 * rig.hipHeight;
+  const double vy = (landH - takeOffH) / flight + 0.5 * g * flight;
+  const double vLand = vy - g * flight;
+  const double h0 = runHeight(0);
+  // Deep enough to read as the knees taking the fall, not a kneel.
+  const double lowH = 0.74 * rig.hipHeight;
+  const double spring = at.takeOff, sink = at.lowest - at.landing, rise = at.risen - at.lowest;
+  auto heightAt = [=](double t) {
+    if (t <= 0) return runHeight(t / cycle);
+    // A crouch on the take-off foot before the spring.
+    if (t <= at.takeOff)
+      return hermite(h0, runSlope(0) * spring, takeOffH, vy * spring, t / spring) - 7 * bumpWindow(t, at.crouch, 2);
+    if (t <= at.landing) return takeOffH + vy * (t - at.takeOff) - 0.5 * g * (t - at.takeOff) * (t - at.takeOff);
+    if (t <= at.lowest) return hermite(landH, vLand * sink, lowH, 0, (t - at.landing) / sink);
+    if (t <= at.risen) return hermite(lowH, 0, runOut(at.risen), runOutSlope(at.risen) * rise, (t - at.lowest) / rise);
+    return runOut(t);
+  };
+  Plan p;
+  p.root = [zAt](double t) { return V3{0, 0, zAt(t)}; };
+  p.yaw = [](double) { return 0.0; };
+  p.phase = phaseAt;
+  // Arms forward and low for balance, close to the body seen from the front.
   Style landStyle = runStyle;
   landStyle.duty = 0.32;
-  landStyle.lean = 20 * DEG;
-  landStyle.armSwing = 22 * DEG;
-  landStyle.armBase = 12 * DEG;
-  // Out to the sides for balance, elbows opening: folded in front, a hand
-  // would come to lie against the chest.
-  landStyle.armCross = 0;
-  landStyle.armAbduct = 30 * DEG;
-  landStyle.elbowBase = 35 * DEG;
+  landStyle.lean = 18 * DEG;
+  landStyle.armSwing = 12 * DEG;
+  landStyle.armBase = 28 * DEG;
+  landStyle.armCross = 8 * DEG;
+  landStyle.armAbduct = 2 * DEG;
+  landStyle.elbowBase = 40 * DEG;
+  landStyle.elbowSwing = 10 * DEG;
+  landStyle.elbowPeak = 1;
   landStyle.stepWidth = 0.8 * rig.hipOut;
   landStyle.swingHeight = 14;
   landStyle.strike = 8 * DEG;
@@ -354,47 +379,6 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     return blendStyle(runFlat, landStyle, t < 23 ? smoothstep((t - 17) / 6) : 1 - smoothstep((t - 30) / 16));
   };
   p.heightOffset = heightAt;
-  p.adjust = [=](double t, BodyPose& b) {
-    // Arms: swung back in the crouch, driven up with the take-off, opened
-    // out to the sides in flight for balance and brought forward and down
-    // to meet the landing.
-    const double back = bumpWindow(t, 1.5, 2.5);
-    const double up = smoothstep((t - 2) / 4) * (1 - smoothstep((t - 8) / 5));
-    const double open = bumpWindow(t, 13, 6);
-    for (int side = 0; side < 2; ++side) {
-      ArmPose& a = b.arm[side];
-      a.flex = lerpd(a.flex, -40 * DEG, back);
-      a.elbow = lerpd(a.elbow, 35 * DEG, back);
-      a.abduct = lerpd(a.abduct, 8 * DEG, back);
-      a.flex = lerpd(a.flex, 125 * DEG, up);
-      a.abduct = lerpd(a.abduct, 20 * DEG, up);
-      a.elbow = lerpd(a.elbow, 30 * DEG, up);
-      a.flex = lerpd(a.flex, 35 * DEG, open);
-      a.abduct = lerpd(a.abduct, 60 * DEG, open);
-      a.elbow = lerpd(a.elbow, 25 * DEG, open);
-    }
-    // The landing folds the trunk forward over the knees, the weight kept
-    // over the feet, and straightens as the legs rise.
-    const double absorb = bumpWindow(t, 22, 6.5);
-    b.spine = b.spine * rotX(20 * DEG * absorb);
-    b.chest = b.chest * rotX(10 * DEG * absorb);
-    // The head stays up, looking ahead to where he lands.
-    b.neck = b.neck * rotX(-14 * DEG * absorb);
-    b.head = b.head * rotX(-16 * DEG * absorb);
-    const double tuck = bumpWindow(t, 12, 8);
-    b.spine = b.spine * rotX(8 * DEG * tuck);
-    b.pelvis = b.pelvis * rotX(-4 * DEG * tuck);
-    // The knees tuck up under the body at the top of the flight: both feet
-    // are drawn up towards the hips instead of trailing to the ground.
-    const double fold = bumpWindow(t, 11.5, 6.5);
-    for (int side = 0; side < 2; ++side) {
-      LegPose& leg = b.leg[side];
-      if (leg.contact != 0) continue;
-      const double up = heightAt(t) - 0.76 * rig.legReach;
-      leg.ankle.y = lerpd(leg.ankle.y, std::max(leg.ankle.y, up), fold);
-      leg.ankle.z = lerpd(leg.ankle.z, b.root.z - 6, 0.6 * fold);
-    }
-  };
   // Feet: the run's before the take-off, from which the left pushes off;
   // the right, swung up as the free leg, lands first; from there the
   // landing's steps.
@@ -420,13 +404,92 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   for (Stance& s : p.feet[1].stances) {
     if (s.lift > -3 && s.lift < 0) s.swingHeight = 40;  // the free knee drives up
     // The first foot down only catches the body, which runs on over it:
-    // held longer, the ankle would fold past its range.
+    // held longer, the ankle would fold past its range. It comes down
+    // nearly under the hips: far ahead, they would sit back behind it.
     if (std::fabs(s.plant - at.landing) < 0.5) {
       s.lift = std::min(s.lift, s.plant + 5.5);
       s.heelOffAt = 0.1;
       s.toeOff = 65 * DEG;
+      s.ground.z = zAt(at.landing + 1.5);
     }
   }
+  // The left foot's first step after the landing.
+  double leftDown = endT;
+  for (const Stance& s : p.feet[0].stances)
+    if (s.plant > at.landing) {
+      leftDown = s.plant;
+      break;
+    }
+  p.adjust = [=](double t, BodyPose& b) {
+    // Arms: swung back in the crouch, driven up and forward with the
+    // take-off and held high over the rise, then brought forward and down
+    // to meet the landing. Both swing together and stay near the body's
+    // sides seen from the front.
+    // Held back until the up-swing has taken over from it.
+    const double back = t < at.crouch ? bumpWindow(t, at.crouch, 2.5) : 1 - smoothstep((t - 5.5) / 2);
+    const double up = smoothstep((t - 2.5) / 3) * (1 - smoothstep((t - 10) / 7));
+    const double meet = smoothstep((t - 12) / 5) * (1 - smoothstep((t - 20) / 5));
+    for (int side = 0; side < 2; ++side) {
+      ArmPose& a = b.arm[side];
+      a.flex = lerpd(a.flex, -60 * DEG, back);
+      a.elbow = lerpd(a.elbow, 15 * DEG, back);
+      a.abduct = lerpd(a.abduct, -3 * DEG, back);
+      a.flex = lerpd(a.flex, 125 * DEG, up);
+      a.abduct = lerpd(a.abduct, 15 * DEG, up);
+      a.elbow = lerpd(a.elbow, 25 * DEG, up);
+      a.flex = lerpd(a.flex, 35 * DEG, meet);
+      a.abduct = lerpd(a.abduct, 10 * DEG, meet);
+      a.elbow = lerpd(a.elbow, 30 * DEG, meet);
+    }
+    // The crouch folds the chest over the knees, loading the spring; the
+    // head stays up.
+    const double load = bumpWindow(t, at.crouch, 2.5);
+    b.pelvis = b.pelvis * rotX(10 * DEG * load);
+    b.spine = b.spine * rotX(20 * DEG * load);
+    b.neck = b.neck * rotX(-14 * DEG * load);
+    b.head = b.head * rotX(-15 * DEG * load);
+    // The landing bends the trunk a little forward over the knees, the
+    // weight kept over the feet, and straightens as the legs rise.
+    // It begins as the feet reach for the ground, so that he does not fall
+    // into the landing leant back.
+    const double absorb = t < at.lowest ? smoothstep((t - 16) / (at.lowest - 16)) : bumpWindow(t, at.lowest, 5.5);
+    b.spine = b.spine * rotX(18 * DEG * absorb);
+    b.chest = b.chest * rotX(8 * DEG * absorb);
+    // The head stays up, looking ahead to where he lands.
+    b.neck = b.neck * rotX(-12 * DEG * absorb);
+    b.head = b.head * rotX(-14 * DEG * absorb);
+    const double tuck = bumpWindow(t, 12, 8);
+    b.spine = b.spine * rotX(8 * DEG * tuck);
+    b.pelvis = b.pelvis * rotX(-4 * DEG * tuck);
+    // The knees tuck up under the body soon after the take-off and stay
+    // tucked over the top of the flight: both feet are drawn up towards the
+    // hips instead of trailing to the ground, and let down for the landing.
+    const double fold = smoothstep((t - at.takeOff) / 3.5) * (1 - smoothstep((t - 13) / 5));
+    for (int side = 0; side < 2; ++side) {
+      LegPose& leg = b.leg[side];
+      if (leg.contact != 0) continue;
+      const double lift = heightAt(t) - 0.62 * rig.legReach;
+      leg.ankle.y = lerpd(leg.ankle.y, std::max(leg.ankle.y, lift), fold);
+      leg.ankle.z = lerpd(leg.ankle.z, b.root.z - 14, 0.8 * fold);
+      // The toes point down along the folded shin.
+      leg.foot = rotX(25 * DEG * fold) * leg.foot;
+    }
+    // The take-off leg trails folded under the hips while the right takes
+    // the landing, as a runner's rear leg does, and swings through late to
+    // its step: its long swing would reach forward low and stiff, the
+    // body sitting back behind it.
+    LegPose& rear = b.leg[0];
+    // Its heel kept up behind, clear of the ground.
+    const double trail = smoothstep((t - 13) / 3) * (1 - smoothstep((t - (leftDown - 5)) / 4));
+    if (rear.contact == 0 && trail > 0) {
+      rear.ankle.z = lerpd(rear.ankle.z, std::min(rear.ankle.z, b.root.z - 20), trail);
+      rear.ankle.y = lerpd(rear.ankle.y, std::max(rear.ankle.y, 0.6 * rig.legReach), trail);
+    }
+    // The toes hang down behind, along the shin, once the knee is out of
+    // the tuck.
+    const double toesDown = smoothstep((t - 17) / 3) * (1 - smoothstep((t - (leftDown - 5)) / 4));
+    if (rear.contact == 0) rear.foot = rotX(55 * DEG * toesDown) * rear.foot;
+  };
   p.smoothRadius = 1;
   // In flight the landing foot comes down ahead of the body: it reaches
   // for the ground and must not pull the hips to it.
