@@ -45,6 +45,12 @@ void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name; }
 
 class ShippedCharacter : public ::testing::TestWithParam<Shipped> {};
 
+const EmbeddedResource* shippedTexture(const Shipped& s) {
+  for (int i = 0; i < characterTextureResourceCount; ++i)
+    if (characterTextureResources[i].id == s.resourceId) return &characterTextureResources[i];
+  return nullptr;
+}
+
 TEST_P(ShippedCharacter, SkinFollowsEveryRule) {
   const Shipped& s = GetParam();
   ValidationMessage why;
@@ -84,9 +90,7 @@ TEST_P(ShippedCharacter, BodyIsAClosedManifoldAndStripsStayOnTheirSide) {
 
 TEST_P(ShippedCharacter, TextureIsWhiteEverywhereAndOpaqueWhereTheBodySamples) {
   const Shipped& s = GetParam();
-  const EmbeddedResource* found = nullptr;
-  for (int i = 0; i < characterTextureResourceCount; ++i)
-    if (characterTextureResources[i].id == s.resourceId) found = &characterTextureResources[i];
+  const EmbeddedResource* found = shippedTexture(s);
   ASSERT_NE(found, nullptr);
   EXPECT_STREQ(found->type, "Texture");
   ValidationMessage why;
@@ -106,6 +110,33 @@ TEST_P(ShippedCharacter, TextureIsWhiteEverywhereAndOpaqueWhereTheBodySamples) {
       transparent += p[3] == 0;
     }
   EXPECT_GT(transparent, 0);  // the cards have shapes
+}
+
+// The hem cards' soft edge: across the card's depth (along a texture row of
+// the hem's band, the lowest third of the rows, away from its margins) the
+// alpha falls from full to nothing within a tenth of the card's columns,
+// about a pixel near the camera, as sharp as the body's own outline. A
+// falloff over a third of the card read as fur.
+TEST_P(ShippedCharacter, HemCardEdgeIsAsSharpAsTheOutline) {
+  const Shipped& s = GetParam();
+  const EmbeddedResource* found = shippedTexture(s);
+  ASSERT_NE(found, nullptr);
+  const RawTexture t = decodeIndexedTexture(found->data, found->size);
+  const int allowed = (t.width / 2 + 9) / 10;
+  int longest = 0, edges = 0;
+  for (int y = t.height * 2 / 3 + 3; y < t.height - 3; ++y) {
+    int run = 0;
+    bool sawEdge = false;
+    for (int x = t.width / 2; x < t.width; ++x) {
+      const int a = t.rgba[(static_cast<size_t>(y) * t.width + x) * 4 + 3];
+      run = a > 12 && a < 243 ? run + 1 : 0;
+      longest = std::max(longest, run);
+      sawEdge = sawEdge || a < 13;
+    }
+    edges += sawEdge;
+  }
+  EXPECT_GT(edges, 0);  // the hem does end inside its band
+  EXPECT_LE(longest, allowed) << "texels of partial cover in a row of the hem band";
 }
 
 TEST_P(ShippedCharacter, GeneratorRebuildsTheSameCharacterAndItIsValid) {

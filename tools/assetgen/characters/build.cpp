@@ -40,11 +40,15 @@ struct Spike {
 // t along the card within the slot (0 to 1).
 double slotAlpha(int slot, double s, double t, const std::vector<Spike>& spikes) {
   if (s > 1) return 0;
+  // The edges fall off over a few hundredths of the card's depth, about a
+  // pixel near the camera, as sharp as the body's own outline: a wide
+  // falloff, and ripples finer than the texture's rows, read as fur.
   if (slot == SLOT_HEM) {
-    const double edge = 0.72 + 0.1 * std::sin(2 * M_PI * 3 * t) + 0.05 * std::sin(2 * M_PI * 7 * t + 1.3);
-    return 1 - smoothstep(edge - 0.35, edge, s);
+    const double edge = 0.74 + 0.08 * std::sin(2 * M_PI * 3 * t) + 0.04 * std::sin(2 * M_PI * 2 * t + 1.3);
+    return 1 - smoothstep(edge - 0.05, edge, s);
   }
-  if (s < 0.12) return 1;
+  // Solid at the root, where the card stands inside the body's outline.
+  if (s < (slot == SLOT_TUFT ? 0.25 : 0.4)) return 1;
   double a = 0;
   for (const Spike& k : spikes) {
     if (s >= k.length) continue;
@@ -62,8 +66,10 @@ RawTexture paintTexture(int size) {
   std::vector<Spike> spikes[SLOT_COUNT];
   for (int k = 0; k < 5; ++k)
     spikes[SLOT_TUFT].push_back({(k + rng.range(0.3, 0.7)) / 5, 0.62 / 5, rng.range(0.75, 1.0)});
-  for (int k = 0; k < 11; ++k)
-    spikes[SLOT_STRAND].push_back({(k + rng.range(0.25, 0.75)) / 11, 0.75 / 11, rng.range(0.6, 1.0)});
+  // Locks rather than a comb of thin strands: a few broad points, close
+  // enough that the gaps between them stay narrow.
+  for (int k = 0; k < 6; ++k)
+    spikes[SLOT_STRAND].push_back({(k + rng.range(0.35, 0.65)) / 6, 0.62 / 6, rng.range(0.7, 1.0)});
   const int first = tex.firstCardColumn();
   const double u0 = (first + 0.5) / size, u1 = 1.0 - 1.0 / size;
   for (int y = 0; y < size; ++y)
@@ -115,7 +121,9 @@ Card fin(const Shape& body, V3 start, V3 flow, double len, double height, double
   Card c;
   c.slot = slot;
   c.tags = std::move(tags);
-  const double span = rng.range(0.35, 0.55);
+  // Most of the slot's length on each card: fewer texels along a card blur
+  // the sides of its points over several pixels near the camera.
+  const double span = rng.range(0.75, 1.0);
   c.t0 = rng.range(0, 1 - span);
   c.t1 = c.t0 + span;
   V3 p = body.project(start);
