@@ -189,6 +189,40 @@ TEST(CharacterProportions, HeadHeightsSuitEachAge) {
   }
 }
 
+// --- hands ---------------------------------------------------------------------
+
+// The body's own hands curl into a hook with the thumb standing off; the
+// shells over them fill the curl and the thumb's web. Nothing of a body's
+// hand (what the hand's bones carry most) past where it melts into the
+// wrist may stand out of its shell, or the hook and the spike show in the
+// outline again.
+TEST(CharacterHands, TheBodysHandsStayInsideTheirShells) {
+  for (Character who : {Character::BOY, Character::GIRL}) {
+    const RawCharacter& c = builtCharacter(who);
+    const Figure f = makeFigure(c.skeleton);
+    int checked = 0;
+    double worst = -1e9;
+    for (size_t v = 0; v < c.closed.positions.size(); ++v) {
+      const V3& p = c.closed.positions[v];
+      if (std::fabs(f.body.eval(p)) > 0.05) continue;  // on the cloth or a shell
+      for (int side = 0; side < 2; ++side) {
+        const int hand = side ? HAND_R : HAND_L, fore = side ? FORE_ARM_R : FORE_ARM_L;
+        const V3 wrist = c.skeleton.bones[hand].joint;
+        const V3 down = normalized(wrist - c.skeleton.bones[fore].joint);
+        const std::vector<RawInfluence>& in = c.skin.vertices[v];
+        const int most = std::max_element(in.begin(), in.end(), [](const auto& a, const auto& b) {
+                           return a.weight < b.weight;
+                         })->bone;
+        if (most < hand || most > hand + 2 || dot(p - wrist, down) < 2.0) continue;
+        ++checked;
+        worst = std::max(worst, f.hands[side].eval(p));
+      }
+    }
+    EXPECT_GT(checked, 20) << (who == Character::BOY ? "boy" : "girl");
+    EXPECT_LE(worst, 0.05) << (who == Character::BOY ? "boy" : "girl") << ": a hand stands out of its shell";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Characters, ShippedCharacter, ::testing::ValuesIn(SHIPPED),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -322,11 +322,13 @@ std::vector<bool> tagFilter(const Shape& body, const std::vector<int>& tags) {
 // What differs between the characters in building the mesh, besides their
 // figures.
 struct Recipe {
-  double spacing;     // of the polygonising grid, data units
-  int triangles;      // budget of the whole mesh, cards included
-  int textureSize;    // texels per side
-  double skinBand;    // how far the primitives' shares blend, data units
-  uint64_t cardSeed;  // for the cards' random placing
+  double spacing;      // of the polygonising grid, data units
+  int triangles;       // budget of the whole mesh, cards included
+  int textureSize;     // texels per side
+  double skinBand;     // how far the primitives' shares blend, data units
+  double handSpacing;  // of the hands' grid, data units
+  int handTriangles;   // of each hand's shell, out of the budget
+  uint64_t cardSeed;   // for the cards' random placing
   std::vector<Card> (*cards)(const Figure&, const RawSkeleton&, Rng&);
 };
 
@@ -335,6 +337,8 @@ const Recipe BOY_RECIPE = {
     .triangles = 3340,
     .textureSize = 64,
     .skinBand = 3.0,
+    .handSpacing = 0.3,
+    .handTriangles = 110,
     .cardSeed = 0x62u,
     .cards = boyCards,
 };
@@ -344,6 +348,8 @@ const Recipe GIRL_RECIPE = {
     .triangles = 3330,
     .textureSize = 128,
     .skinBand = 3.4,
+    .handSpacing = 0.35,
+    .handTriangles = 110,
     .cardSeed = 0x67u,
     .cards = girlCards,
 };
@@ -413,18 +419,38 @@ RawCharacter buildCharacter(Character who) {
     closedOk = simple.validate(&why);
   }
   if (!closedOk) std::fprintf(stderr, "characters: simplified surface: %s\n", why.text);
-  std::vector<bool> onCloth(simple.positions.size(), false);
-  for (size_t v = 0; v < simple.positions.size(); ++v) onCloth[v] = original[v] >= bodyVertices;
+  // Which surface each vertex lies on: the body, the cloth, or a hand.
+  std::vector<const Shape*> surface(simple.positions.size(), &f.body);
   for (size_t v = 0; v < simple.positions.size(); ++v)
-    simple.positions[v] = (onCloth[v] ? f.cloth : f.body).project(simple.positions[v]);
+    if (original[v] >= bodyVertices) surface[v] = &f.cloth;
+  for (size_t v = 0; v < simple.positions.size(); ++v) simple.positions[v] = surface[v]->project(simple.positions[v]);
+  // The hands' shells, simplified apart, each on a budget of its own and
+  // after the body: against the whole body a hand's error was small and the
+  // simplifier left it a few coarse facets, and apart, a hand's shape leaves
+  // the body's mesh as it was.
+  for (const Shape& hand : f.hands) {
+    const RawMesh dense = largestComponent(polygonise(hand, recipe.handSpacing), &dropped);
+    c.droppedTriangles += dropped;
+    RawMesh shell;
+    bool shellOk = false;
+    for (int attempt = 0; attempt < 8 && !shellOk; ++attempt) {
+      double error = 0;
+      shell = simplifyMesh(dense, recipe.handTriangles + 4 * attempt, &error);
+      if (removeFoldedPairs(shell) > 0) shell = compactMesh(shell);
+      shellOk = shell.validate(&why);
+    }
+    if (!shellOk) std::fprintf(stderr, "characters: hand: %s\n", why.text);
+    projectOntoShape(shell, hand);
+    appendMesh(simple, shell);
+    surface.resize(simple.positions.size(), &hand);
+  }
   c.closed = simple;
 
   // Every vertex: the closed surfaces', then the cards'.
   const int closedCount = static_cast<int>(simple.positions.size());
   c.positions = simple.positions;
   c.triangles = simple.triangles;
-  for (int v = 0; v < closedCount; ++v)
-    c.normals.push_back(normalized((onCloth[v] ? f.cloth : f.body).gradient(c.positions[v])));
+  for (int v = 0; v < closedCount; ++v) c.normals.push_back(normalized(surface[v]->gradient(c.positions[v])));
 
   c.texture = paintTexture(recipe.textureSize);
 
@@ -465,7 +491,7 @@ RawCharacter buildCharacter(Character who) {
   const double band = recipe.skinBand;
   for (int v = 0; v < closedCount; ++v) {
     std::vector<double> perBone(BONE_COUNT, 0.0);
-    shapeShares(onCloth[v] ? f.cloth : f.body, c.positions[v], band, perBone);
+    shapeShares(*surface[v], c.positions[v], band, perBone);
     c.skin.vertices[v] = finishWeights(perBone);
   }
   {
