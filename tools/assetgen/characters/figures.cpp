@@ -85,8 +85,8 @@ struct Look {
   double fingerT, fingerW;  // the finger mass's first piece, thickness and half width; the later ones thin
   double fingerLen[3];
   double thumbR0, thumbR1, thumbLen[2];
-  double shellGrow;    // the hand's shell over the hand, all round
-  double shellFillIn;  // where the shell fills the fingers' curl, in from the palm's middle
+  double shellGrow;                   // the hand's shell over the hand, all round
+  double shellFillIn, shellFillDown;  // where the shell fills the fingers' curl, from the knuckles
   double thighR0;
   double thighLean;  // the top of the thigh in under the pelvis
   double thighR1, kneeR, calfR, ankleR;
@@ -134,6 +134,7 @@ const Look BOY_LOOK = {
     .thumbLen = {2.3, 1.7},
     .shellGrow = 0.25,
     .shellFillIn = 1.1,
+    .shellFillDown = 1.0,
     .thighR0 = 4.9,
     .thighLean = 0.5,
     .thighR1 = 4.4,
@@ -187,7 +188,8 @@ const Look GIRL_LOOK = {
     .thumbLen = {2.8, 2.1},
     // Slimmer: her hands hang close by the skirt.
     .shellGrow = 0.1,
-    .shellFillIn = 0.6,
+    .shellFillIn = 0.8,
+    .shellFillDown = 1.8,
     .thighR0 = 6.3,
     .thighLean = 1.5,
     .thighR1 = 5.4,
@@ -391,14 +393,15 @@ Shape handShell(const RawSkeleton& s, const Look& l, bool left) {
   const int g = k.shape.primitives.back().group;
   k.shape.groups[g].k = 1.4;
   const V3 knuckles = k.at(h.fingers);
-  k.ellipsoid(g, knuckles + h.down * 1.0 + h.in * l.shellFillIn, {l.fingerT + 2 * l.shellGrow, 2.2, l.fingerW * 0.85},
-              h.down, h.fingers, h.hand, -1, 0.4);
-  // Along the thumb's first piece (sculptHand's base to bend).
+  k.ellipsoid(g, knuckles + h.down * l.shellFillDown + h.in * l.shellFillIn,
+              {l.fingerT + 2 * l.shellGrow, 2.2, l.fingerW * 0.85}, h.down, h.fingers, h.hand, -1, 0.4);
+  // From the thumb's bend (as sculptHand places it) to the front of the
+  // fingers.
   const V3 base = k.at(h.thumb) - h.down * 0.6 - h.fwd * 0.7 + h.in * 0.2;
-  const V3 thumbMid = base + normalized(h.down * 0.75 + h.fwd * 0.35 + h.in * 0.3) * (l.thumbLen[0] * 0.8);
+  const V3 bend = base + normalized(h.down * 0.75 + h.fwd * 0.35 + h.in * 0.3) * l.thumbLen[0];
   const V3 indexFront = knuckles + h.down * 1.0 + h.fwd * (l.fingerW * 0.5);
-  k.ellipsoid(g, lerp(thumbMid, indexFront, 0.5), {l.thumbR0 + 0.3, 1.8, l.thumbR0 + 0.5},
-              normalized(indexFront - thumbMid + h.down * 2.0), h.thumb, h.hand, -1, 0.5);
+  k.ellipsoid(g, lerp(bend, indexFront, 0.45), {l.thumbR0 + 0.3, length(indexFront - bend) * 0.6, l.thumbR0 + 0.6},
+              normalized(indexFront - bend), h.thumb, h.hand, -1, 0.5);
   k.shape.prepare();
   return k.shape;
 }
