@@ -137,6 +137,12 @@ TEST_P(ShippedCharacter, HemCardEdgeIsAsSharpAsTheOutline) {
   }
   EXPECT_GT(edges, 0);  // the hem does end inside its band
   EXPECT_LE(longest, allowed) << "texels of partial cover in a row of the hem band";
+  // The hem's cards meet end to end round the hem, sampling the band's
+  // first and last rows: their roots are covered there too, or the meeting
+  // shows as a pale seam.
+  const int root = (t.width / 2 + 2) + 2;
+  for (int y : {(t.height * 2 + 2) / 3, t.height - 1})
+    EXPECT_EQ(static_cast<int>(t.rgba[(static_cast<size_t>(y) * t.width + root) * 4 + 3]), 255) << "row " << y;
 }
 
 TEST_P(ShippedCharacter, GeneratorRebuildsTheSameCharacterAndItIsValid) {

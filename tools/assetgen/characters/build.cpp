@@ -83,7 +83,11 @@ RawTexture paintTexture(int size) {
           const double v0 = static_cast<double>(slot) / static_cast<int>(SLOT_COUNT),
                        v1 = static_cast<double>(slot + 1) / static_cast<int>(SLOT_COUNT);
           const double margin = 1.5 / size;
-          if (v < v0 + margin || v > v1 - margin || u < u0) {
+          // The hem's pattern runs on into its band's margins: its cards
+          // meet end to end round the hem, and a clear margin showed as a
+          // pale seam where they meet.
+          const bool inMargin = slot != SLOT_HEM && (v < v0 + margin || v > v1 - margin);
+          if (inMargin || u < u0) {
             sum += u < u0 ? 1 : 0;
             continue;
           }
