@@ -69,7 +69,7 @@ RawTexture paintTexture(int size) {
   // Locks rather than a comb of thin strands: a few broad points, close
   // enough that the gaps between them stay narrow.
   for (int k = 0; k < 6; ++k)
-    spikes[SLOT_STRAND].push_back({(k + rng.range(0.35, 0.65)) / 6, 0.62 / 6, rng.range(0.7, 1.0)});
+    spikes[SLOT_STRAND].push_back({(k + rng.range(0.35, 0.65)) / 6, 0.95 / 6, rng.range(0.7, 1.0)});
   const int first = tex.firstCardColumn();
   const double u0 = (first + 0.5) / size, u1 = 1.0 - 1.0 / size;
   for (int y = 0; y < size; ++y)
