@@ -46,6 +46,12 @@ void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name; }
 
 class ShippedCharacter : public ::testing::TestWithParam<Shipped> {};
 
+const EmbeddedResource* shippedTexture(const Shipped& s) {
+  for (int i = 0; i < characterTextureResourceCount; ++i)
+    if (characterTextureResources[i].id == s.resourceId) return &characterTextureResources[i];
+  return nullptr;
+}
+
 TEST_P(ShippedCharacter, SkinFollowsEveryRule) {
   const Shipped& s = GetParam();
   ValidationMessage why;
@@ -85,9 +91,7 @@ TEST_P(ShippedCharacter, BodyIsAClosedManifoldAndStripsStayOnTheirSide) {
 
 TEST_P(ShippedCharacter, TextureIsWhiteEverywhereAndOpaqueWhereTheBodySamples) {
   const Shipped& s = GetParam();
-  const EmbeddedResource* found = nullptr;
-  for (int i = 0; i < characterTextureResourceCount; ++i)
-    if (characterTextureResources[i].id == s.resourceId) found = &characterTextureResources[i];
+  const EmbeddedResource* found = shippedTexture(s);
   ASSERT_NE(found, nullptr);
   EXPECT_STREQ(found->type, "Texture");
   ValidationMessage why;
@@ -107,6 +111,39 @@ TEST_P(ShippedCharacter, TextureIsWhiteEverywhereAndOpaqueWhereTheBodySamples) {
       transparent += p[3] == 0;
     }
   EXPECT_GT(transparent, 0);  // the cards have shapes
+}
+
+// The hem cards' soft edge: across the card's depth (along a texture row of
+// the hem's band, the lowest third of the rows, away from its margins) the
+// alpha falls from full to nothing within a tenth of the card's columns,
+// about a pixel near the camera, as sharp as the body's own outline. A
+// falloff over a third of the card read as fur.
+TEST_P(ShippedCharacter, HemCardEdgeIsAsSharpAsTheOutline) {
+  const Shipped& s = GetParam();
+  const EmbeddedResource* found = shippedTexture(s);
+  ASSERT_NE(found, nullptr);
+  const RawTexture t = decodeIndexedTexture(found->data, found->size);
+  const int allowed = (t.width / 2 + 9) / 10;
+  int longest = 0, edges = 0;
+  for (int y = t.height * 2 / 3 + 3; y < t.height - 3; ++y) {
+    int run = 0;
+    bool sawEdge = false;
+    for (int x = t.width / 2; x < t.width; ++x) {
+      const int a = t.rgba[(static_cast<size_t>(y) * t.width + x) * 4 + 3];
+      run = a > 12 && a < 243 ? run + 1 : 0;
+      longest = std::max(longest, run);
+      sawEdge = sawEdge || a < 13;
+    }
+    edges += sawEdge;
+  }
+  EXPECT_GT(edges, 0);  // the hem does end inside its band
+  EXPECT_LE(longest, allowed) << "texels of partial cover in a row of the hem band";
+  // The hem's cards meet end to end round the hem, sampling the band's
+  // first and last rows: their roots are covered there too, or the meeting
+  // shows as a pale seam.
+  const int root = (t.width / 2 + 2) + 2;
+  for (int y : {(t.height * 2 + 2) / 3, t.height - 1})
+    EXPECT_EQ(static_cast<int>(t.rgba[(static_cast<size_t>(y) * t.width + root) * 4 + 3]), 255) << "row " << y;
 }
 
 TEST_P(ShippedCharacter, GeneratorRebuildsTheSameCharacterAndItIsValid) {
@@ -156,6 +193,40 @@ TEST(CharacterProportions, HeadHeightsSuitEachAge) {
     const double heads = m.total / m.head;
     EXPECT_GE(heads, k.least) << k.name << ": " << m.total << " tall, head " << m.head;
     EXPECT_LE(heads, k.most) << k.name << ": " << m.total << " tall, head " << m.head;
+  }
+}
+
+// --- hands ---------------------------------------------------------------------
+
+// The body's own hands curl into a hook with the thumb standing off; the
+// shells over them fill the curl and the thumb's web. Nothing of a body's
+// hand (what the hand's bones carry most) past where it melts into the
+// wrist may stand out of its shell, or the hook and the spike show in the
+// outline again.
+TEST(CharacterHands, TheBodysHandsStayInsideTheirShells) {
+  for (Character who : {Character::BOY, Character::GIRL}) {
+    const RawCharacter& c = builtCharacter(who);
+    const Figure f = makeFigure(c.skeleton);
+    int checked = 0;
+    double worst = -1e9;
+    for (size_t v = 0; v < c.closed.positions.size(); ++v) {
+      const V3& p = c.closed.positions[v];
+      if (std::fabs(f.body.eval(p)) > 0.05) continue;  // on the cloth or a shell
+      for (int side = 0; side < 2; ++side) {
+        const int hand = side ? HAND_R : HAND_L, fore = side ? FORE_ARM_R : FORE_ARM_L;
+        const V3 wrist = c.skeleton.bones[hand].joint;
+        const V3 down = normalized(wrist - c.skeleton.bones[fore].joint);
+        const std::vector<RawInfluence>& in = c.skin.vertices[v];
+        const int most = std::max_element(in.begin(), in.end(), [](const auto& a, const auto& b) {
+                           return a.weight < b.weight;
+                         })->bone;
+        if (most < hand || most > hand + 2 || dot(p - wrist, down) < 2.0) continue;
+        ++checked;
+        worst = std::max(worst, f.hands[side].eval(p));
+      }
+    }
+    EXPECT_GT(checked, 20) << (who == Character::BOY ? "boy" : "girl");
+    EXPECT_LE(worst, 0.05) << (who == Character::BOY ? "boy" : "girl") << ": a hand stands out of its shell";
   }
 }
 

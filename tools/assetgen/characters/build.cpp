@@ -40,11 +40,15 @@ struct Spike {
 // t along the card within the slot (0 to 1).
 double slotAlpha(int slot, double s, double t, const std::vector<Spike>& spikes) {
   if (s > 1) return 0;
+  // The edges fall off over a few hundredths of the card's depth, about a
+  // pixel near the camera, as sharp as the body's own outline: a wide
+  // falloff, and ripples finer than the texture's rows, read as fur.
   if (slot == SLOT_HEM) {
-    const double edge = 0.72 + 0.1 * std::sin(2 * M_PI * 3 * t) + 0.05 * std::sin(2 * M_PI * 7 * t + 1.3);
-    return 1 - smoothstep(edge - 0.35, edge, s);
+    const double edge = 0.74 + 0.08 * std::sin(2 * M_PI * 3 * t) + 0.04 * std::sin(2 * M_PI * 2 * t + 1.3);
+    return 1 - smoothstep(edge - 0.05, edge, s);
   }
-  if (s < 0.12) return 1;
+  // Solid at the root, where the card stands inside the body's outline.
+  if (s < (slot == SLOT_TUFT ? 0.25 : 0.4)) return 1;
   double a = 0;
   for (const Spike& k : spikes) {
     if (s >= k.length) continue;
@@ -62,8 +66,10 @@ RawTexture paintTexture(int size) {
   std::vector<Spike> spikes[SLOT_COUNT];
   for (int k = 0; k < 5; ++k)
     spikes[SLOT_TUFT].push_back({(k + rng.range(0.3, 0.7)) / 5, 0.62 / 5, rng.range(0.75, 1.0)});
-  for (int k = 0; k < 11; ++k)
-    spikes[SLOT_STRAND].push_back({(k + rng.range(0.25, 0.75)) / 11, 0.75 / 11, rng.range(0.6, 1.0)});
+  // Locks rather than a comb of thin strands: a few broad points, close
+  // enough that the gaps between them stay narrow.
+  for (int k = 0; k < 6; ++k)
+    spikes[SLOT_STRAND].push_back({(k + rng.range(0.35, 0.65)) / 6, 0.95 / 6, rng.range(0.7, 1.0)});
   const int first = tex.firstCardColumn();
   const double u0 = (first + 0.5) / size, u1 = 1.0 - 1.0 / size;
   for (int y = 0; y < size; ++y)
@@ -77,7 +83,11 @@ RawTexture paintTexture(int size) {
           const double v0 = static_cast<double>(slot) / static_cast<int>(SLOT_COUNT),
                        v1 = static_cast<double>(slot + 1) / static_cast<int>(SLOT_COUNT);
           const double margin = 1.5 / size;
-          if (v < v0 + margin || v > v1 - margin || u < u0) {
+          // The hem's pattern runs on into its band's margins: its cards
+          // meet end to end round the hem, and a clear margin showed as a
+          // pale seam where they meet.
+          const bool inMargin = slot != SLOT_HEM && (v < v0 + margin || v > v1 - margin);
+          if (inMargin || u < u0) {
             sum += u < u0 ? 1 : 0;
             continue;
           }
@@ -115,7 +125,9 @@ Card fin(const Shape& body, V3 start, V3 flow, double len, double height, double
   Card c;
   c.slot = slot;
   c.tags = std::move(tags);
-  const double span = rng.range(0.35, 0.55);
+  // Most of the slot's length on each card: fewer texels along a card blur
+  // the sides of its points over several pixels near the camera.
+  const double span = rng.range(0.75, 1.0);
   c.t0 = rng.range(0, 1 - span);
   c.t1 = c.t0 + span;
   V3 p = body.project(start);
@@ -315,11 +327,13 @@ std::vector<bool> tagFilter(const Shape& body, const std::vector<int>& tags) {
 // What differs between the characters in building the mesh, besides their
 // figures.
 struct Recipe {
-  double spacing;     // of the polygonising grid, data units
-  int triangles;      // budget of the whole mesh, cards included
-  int textureSize;    // texels per side
-  double skinBand;    // how far the primitives' shares blend, data units
-  uint64_t cardSeed;  // for the cards' random placing
+  double spacing;      // of the polygonising grid, data units
+  int triangles;       // budget of the whole mesh, cards included
+  int textureSize;     // texels per side
+  double skinBand;     // how far the primitives' shares blend, data units
+  double handSpacing;  // of the hands' grid, data units
+  int handTriangles;   // of each hand's shell, out of the budget
+  uint64_t cardSeed;   // for the cards' random placing
   // How much larger than it is the simplifier sees the head: the face and
   // the skull are what the camera comes closest to, and they keep that many
   // times more of their facets; 1: as large as the rest.
@@ -332,6 +346,8 @@ const Recipe BOY_RECIPE = {
     .triangles = 3440,
     .textureSize = 64,
     .skinBand = 3.0,
+    .handSpacing = 0.3,
+    .handTriangles = 110,
     .cardSeed = 0x62u,
     .headDetail = 1.6,
     .cards = boyCards,
@@ -342,6 +358,8 @@ const Recipe GIRL_RECIPE = {
     .triangles = 3330,
     .textureSize = 128,
     .skinBand = 3.4,
+    .handSpacing = 0.35,
+    .handTriangles = 110,
     .cardSeed = 0x67u,
     .headDetail = 1.0,
     .cards = girlCards,
@@ -421,18 +439,38 @@ RawCharacter buildCharacter(Character who) {
     closedOk = simple.validate(&why);
   }
   if (!closedOk) std::fprintf(stderr, "characters: simplified surface: %s\n", why.text);
-  std::vector<bool> onCloth(simple.positions.size(), false);
-  for (size_t v = 0; v < simple.positions.size(); ++v) onCloth[v] = original[v] >= bodyVertices;
+  // Which surface each vertex lies on: the body, the cloth, or a hand.
+  std::vector<const Shape*> surface(simple.positions.size(), &f.body);
   for (size_t v = 0; v < simple.positions.size(); ++v)
-    simple.positions[v] = (onCloth[v] ? f.cloth : f.body).project(simple.positions[v]);
+    if (original[v] >= bodyVertices) surface[v] = &f.cloth;
+  for (size_t v = 0; v < simple.positions.size(); ++v) simple.positions[v] = surface[v]->project(simple.positions[v]);
+  // The hands' shells, simplified apart, each on a budget of its own and
+  // after the body: against the whole body a hand's error was small and the
+  // simplifier left it a few coarse facets, and apart, a hand's shape leaves
+  // the body's mesh as it was.
+  for (const Shape& hand : f.hands) {
+    const RawMesh dense = largestComponent(polygonise(hand, recipe.handSpacing), &dropped);
+    c.droppedTriangles += dropped;
+    RawMesh shell;
+    bool shellOk = false;
+    for (int attempt = 0; attempt < 8 && !shellOk; ++attempt) {
+      double error = 0;
+      shell = simplifyMesh(dense, recipe.handTriangles + 4 * attempt, &error);
+      if (removeFoldedPairs(shell) > 0) shell = compactMesh(shell);
+      shellOk = shell.validate(&why);
+    }
+    if (!shellOk) std::fprintf(stderr, "characters: hand: %s\n", why.text);
+    projectOntoShape(shell, hand);
+    appendMesh(simple, shell);
+    surface.resize(simple.positions.size(), &hand);
+  }
   c.closed = simple;
 
   // Every vertex: the closed surfaces', then the cards'.
   const int closedCount = static_cast<int>(simple.positions.size());
   c.positions = simple.positions;
   c.triangles = simple.triangles;
-  for (int v = 0; v < closedCount; ++v)
-    c.normals.push_back(normalized((onCloth[v] ? f.cloth : f.body).gradient(c.positions[v])));
+  for (int v = 0; v < closedCount; ++v) c.normals.push_back(normalized(surface[v]->gradient(c.positions[v])));
 
   c.texture = paintTexture(recipe.textureSize);
 
@@ -473,7 +511,7 @@ RawCharacter buildCharacter(Character who) {
   const double band = recipe.skinBand;
   for (int v = 0; v < closedCount; ++v) {
     std::vector<double> perBone(BONE_COUNT, 0.0);
-    shapeShares(onCloth[v] ? f.cloth : f.body, c.positions[v], band, perBone);
+    shapeShares(*surface[v], c.positions[v], band, perBone);
     c.skin.vertices[v] = finishWeights(perBone);
   }
   {

@@ -88,6 +88,8 @@ struct Look {
   double fingerT, fingerW;  // the finger mass's first piece, thickness and half width; the later ones thin
   double fingerLen[3];
   double thumbR0, thumbR1, thumbLen[2];
+  double shellGrow;                   // the hand's shell over the hand, all round
+  double shellFillIn, shellFillDown;  // where the shell fills the fingers' curl, from the knuckles
   double thighR0;
   double thighLean;  // the top of the thigh in under the pelvis
   double thighR1, kneeR, calfR, ankleR;
@@ -137,6 +139,9 @@ const Look BOY_LOOK = {
     .thumbR0 = 1.0,
     .thumbR1 = 0.8,
     .thumbLen = {2.3, 1.7},
+    .shellGrow = 0.25,
+    .shellFillIn = 1.1,
+    .shellFillDown = 1.0,
     .thighR0 = 4.9,
     .thighLean = 0.5,
     .thighR1 = 4.6,
@@ -192,6 +197,10 @@ const Look GIRL_LOOK = {
     .thumbR0 = 0.9,
     .thumbR1 = 0.72,
     .thumbLen = {2.8, 2.1},
+    // Slimmer: her hands hang close by the skirt.
+    .shellGrow = 0.1,
+    .shellFillIn = 0.8,
+    .shellFillDown = 1.8,
     .thighR0 = 6.3,
     .thighLean = 1.5,
     .thighR1 = 5.4,
@@ -356,16 +365,88 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
   }
 }
 
+// The frame a hand is modelled in: down the hanging forearm, forward, and
+// in towards the body.
+struct HandFrame {
+  int fore, hand, fingers, thumb;
+  V3 down, fwd, in;
+};
+
+HandFrame handFrame(const Sculptor& k, bool left) {
+  const double sx = left ? -1.0 : 1.0;
+  HandFrame h;
+  h.fore = left ? FORE_ARM_L : FORE_ARM_R;
+  h.hand = left ? HAND_L : HAND_R;
+  h.fingers = left ? FINGERS_L : FINGERS_R;
+  h.thumb = left ? THUMB_L : THUMB_R;
+  h.down = normalized(k.at(h.hand) - k.at(h.fore));
+  h.fwd = normalized(cross(V3{sx, 0, 0}, h.down) * -sx);
+  // Towards the body, square to the hanging forearm.
+  h.in = normalized(cross(h.down, h.fwd) * sx);
+  return h;
+}
+
+// A hand, loosely closed: a slim palm facing the body, the finger mass
+// curling in towards it in three pieces, the thumb standing off the front of
+// the palm and curling in after the fingers. The fingers have one bone
+// between them, so the curl is modelled. grow thickens every piece by that
+// much (data units).
+void sculptHand(Sculptor& k, const Look& l, bool left, double grow) {
+  const HandFrame h = handFrame(k, left);
+  const V3 down = h.down, fwd = h.fwd, in = h.in;
+  const int gh = k.group(0.8);
+  const double handLen = length(k.at(h.fingers) - k.at(h.hand));
+  const V3 g{grow, grow, grow};
+  k.ellipsoid(gh, k.at(h.hand) + down * (handLen * 0.5), l.palmR + g, down, h.hand, h.fore, -1, 0.3);
+  const V3 curl[3] = {down, normalized(down + in * 0.9), normalized(in - down * 0.25)};
+  V3 at = k.at(h.fingers) - down * 0.5;
+  for (int j = 0; j < 3; ++j) {
+    const double len = l.fingerLen[j];
+    k.ellipsoid(gh, at + curl[j] * (len * 0.5),
+                V3{l.fingerT * (1 - 0.1 * j), len * 0.62, l.fingerW * (1 - 0.08 * j)} + g, curl[j], h.fingers,
+                j == 0 ? h.hand : -1, -1, 0.4);
+    at += curl[j] * len;
+  }
+  // The thumb's root sits well inside the palm's front edge: standing off
+  // it, a thin hand left the thumb a piece of its own.
+  const V3 base = k.at(h.thumb) - down * 0.6 - fwd * 0.7 + in * 0.2;
+  const V3 bend = base + normalized(down * 0.75 + fwd * 0.35 + in * 0.3) * l.thumbLen[0];
+  k.cone(gh, base, l.thumbR0 + grow, bend, l.thumbR1 + grow, h.thumb, h.hand, -1, 0.35).chain = 0;
+  k.cone(gh, bend, l.thumbR1 + grow, bend + normalized(down * 0.45 + in * 0.85 - fwd * 0.1) * l.thumbLen[1],
+         l.thumbR1 * 0.9 + grow, h.thumb)
+      .chain = 0;
+}
+
+// The shell over a hand: the hand a little fuller, the space between the
+// curled fingers and the palm filled, and a web from the thumb to the
+// fingers, so that neither the curl reads as a hook nor the thumb as a
+// spike.
+Shape handShell(const RawSkeleton& s, const Look& l, bool left) {
+  Sculptor k(s);
+  sculptHand(k, l, left, l.shellGrow);
+  const HandFrame h = handFrame(k, left);
+  const int g = k.shape.primitives.back().group;
+  k.shape.groups[g].k = 1.4;
+  const V3 knuckles = k.at(h.fingers);
+  k.ellipsoid(g, knuckles + h.down * l.shellFillDown + h.in * l.shellFillIn,
+              {l.fingerT + 2 * l.shellGrow, 2.2, l.fingerW * 0.85}, h.down, h.fingers, h.hand, -1, 0.4);
+  // From the thumb's bend (as sculptHand places it) to the front of the
+  // fingers.
+  const V3 base = k.at(h.thumb) - h.down * 0.6 - h.fwd * 0.7 + h.in * 0.2;
+  const V3 bend = base + normalized(h.down * 0.75 + h.fwd * 0.35 + h.in * 0.3) * l.thumbLen[0];
+  const V3 indexFront = knuckles + h.down * 1.0 + h.fwd * (l.fingerW * 0.5);
+  k.ellipsoid(g, lerp(bend, indexFront, 0.45), {l.thumbR0 + 0.3, length(indexFront - bend) * 0.6, l.thumbR0 + 0.6},
+              normalized(indexFront - bend), h.thumb, h.hand, -1, 0.5);
+  k.shape.prepare();
+  return k.shape;
+}
+
 void arm(Sculptor& k, const Look& l, bool left) {
   const double sx = left ? -1.0 : 1.0;
   const int clav = left ? CLAVICLE_L : CLAVICLE_R, upper = left ? UPPER_ARM_L : UPPER_ARM_R;
   const int fore = left ? FORE_ARM_L : FORE_ARM_R, hand = left ? HAND_L : HAND_R;
-  const int fingers = left ? FINGERS_L : FINGERS_R, thumb = left ? THUMB_L : THUMB_R;
   const V3 upDown = normalized(k.at(fore) - k.at(upper));
   const V3 down = normalized(k.at(hand) - k.at(fore));
-  const V3 fwd = normalized(cross(V3{sx, 0, 0}, down) * -sx);
-  // Towards the body, square to the hanging forearm.
-  const V3 in = normalized(cross(down, fwd) * sx);
   const double foreLen = length(k.at(hand) - k.at(fore));
   const int g = k.group(2.0);
   // The shoulder cap sits low enough that its top runs on from the slope of
@@ -384,29 +465,7 @@ void arm(Sculptor& k, const Look& l, bool left) {
   k.cone(g, swell, l.foreR0, k.at(hand) - down * 0.6, l.wristR, fore, -1, hand, 0.3, 0.1).chain = 0;
   if (l.cuffR > 0)
     k.cone(g, k.at(hand) - down * 3.2, l.cuffR * 0.9, k.at(hand) - down * 1.1, l.cuffR, fore, -1, hand, 0.3, 0.15);
-  // A hand, loosely closed: a slim palm facing the body, the finger mass
-  // curling in towards it in three pieces, the thumb standing off the
-  // front of the palm and curling in after the fingers. The fingers have one
-  // bone between them, so the curl is modelled.
-  const int gh = k.group(0.8);
-  const double handLen = length(k.at(fingers) - k.at(hand));
-  k.ellipsoid(gh, k.at(hand) + down * (handLen * 0.5), l.palmR, down, hand, fore, -1, 0.3);
-  const V3 curl[3] = {down, normalized(down + in * 0.9), normalized(in - down * 0.25)};
-  V3 at = k.at(fingers) - down * 0.5;
-  for (int j = 0; j < 3; ++j) {
-    const double len = l.fingerLen[j];
-    k.ellipsoid(gh, at + curl[j] * (len * 0.5), {l.fingerT * (1 - 0.1 * j), len * 0.62, l.fingerW * (1 - 0.08 * j)},
-                curl[j], fingers, j == 0 ? hand : -1, -1, 0.4);
-    at += curl[j] * len;
-  }
-  // The thumb's root sits well inside the palm's front edge: standing off
-  // it, a thin hand left the thumb a piece of its own.
-  const V3 base = k.at(thumb) - down * 0.6 - fwd * 0.7 + in * 0.2;
-  const V3 bend = base + normalized(down * 0.75 + fwd * 0.35 + in * 0.3) * l.thumbLen[0];
-  k.cone(gh, base, l.thumbR0, bend, l.thumbR1, thumb, hand, -1, 0.35).chain = 0;
-  k.cone(gh, bend, l.thumbR1, bend + normalized(down * 0.45 + in * 0.85 - fwd * 0.1) * l.thumbLen[1], l.thumbR1 * 0.9,
-         thumb)
-      .chain = 0;
+  sculptHand(k, l, left, 0);
 }
 
 void leg(Sculptor& k, const Look& l, bool left) {
@@ -519,6 +578,8 @@ Figure makeFigure(const RawSkeleton& s) {
   leg(k, l, false);
   f.body = k.shape;
   f.body.prepare();
+  f.hands[0] = handShell(s, l, true);
+  f.hands[1] = handShell(s, l, false);
   f.cloth.isBell = true;
   f.cloth.bell = clothBell(s);
   return f;

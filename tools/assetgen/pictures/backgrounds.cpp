@@ -1033,6 +1033,57 @@ ColourF townDusk(float u, float v, bool* ground) {
   return c + hex(0xffb060) * (0.7f * glow * (1.0f - a));
 }
 
+// The meadow's grass in tufts: each root sends up a fan of three to six
+// blades of its own lengths and lean, tufts differ in size and shade, and a
+// slow noise thins them to bare patches and thickens them to clumps, so no
+// row repeats the one before it. Rows deepen towards us as in
+// scene::grassBladesAt. Returns the coverage; *light gets the blade's light
+// (root to tip) and *shade the tuft's own shade (-1 dark to 1 pale).
+template <class Rooted>
+float meadowTuftsAt(float u, float v, float top, uint32_t seed, Rooted rooted, float* light, float* shade) {
+  const GrassRows rows(top);
+  *light = 0;
+  *shade = 0;
+  if (v < top) return 0;
+  const int row = static_cast<int>(std::floor(rows.rowAt((v - top) / rows.span)));
+  float cover = 0;
+  for (int r = row; r <= row + 5; ++r) {
+    const float d = rows.depthOf(static_cast<float>(r) + 0.5f);
+    if (d > 1.1f) break;
+    const float size = GrassRows::size(d);
+    const float cell = 1.6f * size, len = 2.4f * size;
+    const int cx = static_cast<int>(std::floor(u / cell));
+    for (int k = cx - 2; k <= cx + 2; ++k) {
+      const uint32_t h = hash3(k, r, seed);
+      const float ru = (k + unit(h * 3u)) * cell;
+      const float rv = top + rows.span * rows.depthOf(static_cast<float>(r) + unit(h * 5u));
+      const float lush = fbm(ru * 9.0f, rv * 20.0f, 2, seed + 1);
+      if (unit(h) > 0.3f + 0.6f * smooth(-0.45f, 0.35f, lush)) continue;
+      if (!rooted(ru, rv)) continue;
+      const float grow = unit(h * 7u);
+      const float scale =
+          (0.45f + 0.6f * grow + 0.5f * grow * grow * grow) * (0.75f + 0.4f * smooth(-0.3f, 0.5f, lush));
+      const float lean = (unit(h * 11u) - 0.5f) * 0.8f;
+      const int blades = 3 + static_cast<int>(unit(h * 19u) * 3.99f);
+      for (int b = 0; b < blades; ++b) {
+        const uint32_t hb = hash3(b, static_cast<int>(h & 0xffff), seed + 2);
+        const float fan = blades > 1 ? static_cast<float>(b) / (blades - 1) - 0.5f : 0.0f;
+        const float angle = lean + fan * (0.7f + 0.5f * unit(hb)) + (unit(hb * 3u) - 0.5f) * 0.25f;
+        const float l = len * scale * (0.4f + 0.6f * unit(hb * 5u)) * (1.0f - 0.4f * std::fabs(fan));
+        const float bu = ru + (unit(hb * 7u) - 0.5f) * 0.25f * size;
+        float t;
+        const float a = bladeCover(u, v, bu, rv, angle, l, 0.25f, 0.3f + 0.45f * d, 0.8f, &t);
+        if (a > cover) {
+          cover = a;
+          *light = clamp01(t * (0.7f + 0.3f * unit(hb * 17u)));
+          *shade = unit(h * 23u) * 2.0f - 1.0f;
+        }
+      }
+    }
+  }
+  return cover * smooth(0.02f, 0.25f, (v - top) / rows.span);
+}
+
 // A meadow under a wide sky: big summer cumulus, a line of far trees, a lone
 // tree on a rise, flowers thick in the grass, cloud shadows drifting over it.
 // Ground: the meadow and the track, not the hedgerow or the lone tree.
@@ -1128,9 +1179,12 @@ ColourF meadow(float u, float v, bool* ground) {
       const float roff = std::fabs((ru - 0.5f) * rz - trackAt(rz));
       return rv >= gc + 2.0f * PX && (roff < 0.11f || roff > 0.27f || rz > 40.0f);
     };
-    const float blade = grassBladesAt(u, v, horizon, 429, rooted, &bladeLight) * smooth(0.25f, 0.6f, depth);
-    g = mix(g, mix(mix(hex(0x6ea048), hex(0xb9d46e), bladeLight), hex(0xeef2b0), smooth(0.7f, 1.0f, bladeLight) * 0.4f),
-            0.75f * blade);
+    float tuftShade;
+    const float blade = meadowTuftsAt(u, v, horizon, 429, rooted, &bladeLight, &tuftShade) * smooth(0.25f, 0.6f, depth);
+    ColourF bladeColour = mix(hex(0x6ea048), hex(0xb9d46e), bladeLight);
+    bladeColour = tuftShade < 0 ? mix(bladeColour, hex(0x4f8a3c), -0.45f * tuftShade)
+                                : mix(bladeColour, hex(0xc2c868), 0.35f * tuftShade);
+    g = mix(g, mix(bladeColour, hex(0xeef2b0), smooth(0.7f, 1.0f, bladeLight) * 0.4f), 0.75f * blade);
     const float fa =
         flowerAt(u, v, horizon, 417, flowers, 5, (0.05f + 0.45f * drift) * smooth(0.15f, 0.5f, depth), &fc);
     g = mix(g, fc, 0.85f * fa * (1.0f - track));

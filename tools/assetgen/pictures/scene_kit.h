@@ -318,12 +318,39 @@ inline float flowerAt(float u, float v, float top, uint32_t seed, const ColourF*
 // bottom, laid by the integral of 1 / row depth so that each row has one
 // depth; rooted(u, v) says where a blade may grow. Returns the coverage and
 // writes the blade's light 0..1 (root to tip) in *light.
+// Coverage at (u, v) of one blade rooted at (ru, rv), leaning by angle
+// (radians from upright), l long, curving over by bend of its length at the
+// tip, rootWidth pixels wide at the root and narrowing by taper to the tip;
+// *along gets how far up the blade the point is (0 root, 1 tip).
+inline float bladeCover(float u, float v, float ru, float rv, float angle, float l, float bend, float rootWidth,
+                        float taper, float* along) {
+  const float tu = std::sin(angle) * l, tv = -std::cos(angle) * l;
+  const float t = clamp01(((u - ru) * tu + (v - rv) * tv) / (l * l));
+  const float over = bend * t * t * l * (angle > 0 ? 1.0f : -1.0f);
+  const float du = u - (ru + tu * t + over), dv = v - (rv + tv * t);
+  const float dist = std::sqrt(du * du + dv * dv) / PX;
+  const float width = rootWidth * (1.0f - taper * t);
+  *along = t;
+  return clamp01(width + 0.5f - dist);
+}
+
+// The rows of such a field: the row at depth d (0 at top, 1 at the bottom
+// edge) and the depth of row r; size(d) is a row's depth in u.
+struct GrassRows {
+  static constexpr float S0 = 1.2f * PX, K = 6.5f;
+  float span;
+  explicit GrassRows(float top) : span(1.0f - top) {}
+  float rowAt(float d) const { return std::log(1.0f + K * d) * span / (K * S0); }
+  float depthOf(float r) const { return (std::exp(r * K * S0 / span) - 1.0f) / K; }
+  static float size(float d) { return S0 * (1.0f + K * d); }
+};
+
 template <class Rooted>
 float grassBladesAt(float u, float v, float top, uint32_t seed, Rooted rooted, float* light) {
-  const float span = 1.0f - top;
-  constexpr float S0 = 1.2f * PX, K = 6.5f;
-  auto rowAt = [&](float d) { return std::log(1.0f + K * d) * span / (K * S0); };
-  auto depthOf = [&](float r) { return (std::exp(r * K * S0 / span) - 1.0f) / K; };
+  const GrassRows rows(top);
+  const float span = rows.span;
+  auto rowAt = [&](float d) { return rows.rowAt(d); };
+  auto depthOf = [&](float r) { return rows.depthOf(r); };
   *light = 0;
   if (v < top) return 0;
   const int row = static_cast<int>(std::floor(rowAt((v - top) / span)));
@@ -331,7 +358,7 @@ float grassBladesAt(float u, float v, float top, uint32_t seed, Rooted rooted, f
   for (int r = row; r <= row + 4; ++r) {
     const float d = depthOf(static_cast<float>(r) + 0.5f);
     if (d > 1.1f) break;
-    const float size = S0 * (1.0f + K * d);  // the row's depth, in u
+    const float size = GrassRows::size(d);
     const float cell = 0.7f * size, len = 2.6f * size;
     const int cx = static_cast<int>(std::floor(u / cell));
     for (int k = cx - 2; k <= cx + 2; ++k) {
@@ -343,13 +370,8 @@ float grassBladesAt(float u, float v, float top, uint32_t seed, Rooted rooted, f
       if (fbm(ru * 30.0f, rv * 60.0f, 2, seed + 1) < -0.25f + 0.5f * unit(h * 13u)) continue;
       const float l = len * (0.55f + 0.45f * unit(h * 7u));
       const float angle = (unit(h * 11u) - 0.5f) * 0.9f + 0.1f;
-      const float tu = std::sin(angle) * l, tv = -std::cos(angle) * l;
-      const float t = clamp01(((u - ru) * tu + (v - rv) * tv) / (l * l));
-      const float bend = 0.2f * t * t * l * (angle > 0 ? 1.0f : -1.0f);
-      const float du = u - (ru + tu * t + bend), dv = v - (rv + tv * t);
-      const float dist = std::sqrt(du * du + dv * dv) / PX;
-      const float width = (0.35f + 0.5f * d) * (1.0f - 0.75f * t);
-      const float a = clamp01(width + 0.5f - dist);
+      float t;
+      const float a = bladeCover(u, v, ru, rv, angle, l, 0.2f, 0.35f + 0.5f * d, 0.75f, &t);
       if (a > cover && rooted(ru, rv)) {
         cover = a;
         *light = clamp01(t * (0.7f + 0.3f * unit(h * 17u)));
