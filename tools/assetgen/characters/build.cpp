@@ -343,7 +343,7 @@ struct Recipe {
 
 const Recipe BOY_RECIPE = {
     .spacing = 0.55,
-    .triangles = 3440,
+    .triangles = 3380,
     .textureSize = 64,
     .skinBand = 3.0,
     .handSpacing = 0.3,

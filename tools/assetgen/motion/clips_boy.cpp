@@ -434,7 +434,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
       a.flex = lerpd(a.flex, -60 * DEG, back);
       a.elbow = lerpd(a.elbow, 15 * DEG, back);
       a.abduct = lerpd(a.abduct, -3 * DEG, back);
-      a.flex = lerpd(a.flex, 125 * DEG, up);
+      a.flex = lerpd(a.flex, 120 * DEG, up);
       a.abduct = lerpd(a.abduct, 15 * DEG, up);
       a.elbow = lerpd(a.elbow, 25 * DEG, up);
       a.flex = lerpd(a.flex, 35 * DEG, meet);
