@@ -262,9 +262,7 @@ TEST(GirlSway, BodyCarriesOnPastTheStop) {
 
 namespace {
 
-double angleDeg(V3 a, V3 b) {
-  return std::acos(std::clamp(dot(normalized(a), normalized(b)), -1.0, 1.0)) * 180 / M_PI;
-}
+double angleDeg(V3 a, V3 b) { return std::acos(std::clamp(dot(normalized(a), normalized(b)), -1.0, 1.0)) * 180 / M_PI; }
 
 TEST(GirlSway, PonytailBendsRatherThanSwingingAsOnePiece) {
   // Hair swings from where it is tied and bends along its fall, its end

@@ -353,7 +353,9 @@ void head(Sculptor& k, const Look& l, Figure& f, Rng& rng, bool boy) {
       const struct {
         V3 lean;
         double reach, r;
-      } locks[] = {{{0, 0, 0.08}, 0.82, 1.9}, {{0, 0, -0.55}, 0.5, 1.5}, {{-0.45, 0, -0.15}, 0.45, 1.4},
+      } locks[] = {{{0, 0, 0.08}, 0.82, 1.9},
+                   {{0, 0, -0.55}, 0.5, 1.5},
+                   {{-0.45, 0, -0.15}, 0.45, 1.4},
                    {{0.45, 0, -0.15}, 0.45, 1.4}};
       for (const auto& lock : locks) {
         const V3 dir = normalized(along + lock.lean);

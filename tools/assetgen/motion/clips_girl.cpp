@@ -531,8 +531,8 @@ RawClip girlStopRun(const Rig& rig, const GirlMotion& m) {
 
 // The turn-around's key moments, frames.
 struct TurnMoments {
-  double start, end;                // the body's turn
-  double middle, middleHalfWidth;   // the dip through it
+  double start, end;               // the body's turn
+  double middle, middleHalfWidth;  // the dip through it
   // The steps are laid out for a turn from frame 4 to 35 and moved with it.
   double step(double t) const { return start + (t - 4) * (end - start) / 31; }
 };
