@@ -355,16 +355,18 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
   p.root = [zAt](double t) { return V3{0, 0, zAt(t)}; };
   p.yaw = [](double) { return 0.0; };
   p.phase = phaseAt;
-  // Arms forward and low for balance, close to the body seen from the front.
+  // Arms a little forward for balance, close to the body seen from the
+  // front, and already pumping with the steps: held out together, they
+  // read as a sleepwalker's.
   Style landStyle = runStyle;
   landStyle.duty = 0.32;
   landStyle.lean = 18 * DEG;
-  landStyle.armSwing = 12 * DEG;
-  landStyle.armBase = 28 * DEG;
+  landStyle.armSwing = 30 * DEG;
+  landStyle.armBase = 6 * DEG;
   landStyle.armCross = 8 * DEG;
   landStyle.armAbduct = 2 * DEG;
-  landStyle.elbowBase = 40 * DEG;
-  landStyle.elbowSwing = 10 * DEG;
+  landStyle.elbowBase = 55 * DEG;
+  landStyle.elbowSwing = 25 * DEG;
   landStyle.elbowPeak = 1;
   landStyle.stepWidth = 0.8 * rig.hipOut;
   landStyle.swingHeight = 14;
