@@ -436,7 +436,7 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
       a.flex = lerpd(a.flex, -60 * DEG, back);
       a.elbow = lerpd(a.elbow, 15 * DEG, back);
       a.abduct = lerpd(a.abduct, -3 * DEG, back);
-      a.flex = lerpd(a.flex, 120 * DEG, up);
+      a.flex = lerpd(a.flex, 110 * DEG, up);
       a.abduct = lerpd(a.abduct, 15 * DEG, up);
       a.elbow = lerpd(a.elbow, 25 * DEG, up);
       a.flex = lerpd(a.flex, 35 * DEG, meet);
@@ -460,6 +460,14 @@ std::vector<SolvedPose> boyJumpSequence(const Rig& rig, const BoyMotion& m) {
     // The head stays up, looking ahead to where he lands.
     b.neck = b.neck * rotX(-12 * DEG * absorb);
     b.head = b.head * rotX(-14 * DEG * absorb);
+    // The push off the ground drives the body forward and up, leant over
+    // the take-off foot as the run carried it: upright there, he seemed
+    // lifted off on a string.
+    const double drive = bumpWindow(t, at.takeOff + 1, 3.5);
+    b.spine = b.spine * rotX(10 * DEG * drive);
+    b.chest = b.chest * rotX(4 * DEG * drive);
+    b.neck = b.neck * rotX(-6 * DEG * drive);
+    b.head = b.head * rotX(-6 * DEG * drive);
     const double tuck = bumpWindow(t, 12, 8);
     b.spine = b.spine * rotX(8 * DEG * tuck);
     b.pelvis = b.pelvis * rotX(-4 * DEG * tuck);
