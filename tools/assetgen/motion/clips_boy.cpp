@@ -173,7 +173,9 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   Style brake = m.st.run;
   brake.duty = 0.36;
   brake.lean = 3 * DEG;
-  brake.height = m.st.run.height - 3;
+  // At the run's height: lowered, the turn dipped into a knock-kneed
+  // crouch as the right leg swung round.
+  brake.height = m.st.run.height;
   brake.armSwing = 16 * DEG;
   brake.stepWidth = 0.9 * rig.hipOut;
   brake.swingHeight = 11;
