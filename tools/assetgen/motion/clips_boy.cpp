@@ -13,8 +13,10 @@ constexpr double WALK_CYCLE = 25, RUN_CYCLE = 17;
 // Both loops start just before the left foot lands, the right trailing:
 // there the walk's and the run's legs are most alike. The walk starts a
 // little later in its cycle, with the right knee already bending to push
-// off, as the run's trailing knee is just after its own push.
-constexpr double WALK_PHASE0 = 0.95, RUN_PHASE0 = 0.84;
+// off, as the run's trailing knee is just after its own push; and while
+// its left knee still unfolds, so that the run's seam can reach with a
+// bent front knee rather than a straight-legged split.
+constexpr double WALK_PHASE0 = 0.92, RUN_PHASE0 = 0.84;
 
 Styles boyStyles(const Rig& r) {
   const double k = (r.thighLength + r.shinLength) / 59.0;
@@ -101,6 +103,9 @@ Styles boyStyles(const Rig& r) {
   n.headPitch = 4 * DEG;
   n.fingers = 1.0;
   n.runSwing = 1;
+  // The reaching knee stays bent until just before the strike, so that the
+  // flight between the steps shows a runner's stride, not a walker's split.
+  n.lateKnee = 20 * DEG;
   s.stand = w;
   return s;
 }
@@ -168,7 +173,9 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   Style brake = m.st.run;
   brake.duty = 0.36;
   brake.lean = 3 * DEG;
-  brake.height = m.st.run.height - 3;
+  // At the run's height: lowered, the turn dipped into a knock-kneed
+  // crouch as the right leg swung round.
+  brake.height = m.st.run.height;
   brake.armSwing = 16 * DEG;
   brake.stepWidth = 0.9 * rig.hipOut;
   brake.swingHeight = 11;
@@ -176,7 +183,13 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   const Style runStyle = m.st.run;
   // Braking over the two steps of the turn, back to the run for the lift-off
   // that ends it.
-  p.style = [=](double t) { return blendStyle(runStyle, brake, bumpWindow(t, 0.42 * T, 0.42 * T)); };
+  // The braking steps keep low to the ground: no runner's heel kick or
+  // knee drive from the first frames until the new run's last swing.
+  p.style = [=](double t) {
+    Style s = blendStyle(runStyle, brake, bumpWindow(t, 0.42 * T, 0.42 * T));
+    s.runSwing = runStyle.runSwing * (1 - smoothstep(t / 3) * (1 - smoothstep((t - 11) / 4)));
+    return s;
+  };
   p.adjust = [=](double t, BodyPose& b) {
     // Head and chest lead the turn.
     const double lead = -M_PI * smootherstep((t + 2) / (T - 4)) - (-M_PI * smootherstep((t - 1) / (T - 4)));
@@ -193,7 +206,10 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   // past the planted foot bow out to their own side.
   for (int side = 0; side < 2; ++side)
     for (Stance& s : p.feet[side].stances) {
-      if (side == 1 && s.lift < 0 && s.lift > -0.5 * cycle) s.swingAside = 6;
+      if (side == 1 && s.lift < 0 && s.lift > -0.5 * cycle) {
+        s.swingAside = 6;
+        s.swingHeight = 3;
+      }
       if (s.plant <= 0 || s.plant >= T) continue;
       if (side == 0) {
         const V3 ball = besideTheHips(p.root, p.yaw, s.plant, s.lift, -5, 5);
@@ -203,6 +219,7 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
         s.heelOffAt = 0.3;
         s.pivot = p.yaw(s.lift) - 5 * DEG - s.yaw;
         s.swingAside = -4;
+        s.swingHeight = 2;
       } else {
         s.ground = besideTheHips(p.root, p.yaw, s.plant, s.lift, 7, 0);
       }
@@ -212,7 +229,9 @@ RawClip boyTurnAround(const Rig& rig, const BoyMotion& m) {
   p.smoothRadius = 2;
   const double h = m.run[0].root.y;
   std::vector<SolvedPose> f = buildPinned(rig, p, 17, 60, &h, &h, 4);
-  matchStart(rig, f, m.run.back(), 4);
+  // Short: held longer on the run's last pose, the kicking shin would lag
+  // and then catch up in a jerk.
+  matchStart(rig, f, m.run.back(), 2);
   matchEnd(rig, f, m.run.front(), 2, true);
   return makeClip(Character::BOY, ROLE_TURN_AROUND, f, fps);
 }

@@ -73,7 +73,9 @@ Styles girlStyles(const Rig& r) {
   n.swingHeight = 11.5 * k;
   n.stepWidth = 0.35 * r.hipOut;
   n.toeOut = 4 * DEG;
-  n.plantAt = 0.36;
+  // The foot comes down nearer under the hips, so that it is further
+  // behind them at the push-off and the leg straightens more there.
+  n.plantAt = 0.25;
   n.height = r.hipHeight - 3;
   n.bob = 1.2 * k;
   n.pelvisYaw = 7 * DEG;

@@ -103,16 +103,17 @@ bool generateMotion(const std::string& outDir) {
     }
     std::printf(
         "  joins (from -> to, blend ticks: largest gap of any bone / of a major bone, root height gap,\n"
-        "   the blend's largest step beyond the bone's own fastest)\n");
+        "   trunk and legs' largest gap, the blend's largest step beyond the bone's own fastest)\n");
     for (const JoinSpec& j : joinSpecs(c)) {
       const int a = specIndex(c, j.from), b = specIndex(c, j.to);
       const JoinMetrics jm = measureJoin(m.encoded[a]->clip, m.encoded[b]->clip, m.boneTable.data(),
                                          clipTurns(c, specs[a].role), j.blendTicks);
       const bool ok = j.blendTicks == 0 ? jm.maxGapDeg <= 3 && jm.heightGapMm <= 5
                                         : jm.bodyGapDeg <= 15 && jm.blendJerkDeg <= 5 && jm.heightGapMm <= 5;
-      std::printf("    %-16s -> %-16s %2d: %6.2f / %6.2f (bone %s), %5.2f mm, jerk %5.2f (bone %s)%s\n", specs[a].name,
-                  specs[b].name, j.blendTicks, jm.maxGapDeg, jm.majorGapDeg, jm.worstMajor.c_str(), jm.heightGapMm,
-                  jm.blendJerkDeg, jm.worstBlend.c_str(), flag(ok));
+      std::printf(
+          "    %-16s -> %-16s %2d: %6.2f / %6.2f (bone %s), %5.2f mm, body %5.2f (bone %s), jerk %5.2f (bone %s)%s\n",
+          specs[a].name, specs[b].name, j.blendTicks, jm.maxGapDeg, jm.majorGapDeg, jm.worstMajor.c_str(),
+          jm.heightGapMm, jm.bodyGapDeg, jm.worstBody.c_str(), jm.blendJerkDeg, jm.worstBlend.c_str(), flag(ok));
     }
     for (size_t i = 0; i < specs.size(); ++i) source += clipSource(*m.encoded[i], specs[i].name, "zeroAux");
     std::string clips = std::string("const CharacterClips ") + (ci == 0 ? "boyClips" : "girlClips") + " = {";
