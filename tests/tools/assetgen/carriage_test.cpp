@@ -300,7 +300,7 @@ TEST(WalkCarriage, ArmsHangByTheThighs) {
     Character who;
     double maxOutCm;
   };
-  const Case cases[] = {{Character::BOY, 10}, {Character::GIRL, 21}};
+  const Case cases[] = {{Character::BOY, 10}, {Character::GIRL, 18}};
   for (const Case& c : cases) {
     const char* name = findSpec(c.who, ROLE_WALK)->name;
     SkinnedClip s(builtCharacter(c.who), *roleClip(clipsOf(c.who), ROLE_WALK));
