@@ -266,6 +266,52 @@ TEST(HeadCarriage, TheGirlHoldsHerHeadLevelWalkingRunningAndStanding) {
   }
 }
 
+// The walks seen from the front: the relaxed arms hang by the thighs, the
+// hands not held far out past the shoulders (that reads as a mannequin's
+// A-pose) and coming in as they swing forward. Under her skirt's flare the
+// girl's hands hang wider.
+struct HandsAside {
+  double outMax = -1e9, outFront = 1e9, outBack = -1e9;  // past the shoulder, cm
+};
+
+HandsAside handsAside(SkinnedClip& s, const BoneRecord* table) {
+  HandsAside h;
+  for (int f = 0; f + 1 < s.clip.frameCount; ++f) {
+    const std::vector<V3> v = s.frame(f);
+    const PlayedFrame p = playFrame(s.clip, table, f);
+    for (int side = 0; side < 2; ++side) {
+      const int upper = side ? UPPER_ARM_R : UPPER_ARM_L, hand = side ? HAND_R : HAND_L;
+      const int fingers = side ? FINGERS_R : FINGERS_L, thumb = side ? THUMB_R : THUMB_L;
+      const double mid = p.joint[HIPS].x;
+      const double out = std::fabs(s.centroid(v, {hand, fingers, thumb}).x - mid) - std::fabs(p.joint[upper].x - mid);
+      h.outMax = std::max(h.outMax, out);
+      // Ahead of or behind the shoulder along the heading.
+      if (p.joint[hand].z > p.joint[upper].z)
+        h.outFront = std::min(h.outFront, out);
+      else
+        h.outBack = std::max(h.outBack, out);
+    }
+  }
+  return h;
+}
+
+TEST(WalkCarriage, ArmsHangByTheThighs) {
+  struct Case {
+    Character who;
+    double maxOutCm;
+  };
+  const Case cases[] = {{Character::BOY, 10}, {Character::GIRL, 18}};
+  for (const Case& c : cases) {
+    const char* name = findSpec(c.who, ROLE_WALK)->name;
+    SkinnedClip s(builtCharacter(c.who), *roleClip(clipsOf(c.who), ROLE_WALK));
+    const HandsAside h = handsAside(s, tableOf(c.who));
+    std::printf("%s: hands out past the shoulder up to %.1f cm, in front at least %.1f, behind up to %.1f\n", name,
+                h.outMax, h.outFront, h.outBack);
+    EXPECT_LE(h.outMax, c.maxOutCm) << name;
+    EXPECT_LT(h.outFront, h.outBack) << name << ": the hands come in as they swing forward";
+  }
+}
+
 TEST(BoyLimbs, WalkingElbowsBendAndStraightenAndTheJumpTucksTheKnees) {
   const RawCharacter& boy = builtCharacter(Character::BOY);
   {

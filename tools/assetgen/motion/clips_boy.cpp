@@ -52,10 +52,11 @@ Styles boyStyles(const Rig& r) {
   w.armBase = -12 * DEG;
   w.elbowBase = 10 * DEG;
   w.elbowSwing = 32 * DEG;
-  w.armAbduct = 7 * DEG;
-  // Seen from the front the hands come in across the body and go out again.
-  w.armCross = 14 * DEG;
-  w.armOut = 4 * DEG;
+  // Relaxed, the arms hang close by the thighs rather than held out, and
+  // seen from the front the hands come in a little as they swing forward.
+  w.armAbduct = -1 * DEG;
+  w.armCross = 8 * DEG;
+  w.armOut = 1 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
   Style& n = s.run;

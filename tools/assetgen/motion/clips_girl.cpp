@@ -110,6 +110,11 @@ Styles girlStyles(const Rig& r) {
   n.kickOnset = 0.2;
   Style& st = s.stand;
   st = w;
+  // Walking, the relaxed arms hang closer by the skirt than standing, and
+  // no wider as they swing back; any closer and the hands brush through
+  // its flare.
+  w.armAbduct = 7 * DEG;
+  w.armOut = 1 * DEG;
   st.pelvisYaw = st.pelvisRoll = st.pelvisTilt = st.sway = 0;
   st.armSwing = 0;
   st.elbowSwing = 0;
