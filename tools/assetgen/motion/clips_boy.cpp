@@ -54,8 +54,8 @@ Styles boyStyles(const Rig& r) {
   w.elbowSwing = 32 * DEG;
   // Relaxed, the arms hang close by the thighs rather than held out, and
   // seen from the front the hands come in a little as they swing forward.
-  w.armAbduct = -1 * DEG;
-  w.armCross = 8 * DEG;
+  w.armAbduct = 0 * DEG;
+  w.armCross = 6 * DEG;
   w.armOut = 1 * DEG;
   w.headNod = 1 * DEG;
   w.fingers = 0.35;
