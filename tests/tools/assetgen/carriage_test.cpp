@@ -266,6 +266,46 @@ TEST(HeadCarriage, TheGirlHoldsHerHeadLevelWalkingRunningAndStanding) {
   }
 }
 
+// Standing she breathes, her weight drifts from leg to leg and her arms
+// hang close by her sides, the elbows a little bent: not a frozen A-pose.
+TEST(GirlStand, BreathesShiftsHerWeightAndLetsTheArmsHang) {
+  const MotionClip& clip = *roleClip(girlClips, ROLE_STAND);
+  double shoulderLo = 1e9, shoulderHi = -1e9, neckLo = 1e9, neckHi = -1e9;
+  double aside[2] = {0, 0}, elbowLo[2] = {1e9, 1e9}, elbowHi[2] = {-1e9, -1e9};
+  for (int f = 0; f < clip.frameCount; ++f) {
+    const PlayedFrame p = playFrame(clip, girlBoneTable, f);
+    const V3 hips = p.joint[HIPS];
+    const double shoulders = 0.5 * (p.joint[UPPER_ARM_L].y + p.joint[UPPER_ARM_R].y) - hips.y;
+    shoulderLo = std::min(shoulderLo, shoulders), shoulderHi = std::max(shoulderHi, shoulders);
+    const double feetX = 0.5 * (p.joint[FOOT_L].x + p.joint[FOOT_R].x);
+    neckLo = std::min(neckLo, p.joint[NECK].x - feetX), neckHi = std::max(neckHi, p.joint[NECK].x - feetX);
+    for (int side = 0; side < 2; ++side) {
+      const int upper = side ? UPPER_ARM_R : UPPER_ARM_L, fore = side ? FORE_ARM_R : FORE_ARM_L,
+                hand = side ? HAND_R : HAND_L;
+      // How far the upper arm stands out from the trunk, seen from the
+      // front: across the shoulders' line against down the trunk, so that
+      // the body's own sway does not count.
+      const V3 arm = p.joint[fore] - p.joint[upper];
+      const V3 down = normalized(hips - p.joint[NECK]);
+      const V3 across = normalized(p.joint[UPPER_ARM_R] - p.joint[UPPER_ARM_L]);
+      aside[side] = std::max(aside[side], std::atan2(std::fabs(dot(arm, across)), dot(arm, down)) / DEG);
+      const double elbow = bendDeg(p.joint[upper], p.joint[fore], p.joint[hand]);
+      elbowLo[side] = std::min(elbowLo[side], elbow), elbowHi[side] = std::max(elbowHi[side], elbow);
+    }
+  }
+  std::printf("girlStand: shoulders rise %.2f, neck shifts %.2f aside; upper arms out up to %.1f / %.1f deg, "
+              "elbows %.1f..%.1f / %.1f..%.1f deg\n",
+              shoulderHi - shoulderLo, neckHi - neckLo, aside[0], aside[1], elbowLo[0], elbowHi[0], elbowLo[1],
+              elbowHi[1]);
+  EXPECT_GE(shoulderHi - shoulderLo, 0.6) << "breathing";
+  EXPECT_GE(neckHi - neckLo, 2.5) << "weight shift";
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_LE(aside[side], 12) << (side ? "right" : "left");
+    EXPECT_GE(elbowLo[side], 8) << (side ? "right" : "left");
+    EXPECT_LE(elbowHi[side], 35) << (side ? "right" : "left");
+  }
+}
+
 TEST(BoyLimbs, WalkingElbowsBendAndStraightenAndTheJumpTucksTheKnees) {
   const RawCharacter& boy = builtCharacter(Character::BOY);
   {
