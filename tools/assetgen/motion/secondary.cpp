@@ -258,7 +258,7 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     if (girl) c.stiffer = {1.4, 1.0, 0.6, 0.4};
     c.parts = partsOn(figure.body, onLeg);
     c.outward = {0, 0, front ? 1.0 : -1.0};
-    c.flare = (girl ? 35 : 22) * DEG;
+    c.flare = (girl ? 28 : 22) * DEG;
     c.swing = (girl ? 55 : 45) * DEG;
     c.sideways = 12 * DEG;
     // The skirt's wall gives sideways to the thighs; the jacket, close over
