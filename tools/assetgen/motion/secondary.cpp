@@ -271,7 +271,7 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     // crushes its hem into a band.
     c.fold = (girl ? 70 : 55) * DEG;
     c.lift = 80 * DEG;
-    if (girl) c.thighLift = front ? 0.5 : 0.4;
+    if (girl) c.thighLift = front ? 0.6 : 0.4;
     for (size_t i = 0; i < c.bones.size(); ++i)
       c.samples.push_back(
           wallSamples(figure.cloth.bell, rig.skeleton.bones[c.bones[i]].joint, c.segments[i], front, girl));
@@ -460,14 +460,16 @@ class ChainSimulation {
     const bool hem = ch.flare < M_PI;
     QD parentWorld = body.world[ch.parent];
     QD chainRest = body.world[ch.parent];  // the whole chain at rest
-    // The cloth rides out on the thigh, half of it at the top bone and
+    // The cloth rides out on the thigh, a third of it at the top bone and
     // the rest below it: close over the hips it must stay clear of a hand
     // hanging beside them.
-    const QD half = slerp(QD{}, thighLifted(ch, body), 0.5);
+    const QD lifted = thighLifted(ch, body), top = slerp(QD{}, lifted, 1.0 / 3);
+    const QD below = lifted * conj(top);
     for (size_t i = 1; i <= ch.bones.size(); ++i) {
       const size_t bone = i - 1;
-      if (i <= 2) chainRest = half * chainRest;
-      const QD rest = (i <= 2 ? half : QD{}) * parentWorld * rig_.bindLocal[ch.bones[bone]];
+      const QD turn = i == 1 ? top : i == 2 ? below : QD{};
+      chainRest = turn * chainRest;
+      const QD rest = turn * parentWorld * rig_.bindLocal[ch.bones[bone]];
       chainRest = chainRest * rig_.bindLocal[ch.bones[bone]];
       const V3 seg = rotate(rest, ch.segments[bone]);
       const double pull = ch.stiffness * (ch.stiffer.empty() ? 1.0 : ch.stiffer[bone]);
