@@ -268,8 +268,9 @@ TEST(HeadCarriage, TheGirlHoldsHerHeadLevelWalkingRunningAndStanding) {
 
 // The walks seen from the front: the relaxed arms hang by the thighs, the
 // hands not held far out past the shoulders (that reads as a mannequin's
-// A-pose) and coming in as they swing forward. Under her skirt's flare the
-// girl's hands hang wider.
+// A-pose, 24 cm out for the girl) and coming in as they swing forward.
+// Clear of her skirt, which rides out on the thigh, the girl's hands hang
+// wider.
 struct HandsAside {
   double outMax = -1e9, outFront = 1e9, outBack = -1e9;  // past the shoulder, cm
 };
@@ -300,7 +301,7 @@ TEST(WalkCarriage, ArmsHangByTheThighs) {
     Character who;
     double maxOutCm;
   };
-  const Case cases[] = {{Character::BOY, 10}, {Character::GIRL, 18}};
+  const Case cases[] = {{Character::BOY, 10}, {Character::GIRL, 20}};
   for (const Case& c : cases) {
     const char* name = findSpec(c.who, ROLE_WALK)->name;
     SkinnedClip s(builtCharacter(c.who), *roleClip(clipsOf(c.who), ROLE_WALK));
@@ -309,6 +310,46 @@ TEST(WalkCarriage, ArmsHangByTheThighs) {
                 h.outMax, h.outFront, h.outBack);
     EXPECT_LE(h.outMax, c.maxOutCm) << name;
     EXPECT_LT(h.outFront, h.outBack) << name << ": the hands come in as they swing forward";
+  }
+}
+
+// Standing she breathes, her weight drifts from leg to leg and her arms
+// hang close by her sides, the elbows a little bent: not a frozen A-pose.
+TEST(GirlStand, BreathesShiftsHerWeightAndLetsTheArmsHang) {
+  const MotionClip& clip = *roleClip(girlClips, ROLE_STAND);
+  double shoulderLo = 1e9, shoulderHi = -1e9, neckLo = 1e9, neckHi = -1e9;
+  double aside[2] = {0, 0}, elbowLo[2] = {1e9, 1e9}, elbowHi[2] = {-1e9, -1e9};
+  for (int f = 0; f < clip.frameCount; ++f) {
+    const PlayedFrame p = playFrame(clip, girlBoneTable, f);
+    const V3 hips = p.joint[HIPS];
+    const double shoulders = 0.5 * (p.joint[UPPER_ARM_L].y + p.joint[UPPER_ARM_R].y) - hips.y;
+    shoulderLo = std::min(shoulderLo, shoulders), shoulderHi = std::max(shoulderHi, shoulders);
+    const double feetX = 0.5 * (p.joint[FOOT_L].x + p.joint[FOOT_R].x);
+    neckLo = std::min(neckLo, p.joint[NECK].x - feetX), neckHi = std::max(neckHi, p.joint[NECK].x - feetX);
+    for (int side = 0; side < 2; ++side) {
+      const int upper = side ? UPPER_ARM_R : UPPER_ARM_L, fore = side ? FORE_ARM_R : FORE_ARM_L,
+                hand = side ? HAND_R : HAND_L;
+      // How far the upper arm stands out from the trunk, seen from the
+      // front: across the shoulders' line against down the trunk, so that
+      // the body's own sway does not count.
+      const V3 arm = p.joint[fore] - p.joint[upper];
+      const V3 down = normalized(hips - p.joint[NECK]);
+      const V3 across = normalized(p.joint[UPPER_ARM_R] - p.joint[UPPER_ARM_L]);
+      aside[side] = std::max(aside[side], std::atan2(std::fabs(dot(arm, across)), dot(arm, down)) / DEG);
+      const double elbow = bendDeg(p.joint[upper], p.joint[fore], p.joint[hand]);
+      elbowLo[side] = std::min(elbowLo[side], elbow), elbowHi[side] = std::max(elbowHi[side], elbow);
+    }
+  }
+  std::printf(
+      "girlStand: shoulders rise %.2f, neck shifts %.2f aside; upper arms out up to %.1f / %.1f deg, "
+      "elbows %.1f..%.1f / %.1f..%.1f deg\n",
+      shoulderHi - shoulderLo, neckHi - neckLo, aside[0], aside[1], elbowLo[0], elbowHi[0], elbowLo[1], elbowHi[1]);
+  EXPECT_GE(shoulderHi - shoulderLo, 0.6) << "breathing";
+  EXPECT_GE(neckHi - neckLo, 2.5) << "weight shift";
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_LE(aside[side], 12) << (side ? "right" : "left");
+    EXPECT_GE(elbowLo[side], 8) << (side ? "right" : "left");
+    EXPECT_LE(elbowHi[side], 35) << (side ? "right" : "left");
   }
 }
 

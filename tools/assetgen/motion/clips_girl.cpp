@@ -110,11 +110,11 @@ Styles girlStyles(const Rig& r) {
   n.kickOnset = 0.2;
   Style& st = s.stand;
   st = w;
-  // Walking, the relaxed arms hang closer by the skirt than standing, and
-  // no wider as they swing back; any closer and the hands brush through
-  // its flare.
-  w.armAbduct = 7 * DEG;
-  w.armOut = 1 * DEG;
+  // Walking, the relaxed arms hang close by the skirt and little wider as
+  // they swing back; any closer and the hands brush through it where it
+  // rides out on the thigh as she slows and stops.
+  w.armAbduct = 9 * DEG;
+  w.armOut = 3 * DEG;
   st.pelvisYaw = st.pelvisRoll = st.pelvisTilt = st.sway = 0;
   st.armSwing = 0;
   st.elbowSwing = 0;
@@ -123,8 +123,11 @@ Styles girlStyles(const Rig& r) {
   // The trunk carried a little forward over the hips: upright as the walk,
   // she leant back from them, her head pushed forward over a hollow back.
   st.chestLean = 6 * DEG;
-  st.elbowBase = 10 * DEG;
-  st.armBase = -3 * DEG;
+  // Standing, the arms hang close by the skirt, relaxed: the elbows a
+  // little bent and the hands a little forward of the hips, not held out.
+  st.armAbduct = -1.5 * DEG;
+  st.elbowBase = 20 * DEG;
+  st.armBase = 4 * DEG;
   st.height = r.hipHeight;
   return s;
 }
@@ -222,15 +225,23 @@ RawClip girlStand(const Rig& rig, GirlMotion& m) {
     const double period = 249;
     const double breath = 0.5 - 0.5 * std::cos(2 * M_PI * 3 * t / period);
     const double sway = std::sin(2 * M_PI * t / period);
-    b.chest = b.chest * rotX(-1.2 * DEG * breath);
-    b.spine = b.spine * rotX(-0.4 * DEG * breath);
-    for (ArmPose& a : b.arm) {
-      a.clavicleUp += 1.5 * DEG * breath;
+    // Each breath lifts the chest and the shoulders enough to see, and the
+    // arms ride on them; the weight drifts from one leg towards the other
+    // and back over the loop, the shoulders tilting against the hips.
+    b.chest = b.chest * rotX(-2.6 * DEG * breath);
+    b.spine = b.spine * rotX(-0.8 * DEG * breath);
+    for (int side = 0; side < 2; ++side) {
+      ArmPose& a = b.arm[side];
+      a.clavicleUp += 4.0 * DEG * breath;
       a.abduct += 1.0 * DEG * breath;
+      a.flex += 2.0 * DEG * std::sin(2 * M_PI * t / period + (side == 0 ? 0.0 : 1.4));
+      a.elbow += 3.0 * DEG * breath;
     }
-    b.root.x += 0.9 * sway;
-    b.root.y += -0.3 * (1 - std::cos(2 * M_PI * 2 * t / period));
-    b.pelvis = b.pelvis * rotZ(1.2 * DEG * sway);
+    b.root.x += 3.0 * sway;
+    b.root.y += -0.5 * (1 - std::cos(2 * M_PI * 2 * t / period));
+    b.pelvis = b.pelvis * rotZ(2.6 * DEG * sway);
+    b.spine = b.spine * rotZ(-0.8 * DEG * sway);
+    b.chest = b.chest * rotZ(-0.8 * DEG * sway);
     b.head = b.head * rotY(4 * DEG * std::sin(2 * M_PI * 2 * t / period + 0.7)) *
              rotX(1.5 * DEG * std::sin(2 * M_PI * 3 * t / period + 2.0));
   };
@@ -645,9 +656,12 @@ RawClip girlTurnAround(const Rig& rig, const GirlMotion& m, ClipRole role) {
     // quick pivot, opening out in the stepping turn.
     const double middle = bumpWindow(t, at.middle, at.middleHalfWidth);
     b.root.y -= (pivot ? 2.5 : 1.5) * middle;
+    // Her arms leave her sides as she sets off round and come back to them
+    // as she settles, clear of the swinging ponytail.
+    const double turning = held(t, {.from = 0, .full = at.start + 4, .fade = at.end - 2, .gone = at.end + 4});
     for (ArmPose& a : b.arm) {
       a.elbow += (pivot ? 30 : 10) * DEG * middle;
-      a.abduct += (pivot ? -2 : 6) * DEG * middle;
+      a.abduct += (pivot ? -2 : 6) * DEG * middle + 10 * DEG * turning;
       a.flex += (pivot ? 10 : 0) * DEG * middle;
     }
     if (!pivot) {

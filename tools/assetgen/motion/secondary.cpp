@@ -58,6 +58,10 @@ struct Chain {
   double fold = M_PI;  // largest bend on the bone above, pushed or not
   double lift = M_PI;  // largest turn from the chain's rest shape, pushed or not
   V3 outward;
+  // Share of a thigh's swing out under the cloth (forward under the front,
+  // back under the back) by which the whole chain's hang turns with it:
+  // the cloth rides out on the knee instead of the knee coming through it.
+  double thighLift = 0;
   Keep keep = KEEP_NONE;
   std::vector<std::vector<Sample>> samples;  // per bone
   struct Bounds {
@@ -254,7 +258,7 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     if (girl) c.stiffer = {1.4, 1.0, 0.6, 0.4};
     c.parts = partsOn(figure.body, onLeg);
     c.outward = {0, 0, front ? 1.0 : -1.0};
-    c.flare = (girl ? 35 : 22) * DEG;
+    c.flare = (girl ? 28 : 22) * DEG;
     c.swing = (girl ? 55 : 45) * DEG;
     c.sideways = 12 * DEG;
     // The skirt's wall gives sideways to the thighs; the jacket, close over
@@ -267,6 +271,7 @@ std::vector<Chain> makeChains(const Rig& rig, bool girl) {
     // crushes its hem into a band.
     c.fold = (girl ? 70 : 55) * DEG;
     c.lift = 80 * DEG;
+    if (girl) c.thighLift = front ? 0.6 : 0.4;
     for (size_t i = 0; i < c.bones.size(); ++i)
       c.samples.push_back(
           wallSamples(figure.cloth.bell, rig.skeleton.bones[c.bones[i]].joint, c.segments[i], front, girl));
@@ -455,9 +460,16 @@ class ChainSimulation {
     const bool hem = ch.flare < M_PI;
     QD parentWorld = body.world[ch.parent];
     QD chainRest = body.world[ch.parent];  // the whole chain at rest
+    // The cloth rides out on the thigh, a third of it at the top bone and
+    // the rest below it: close over the hips it must stay clear of a hand
+    // hanging beside them.
+    const QD lifted = thighLifted(ch, body), top = slerp(QD{}, lifted, 1.0 / 3);
+    const QD below = lifted * conj(top);
     for (size_t i = 1; i <= ch.bones.size(); ++i) {
       const size_t bone = i - 1;
-      const QD rest = parentWorld * rig_.bindLocal[ch.bones[bone]];
+      const QD turn = i == 1 ? top : i == 2 ? below : QD{};
+      chainRest = turn * chainRest;
+      const QD rest = turn * parentWorld * rig_.bindLocal[ch.bones[bone]];
       chainRest = chainRest * rig_.bindLocal[ch.bones[bone]];
       const V3 seg = rotate(rest, ch.segments[bone]);
       const double pull = ch.stiffness * (ch.stiffer.empty() ? 1.0 : ch.stiffer[bone]);
@@ -480,6 +492,22 @@ class ChainSimulation {
       if (out) out->local[ch.bones[bone]] = normalized(conj(parentWorld) * w);
       parentWorld = w;
     }
+  }
+
+  // The turn of the cloth's hang that follows the thigh swung furthest out
+  // under it, about the hips' side-to-side axis; none for other chains.
+  QD thighLifted(const Chain& ch, const Body& body) const {
+    if (ch.thighLift <= 0) return QD{};
+    const QD turn = body.world[ch.parent] * conj(rig_.bindWorld[ch.parent]);
+    const double way = ch.outward.z > 0 ? 1.0 : -1.0;
+    double most = 0;
+    for (int thigh : {THIGH_L, THIGH_R}) {
+      const V3 bind = rig_.skeleton.bones[thigh + 1].joint - rig_.skeleton.bones[thigh].joint;
+      const V3 now = rotate(conj(turn), body.joint[thigh + 1] - body.joint[thigh]);
+      const double swing = std::atan2(now.z, -now.y) - std::atan2(bind.z, -bind.y);
+      most = std::max(most, way * swing);
+    }
+    return axisAngle(normalized(rotate(turn, V3{1, 0, 0})), -way * ch.thighLift * most);
   }
 
   // Pushed out of the head without gaining speed from the push.
