@@ -84,7 +84,7 @@ Styles boyStyles(const Rig& r) {
   n.sway = 1.6 * k;
   n.thoraxCounter = 1.5;
   n.shoulderCounter = 1.3;
-  n.chestLean = 16 * DEG;
+  n.chestLean = 15 * DEG;
   n.armSwing = 42 * DEG;
   n.armLag = 0.02;
   // The arms pump from the shoulder: the elbow opens as it drives back
