@@ -186,7 +186,11 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
     reach.planted[side].resize(n);
   }
   FootTrack feet[2] = {plan.feet[0], plan.feet[1]};
+  // Kept for the second pass, which puts a runner's swing leg where its
+  // hip lands once the root's height is known.
   std::vector<FootState> footStates[2] = {std::vector<FootState>(n), std::vector<FootState>(n)};
+  std::vector<Style> styles(n);
+  std::vector<double> yaws(n);
   for (FootTrack& f : feet) {
     f.root = [root = plan.root](double t) {
       V3 r = root(t);
@@ -198,8 +202,8 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
   for (int i = 0; i < n; ++i) {
     const double t = t0 + i;
     BodyPose& p = bodies[i];
-    const Style s = plan.style(t);
-    const double yaw = plan.yaw(t);
+    const Style& s = styles[i] = plan.style(t);
+    const double yaw = yaws[i] = plan.yaw(t);
     const V3 r = plan.root(t);
     p.root = {r.x, 0, r.z};
     styleBody(rig, s, plan.phase(t), yaw, p);
@@ -235,11 +239,10 @@ std::vector<SolvedPose> buildTimeline(const Rig& rig, const Plan& plan, int t0, 
   std::vector<SolvedPose> out(n);
   for (int i = 0; i < n; ++i) {
     bodies[i].root.y = heights[i];
-    const Style s = plan.style(t0 + i);
     for (int side = 0; side < 2; ++side)
-      if (s.runSwing > 0 && footStates[side][i].swing >= 0)
-        runnerSwing(rig, s, side, plan.yaw(t0 + i), reach.hipAtZero[side][i] + V3{0, heights[i], 0},
-                    footStates[side][i], bodies[i].leg[side]);
+      if (styles[i].runSwing > 0 && footStates[side][i].swing >= 0)
+        runnerSwing(rig, styles[i], side, yaws[i], reach.hipAtZero[side][i] + V3{0, heights[i], 0}, footStates[side][i],
+                    bodies[i].leg[side]);
     solveBody(rig, bodies[i], out[i]);
   }
   return out;
