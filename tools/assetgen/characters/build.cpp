@@ -365,6 +365,31 @@ const Recipe GIRL_RECIPE = {
     .cards = girlCards,
 };
 
+// Simplifies towards target triangles and takes out pairs of triangles
+// folded onto each other; a result that is still not a closed manifold is
+// tried again with step more triangles, up to attempts times. seen(attempt)
+// gives the mesh the simplifier works on at each attempt; original (when
+// given) gets each kept vertex's index in it. False, with why, when no
+// attempt gave a closed manifold; the last one is kept.
+template <typename Seen>
+bool simplifyClosed(Seen seen, int target, int step, int attempts, RawMesh* out, double* error,
+                    std::vector<int>* original, ValidationMessage* why) {
+  bool ok = false;
+  for (int attempt = 0; attempt < attempts && !ok; ++attempt) {
+    *out = simplifyMesh(seen(attempt), target + step * attempt, error, original);
+    if (removeFoldedPairs(*out) > 0) {
+      std::vector<int> again;
+      *out = compactMesh(*out, original ? &again : nullptr);
+      if (original) {
+        for (int& o : again) o = (*original)[o];
+        *original = again;
+      }
+    }
+    ok = out->validate(why);
+  }
+  return ok;
+}
+
 const Recipe& recipeFor(Character who) { return who == Character::BOY ? BOY_RECIPE : GIRL_RECIPE; }
 
 }  // namespace
@@ -401,7 +426,6 @@ RawCharacter buildCharacter(Character who) {
   // manifold is moved a little.
   std::vector<int> original;
   RawMesh simple;
-  bool closedOk = false;
   ValidationMessage why;
   // The simplifier sees the surfaces rippled in height: a straight limb
   // then keeps a ring every half wave instead of a few slivers from the hips
@@ -426,19 +450,13 @@ RawCharacter buildCharacter(Character who) {
     seen[v] = headAt + (p - headAt) * grow;
   }
   RawMesh rippled = both;
-  for (int attempt = 0; attempt < 12 && !closedOk; ++attempt) {
+  auto rippledAt = [&](int attempt) -> const RawMesh& {
     const double amplitude = ripple * std::max(0.0, 1 - attempt / 6.0);
     for (size_t v = 0; v < both.positions.size(); ++v) rippled.positions[v] = seen[v] + rippleDir[v] * amplitude;
-    simple = simplifyMesh(rippled, target + 7 * attempt, &c.simplifyError, &original);
-    if (removeFoldedPairs(simple) > 0) {
-      std::vector<int> again;
-      simple = compactMesh(simple, &again);
-      for (int& o : again) o = original[o];
-      original = again;
-    }
-    closedOk = simple.validate(&why);
-  }
-  if (!closedOk) std::fprintf(stderr, "characters: simplified surface: %s\n", why.text);
+    return rippled;
+  };
+  if (!simplifyClosed(rippledAt, target, 7, 12, &simple, &c.simplifyError, &original, &why))
+    std::fprintf(stderr, "characters: simplified surface: %s\n", why.text);
   // Which surface each vertex lies on: the body, the cloth, or a hand.
   std::vector<const Shape*> surface(simple.positions.size(), &f.body);
   for (size_t v = 0; v < simple.positions.size(); ++v)
@@ -452,14 +470,10 @@ RawCharacter buildCharacter(Character who) {
     const RawMesh dense = largestComponent(polygonise(hand, recipe.handSpacing), &dropped);
     c.droppedTriangles += dropped;
     RawMesh shell;
-    bool shellOk = false;
-    for (int attempt = 0; attempt < 8 && !shellOk; ++attempt) {
-      double error = 0;
-      shell = simplifyMesh(dense, recipe.handTriangles + 4 * attempt, &error);
-      if (removeFoldedPairs(shell) > 0) shell = compactMesh(shell);
-      shellOk = shell.validate(&why);
-    }
-    if (!shellOk) std::fprintf(stderr, "characters: hand: %s\n", why.text);
+    double error = 0;
+    auto denseAt = [&](int) -> const RawMesh& { return dense; };
+    if (!simplifyClosed(denseAt, recipe.handTriangles, 4, 8, &shell, &error, nullptr, &why))
+      std::fprintf(stderr, "characters: hand: %s\n", why.text);
     projectOntoShape(shell, hand);
     appendMesh(simple, shell);
     surface.resize(simple.positions.size(), &hand);
